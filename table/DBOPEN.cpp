@@ -1,0 +1,123 @@
+// Opens a table file into a handle: reads the header and the field
+// descriptors, computes where each field lies in a record and how wide a
+// record is, and loads record 1. A file whose layout cannot be walked safely
+// is refused with a null result and no file left open.
+#include "dbf.h"
+#include "dbf_internal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace dbf_internal;
+
+namespace {
+
+constexpr int max_record_width = 32767;
+
+int field_width(const DBF_STRUCT &f) {
+    return f.type == 'C' ? f.left + 256 * f.right : f.left;
+}
+
+void decode_descriptor(const unsigned char *bytes, DBF_STRUCT &f) {
+    std::memcpy(f.name, bytes, sizeof f.name);
+    f.type = static_cast<char>(bytes[11]);
+    std::memcpy(f.xtra, bytes + 12, sizeof f.xtra);
+    f.left = bytes[16];
+    f.right = bytes[17];
+    std::memcpy(f.waste, bytes + 18, sizeof f.waste);
+}
+
+// Reads the header and the descriptors up to the terminator and computes
+// the field offsets and the record width. False for a layout that is cut
+// short, has no terminator within the 255 slots, or is out of range.
+bool read_layout(DBF *d) {
+    unsigned char header[header_size];
+    if (read_at(d->handle, header, sizeof header, 0) != header_size) return false;
+    decode_header(header, d->head);
+    if (d->head.last_rec < 0 || d->head.data_off < 0) return false;
+
+    // One read covers every slot; the descriptors are parsed from it.
+    unsigned char slots[descriptor_slots * descriptor_size];
+    ssize_t got = read_at(d->handle, slots, sizeof slots, header_size);
+    if (got < 0) return false;
+
+    int width = 1;  // the flag byte
+    for (int k = 0; k < descriptor_slots; ++k) {
+        const unsigned char *bytes = slots + k * descriptor_size;
+        const ssize_t avail = got - k * descriptor_size;
+        if (avail <= 0) return false;  // the file ends before the terminator
+        if (bytes[0] == descriptor_end) {
+            std::memcpy(&d->fields[k], bytes, static_cast<size_t>(avail < descriptor_size ? avail : descriptor_size));
+            d->fields[k].offset = static_cast<int16_t>(width);
+            d->head.rec_size = static_cast<int16_t>(width);
+            return true;
+        }
+        if (avail < descriptor_size) return false;
+        decode_descriptor(bytes, d->fields[k]);
+        d->fields[k].offset = static_cast<int16_t>(width);
+        width += field_width(d->fields[k]);
+        if (width > max_record_width) return false;
+    }
+    return false;  // 255 descriptors and no terminator
+}
+
+// Loads record 1, leaving the file position just past what was read. An
+// empty table loads nothing: its buffer holds spaces.
+bool load_first_record(DBF *d) {
+    const int32_t width = d->head.rec_size;
+    int64_t end = d->head.data_off;
+    if (d->head.last_rec == 0) {
+        std::memset(d->record, ' ', static_cast<size_t>(width));
+    } else {
+        ssize_t got = read_at(d->handle, d->record, static_cast<size_t>(width), end);
+        if (got < 0) return false;
+        std::memset(d->record + got, ' ', static_cast<size_t>(width - got));
+        end += got;
+    }
+    d->record[width] = '\0';
+    return lseek(d->handle, static_cast<off_t>(end), SEEK_SET) >= 0;
+}
+
+DBF *refuse(DBF *d) {
+    const int saved = errno;
+    close(d->handle);
+    d->handle = -1;
+    errno = saved;
+    return nullptr;
+}
+
+}  // namespace
+
+DBF *db_open(const char *name, DBF *d) {
+    const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        d->handle = -1;
+        return nullptr;
+    }
+    d->handle = static_cast<int16_t>(fd);
+    if (fd > INT16_MAX) {  // the handle keeps a 16-bit descriptor
+        d->handle = static_cast<int16_t>(-1);
+        close(fd);
+        errno = EMFILE;
+        return nullptr;
+    }
+    std::strncpy(d->fname, name, sizeof d->fname - 1);  // the name is kept for reference only
+    d->fname[sizeof d->fname - 1] = '\0';
+
+    if (!read_layout(d)) return refuse(d);
+    d->record = static_cast<char *>(std::malloc(static_cast<size_t>(d->head.rec_size) + 1));
+    if (d->record == nullptr) return refuse(d);
+    if (!load_first_record(d)) {
+        std::free(d->record);
+        d->record = nullptr;
+        return refuse(d);
+    }
+
+    d->bof = d->eof = d->head.last_rec == 0 ? 1 : 0;
+    d->recnum = 1;
+    d->memo = static_cast<char *>(std::malloc(512));  // reserved; a null memo is harmless
+    return d;
+}

@@ -1,0 +1,34 @@
+// Stores a text into one field of the current record and writes the whole
+// record back to its own place in the file at once.
+#include "dbf.h"
+#include "dbf_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace dbf_internal;
+
+namespace {
+
+// Fills the field's bytes: a numeric text stands right-justified, every other
+// one left-justified; a text longer than the field keeps its leading part.
+void fill_field(char *bytes, size_t width, char type, const char *text) {
+    const size_t n = std::strlen(text);
+    const size_t kept = std::min(n, width);
+    const size_t lead = type == 'N' ? width - kept : 0;
+    std::memset(bytes, ' ', width);
+    std::memcpy(bytes + lead, text, kept);
+}
+
+}  // namespace
+
+void db_replace(DBF *d, int16_t field, const char *text) {
+    FieldSpan span;
+    if (!field_span(d, field, span) || d->fields[field].type == 'M') return;
+    fill_field(d->record + span.start, static_cast<size_t>(span.width), d->fields[field].type, text);
+    if (d->recnum > d->head.last_rec) return;  // a table without records has no place to write
+    // The record goes to its computed place, not to wherever the file position
+    // stands, and a positioned write leaves that position untouched.
+    if (!write_at(d->handle, d->record, static_cast<size_t>(d->head.rec_size), record_offset(d, d->recnum)))
+        fatal("DISK WRITE ERROR");
+}

@@ -1,0 +1,135 @@
+// The table file library: one open table per DBF handle, in the dBASE III
+// table layout.
+//
+// A table file is a 32-byte header, one 32-byte descriptor per field closed by
+// the byte 0x0D, and, from the header's data offset on, fixed-width records:
+// a flag byte ("*" marks a deleted record) followed by the fields in
+// descriptor order. Multi-byte numbers are little-endian.
+//
+// Rules every operation keeps:
+// - Nothing is cached. Every move reads the file and every store and append
+//   writes it at once, so the file is up to date after each call.
+// - After opening, the header held in the handle is the authority for the
+//   record count; appending raises it and writes the header back.
+// - Field texts pass through the one shared buffer db_xcg, which every
+//   db_getd overwrites.
+// - A field is placed by the widths computed at opening: a "C" field is
+//   `left` + 256 * `right` bytes wide, any other field `left` bytes. Reading
+//   and storing field i always touch the same bytes of the record.
+// - Results are values, never exceptions: null, -1 or 0 as given below. Only
+//   a failed write of a stored record and a failed seek before an append end
+//   the process, with one line on standard error.
+//
+// Nothing closes a table or frees its buffers: a table stays open until the
+// process ends. Every call runs on the caller's thread and takes no lock.
+#ifndef TABLE_DBF_H
+#define TABLE_DBF_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The 32-byte file header, members in file order.
+struct DBF_HEADER {
+    uint8_t signature;  // 0: version byte; never checked, written back as read
+    uint8_t ymd[3];     // 1: date of last update, year/month/day; never refreshed
+    int32_t last_rec;   // 4: record count
+    int16_t data_off;   // 8: file offset of record 1 (the header length)
+    int16_t rec_size;   // 10: record width; in memory the width computed at opening
+    uint8_t pad[20];    // 12: reserved, written back as read
+};
+static_assert(sizeof(DBF_HEADER) == 32, "the file header is 32 bytes");
+static_assert(offsetof(DBF_HEADER, last_rec) == 4 && offsetof(DBF_HEADER, data_off) == 8 &&
+                  offsetof(DBF_HEADER, rec_size) == 10 && offsetof(DBF_HEADER, pad) == 12,
+              "header members sit at their file offsets");
+
+// One field descriptor: the 32 file bytes in file order, then `offset`.
+struct DBF_STRUCT {
+    char name[11];      // 0: field name, zero-padded; a first byte 0x0D ends the list
+    char type;          // 11: type letter "C", "N", "D", "L" or "M"
+    uint8_t xtra[4];    // 12: reserved
+    uint8_t left;       // 16: field length
+    uint8_t right;      // 17: decimal count; high byte of the length of a "C" field
+    uint8_t waste[14];  // 18: reserved
+    int16_t offset;     // not in the file: position of the field in the record
+};
+static_assert(offsetof(DBF_STRUCT, offset) == 32, "a descriptor is 32 file bytes");
+
+// The open-table handle. The caller owns it; db_open fills it.
+struct DBF {
+    DBF_HEADER head;         // header as read, rec_size as computed, last_rec as appended
+    DBF_STRUCT fields[255];  // descriptors in field order; the slot after the last starts with 0x0D
+    char *record;            // current record: rec_size bytes, then a zero byte
+    char *memo;              // 512 bytes reserved for memo texts; unused
+    int16_t handle;          // the open file; -1 when no file is open
+    char fname[255];         // the name given to db_open (at most 254 characters kept)
+    int32_t recnum;          // current record number, from 1
+    int16_t bof;             // 1 when the last skip ran off the beginning
+    int16_t eof;             // 1 when the last skip ran off the end
+};
+
+// The shared result buffer of db_getd: at most 255 characters and a zero.
+extern char db_xcg[256];
+
+// Opens the existing table file `name` for reading and writing (never creating
+// it) into `d` and loads record 1. Returns `d`, or null with `d->handle` -1 and
+// no file left open when the file cannot be opened read-write, is shorter than
+// its header, ends before its descriptor terminator, holds more than 254
+// descriptors, counts fewer than 0 records, gives a negative header length, or
+// describes a record wider than 32767 bytes. On an empty table both flags are 1
+// and the record buffer holds spaces. Leaves the file position just past the
+// bytes of record 1 that were read.
+DBF *db_open(const char *name, DBF *d);
+
+// Number of fields of the open table.
+uint16_t db_fcount(DBF *d);
+
+// Record count held in the handle, appended records included.
+int32_t db_lastrec(DBF *d);
+
+// Loads record n (1 to the count) and clears both flags. Returns the record's
+// file offset, with the file position there; or -1 with nothing changed when n
+// is out of range, the record lies past offset 2^31 - 1, or the file cannot be
+// positioned or read. Bytes of a counted record that the file does not hold
+// read as spaces.
+int32_t db_goto(DBF *d, int32_t n);
+
+// Moves by `distance` records from the current one: returns what db_goto gives
+// for the target. A target before record 1 sets bof, one after the last record
+// sets eof; both return -1 and leave the current record and file position.
+int32_t db_skip(DBF *d, int32_t distance);
+
+// The end flag and the begin flag, 1 or 0.
+int16_t db_eof(DBF *d);
+int16_t db_bof(DBF *d);
+
+// Text of field `field` (from 0) of the current record, in db_xcg: "C", "N"
+// and "D" fields give their stored bytes untrimmed (at most 255, cut at a zero
+// byte); "L" gives "T" for a stored T, t, Y or y and "F" otherwise; "M", any
+// other type and a field number out of range give the empty text. Touches
+// neither the handle nor the file.
+char *db_getd(DBF *d, int16_t field);
+
+// Copies at most n bytes of src, stopping after a zero byte, then stores one
+// zero: never more than n + 1 bytes. A count of 0 or less stores only the zero.
+void db_strncpy(char *dst, const char *src, int16_t n);
+
+// Stores `text` into field `field` of the record buffer, filled with spaces to
+// the field's width or cut to it ("N" right-justified, other types
+// left-justified), then writes the whole record at its place in the file. The
+// file position, record number and flags stay as they were. Does nothing for
+// an "M" field or a field number out of range; on a table without records only
+// the buffer changes. A failed write ends the process: "DISK WRITE ERROR: ..."
+// on standard error and a non-zero exit status.
+void db_replace(DBF *d, int16_t field, const char *text);
+
+// Appends a blank record (all spaces) after the last counted record, writes
+// the raised count into the header and makes the new record current, with the
+// file position at its start. A file that ended with the mark 0x1A after its
+// last record gets the mark again after the new one. Returns 0; or -1 when the
+// record or the header cannot be written, with the file cut back to what it
+// was, the count unchanged and the current record loaded again. A failed seek
+// to the end of the file ends the process: "KESTRA FATAL ERROR: ..." on
+// standard error and a non-zero exit status.
+int16_t db_append_blank(DBF *d);
+
+#endif

@@ -1,0 +1,102 @@
+// Private helpers of the table library: byte coding, field placement and the
+// system-call loops that every operation shares.
+#include "dbf_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace dbf_internal {
+
+uint16_t get_le16(const unsigned char *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t get_le32(const unsigned char *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void put_le16(unsigned char *p, uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void put_le32(unsigned char *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void decode_header(const unsigned char *bytes, DBF_HEADER &head) {
+    head.signature = bytes[0];
+    std::memcpy(head.ymd, bytes + 1, sizeof head.ymd);
+    head.last_rec = static_cast<int32_t>(get_le32(bytes + 4));
+    head.data_off = static_cast<int16_t>(get_le16(bytes + 8));
+    head.rec_size = static_cast<int16_t>(get_le16(bytes + 10));
+    std::memcpy(head.pad, bytes + 12, sizeof head.pad);
+}
+
+void encode_header(const DBF_HEADER &head, unsigned char *bytes) {
+    bytes[0] = head.signature;
+    std::memcpy(bytes + 1, head.ymd, sizeof head.ymd);
+    put_le32(bytes + 4, static_cast<uint32_t>(head.last_rec));
+    put_le16(bytes + 8, static_cast<uint16_t>(head.data_off));
+    put_le16(bytes + 10, static_cast<uint16_t>(head.rec_size));
+    std::memcpy(bytes + 12, head.pad, sizeof head.pad);
+}
+
+bool field_span(const DBF *d, int16_t field, FieldSpan &span) {
+    if (field < 0 || field >= db_fcount(const_cast<DBF *>(d))) return false;
+    // Opening gives the slot after the last field the record width as its
+    // offset, so every field, the last included, ends where the next begins.
+    span.start = d->fields[field].offset;
+    span.width = d->fields[field + 1].offset - span.start;
+    return true;
+}
+
+int64_t record_offset(const DBF *d, int64_t n) {
+    return d->head.data_off + (n - 1) * d->head.rec_size;
+}
+
+ssize_t read_at(int fd, void *buf, size_t n, int64_t at) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, static_cast<char *>(buf) + got, n - got, static_cast<off_t>(at) + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+bool write_at(int fd, const void *buf, size_t n, int64_t at) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = pwrite(fd, static_cast<const char *>(buf) + done, n - done, static_cast<off_t>(at) + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return false;
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool load_record(DBF *d, int64_t at) {
+    const auto width = static_cast<size_t>(d->head.rec_size);
+    ssize_t got = read_at(d->handle, d->record, width, at);
+    if (got < 0) return false;
+    std::memset(d->record + got, ' ', width - static_cast<size_t>(got));
+    return true;
+}
+
+void fatal(const char *message) {
+    std::perror(message);
+    std::exit(EXIT_FAILURE);
+}
+
+}  // namespace dbf_internal

@@ -1,0 +1,59 @@
+// Private helpers shared by the table operations: little-endian coding of
+// the header, field placement, record offsets, whole reads and writes at an
+// offset, and the fatal-error exit. Nothing here is part of the interface.
+#ifndef TABLE_DBF_INTERNAL_H
+#define TABLE_DBF_INTERNAL_H
+
+#include "dbf.h"
+
+#include <cstdint>
+#include <sys/types.h>
+
+namespace dbf_internal {
+
+constexpr unsigned char descriptor_end = 0x0D;  // first byte after the last descriptor
+constexpr unsigned char end_of_file_mark = 0x1A;
+constexpr int header_size = 32;
+constexpr int descriptor_size = 32;
+constexpr int descriptor_slots = 255;
+
+uint16_t get_le16(const unsigned char *p);
+uint32_t get_le32(const unsigned char *p);
+void put_le16(unsigned char *p, uint16_t v);
+void put_le32(unsigned char *p, uint32_t v);
+
+void decode_header(const unsigned char *bytes, DBF_HEADER &head);
+void encode_header(const DBF_HEADER &head, unsigned char *bytes);
+
+// Where field i lies in the record buffer: the offsets computed at opening.
+struct FieldSpan {
+    int start;
+    int width;
+};
+// False for a field number outside 0 to the field count - 1.
+bool field_span(const DBF *d, int16_t field, FieldSpan &span);
+
+// File offset of record n, in 64 bits so that no count can overflow it.
+int64_t record_offset(const DBF *d, int64_t n);
+
+// Reads up to n bytes at offset `at`, stopping early only at the end of the
+// file. Returns the bytes delivered, or -1 with errno set.
+ssize_t read_at(int fd, void *buf, size_t n, int64_t at);
+
+// Writes all n bytes at offset `at`, retrying the rest of a short write.
+// Returns false with errno set when the system reports an error, or with
+// ENOSPC when a write makes no progress.
+bool write_at(int fd, const void *buf, size_t n, int64_t at);
+
+// Loads the record at file offset `at` into the record buffer; bytes the file
+// does not hold read as spaces. False when the read fails: the buffer is then
+// untouched unless the system failed after delivering part of the record.
+bool load_record(DBF *d, int64_t at);
+
+// Prints "message: <system error>" on standard error and ends the process
+// with a failure status.
+[[noreturn]] void fatal(const char *message);
+
+}  // namespace dbf_internal
+
+#endif

@@ -1,0 +1,91 @@
+#include "table_file.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_tables {
+
+namespace {
+
+void put_le(std::string &out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+int width_of(const FieldSpec &f) {
+    return f.type == 'C' ? f.length + 256 * f.decimals : f.length;
+}
+
+}  // namespace
+
+std::string table_bytes(const TableSpec &spec) {
+    int width = 1;
+    for (const FieldSpec &f : spec.fields) width += width_of(f);
+    const int header_length = 32 * (static_cast<int>(spec.fields.size()) + 1) + 1 +
+                              static_cast<int>(spec.after_terminator.size());
+
+    std::string out;
+    out.push_back(static_cast<char>(spec.signature));
+    out += std::string("\x7a\x0c\x16", 3);  // 2022-12-22
+    put_le(out, static_cast<uint32_t>(spec.count.value_or(static_cast<int32_t>(spec.records.size()))), 4);
+    put_le(out, static_cast<uint16_t>(spec.data_off.value_or(static_cast<int16_t>(header_length))), 2);
+    put_le(out, static_cast<uint16_t>(spec.stored_width.value_or(static_cast<int16_t>(width))), 2);
+    out.append(20, '\0');
+    for (const FieldSpec &f : spec.fields) {
+        std::string name = f.name.substr(0, 10);
+        name.resize(11, '\0');
+        out += name;
+        out.push_back(f.type);
+        out.append(4, '\0');
+        out.push_back(static_cast<char>(f.length));
+        out.push_back(static_cast<char>(f.decimals));
+        out.append(14, '\0');
+    }
+    out.push_back('\x0d');
+    out += spec.after_terminator;
+    for (const std::string &r : spec.records) out += r;
+    if (spec.end_mark) out.push_back('\x1a');
+    return out;
+}
+
+void write_table(const std::filesystem::path &path, const TableSpec &spec) {
+    write_file(path, table_bytes(spec));
+}
+
+std::string record(const std::vector<int> &widths, const std::vector<std::string> &texts, char flag) {
+    std::string out(1, flag);
+    for (size_t i = 0; i < widths.size(); ++i) {
+        std::string text = i < texts.size() ? texts[i] : std::string();
+        text.resize(static_cast<size_t>(widths[i]), ' ');
+        out += text;
+    }
+    return out;
+}
+
+std::string read_file(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_file(const std::filesystem::path &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tables-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace testing_tables
