@@ -32,6 +32,17 @@ bool save_tail(const DBF *d, int64_t at, int64_t file_size, Tail &tail) {
     return true;
 }
 
+// Writes the blank record at `at`, followed by the end mark in the same write
+// when the file had one, so that no moment leaves the mark overwritten and
+// not yet written again.
+bool write_blank(const DBF *d, int64_t at, bool marked) {
+    const auto width = static_cast<size_t>(d->head.rec_size);
+    if (!marked) return write_at(d->handle, d->record, width, at);
+    std::string block(d->record, width);
+    block.push_back(static_cast<char>(end_of_file_mark));
+    return write_at(d->handle, block.data(), block.size(), at);
+}
+
 bool write_header(const DBF *d, const DBF_HEADER &head) {
     unsigned char bytes[header_size];
     encode_header(head, bytes);
@@ -71,9 +82,7 @@ int16_t db_append_blank(DBF *d) {
     const bool marked = !tail.bytes.empty() && static_cast<unsigned char>(tail.bytes[0]) == end_of_file_mark;
 
     std::memset(d->record, ' ', width);
-    const char mark = static_cast<char>(end_of_file_mark);
-    if (!write_at(d->handle, d->record, width, at) || (marked && !write_at(d->handle, &mark, 1, at + static_cast<int64_t>(width))))
-        return roll_back(d, at, tail, false);
+    if (!write_blank(d, at, marked)) return roll_back(d, at, tail, false);
 
     DBF_HEADER raised = d->head;
     ++raised.last_rec;

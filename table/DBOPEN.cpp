@@ -97,13 +97,13 @@ DBF *db_open(const char *name, DBF *d) {
         d->handle = -1;
         return nullptr;
     }
-    d->handle = static_cast<int16_t>(fd);
     if (fd > INT16_MAX) {  // the handle keeps a 16-bit descriptor
-        d->handle = static_cast<int16_t>(-1);
         close(fd);
+        d->handle = -1;
         errno = EMFILE;
         return nullptr;
     }
+    d->handle = static_cast<int16_t>(fd);
     std::strncpy(d->fname, name, sizeof d->fname - 1);  // the name is kept for reference only
     d->fname[sizeof d->fname - 1] = '\0';
 
