@@ -151,7 +151,8 @@ private:
     void check_entered(const Contender &c, const fs::path &path, int64_t count) {
         TableSpec spec = two_text_fields();
         for (const Entry &e : words(count)) spec.records.push_back(entered_record(e));
-        if (testing_tables::read_file(path) != testing_tables::table_bytes(spec)) fail(std::string(c.name) + " left " + path.string() + " other than expected");
+        if (testing_tables::read_file(path) != testing_tables::table_bytes(spec))
+            fail(std::string(c.name) + " left " + path.string() + " other than expected");
     }
 
     fs::path dir_;
@@ -235,14 +236,14 @@ std::string micros(double seconds) {
 
 std::string ratio(double r) { return format("%.2f", r); }
 
-std::string what(const Case &k) {
+std::string describe(const Case &k) {
     if (k.workload == "walk") return grouped(k.size) + " records, per record";
     if (k.workload == "draw") return grouped(k.ops) + " draws from " + grouped(k.size) + " records, per draw";
     if (k.workload == "enter") return grouped(k.ops) + " words, per word";
     return "table of " + grouped(k.size) + " records, per opening";
 }
 
-const Result &find(const std::vector<Result> &results, const std::string &workload, int64_t size) {
+const Result &result_of(const std::vector<Result> &results, const std::string &workload, int64_t size) {
     for (const Result &r : results)
         if (r.k.workload == workload && r.k.size == size) return r;
     fail("no result for " + workload);
@@ -264,16 +265,16 @@ void write_tables(std::ostream &out, const std::vector<Result> &results, const P
         << "| workload | work | floor | library | shapelib | library / floor | library / shapelib |\n"
         << "|---|---|---:|---:|---:|---:|---:|\n";
     for (const Result &r : results)
-        out << "| " << r.k.workload << " | " << what(r.k) << " | " << micros(r.seconds[floor_at]) << " | "
+        out << "| " << r.k.workload << " | " << describe(r.k) << " | " << micros(r.seconds[floor_at]) << " | "
             << micros(r.seconds[library_at]) << " | " << micros(r.seconds[shapelib_at]) << " | "
             << ratio(r.library_to_floor) << " | " << ratio(r.library_to_shapelib) << " |\n";
 
     const int64_t big = plan.sizes.back(), smallest = plan.sizes.front();
-    const Result &enter = find(results, "enter", plan.words);
-    const Result &open_small = find(results, "open", small_table), &open_big = find(results, "open", big);
+    const Result &enter = result_of(results, "enter", plan.words);
+    const Result &open_small = result_of(results, "open", small_table), &open_big = result_of(results, "open", big);
     const double open_growth = open_big.seconds[library_at] / open_small.seconds[library_at];
-    const double walk_lead = find(results, "walk", big).library_to_shapelib;
-    const double draw_lead = find(results, "draw", big).library_to_shapelib;
+    const double walk_lead = result_of(results, "walk", big).library_to_shapelib;
+    const double draw_lead = result_of(results, "draw", big).library_to_shapelib;
     const double walk_floor = worst_to_floor(results, "walk"), draw_floor = worst_to_floor(results, "draw");
     out << "\n| goal | measured | |\n|---|---|---|\n"
         << "| walk within 1.2x of the floor | worst library / floor over all sizes: " << ratio(walk_floor) << " | "
@@ -290,7 +291,7 @@ void write_tables(std::ostream &out, const std::vector<Result> &results, const P
         << " | " << verdict(enter.library_to_shapelib < 1) << " |\n"
         << "| walk against shapelib (its stream reads ahead) | library / shapelib at " << grouped(big) << " records: "
         << ratio(walk_lead) << ", at " << grouped(smallest) << ": "
-        << ratio(find(results, "walk", smallest).library_to_shapelib) << " | "
+        << ratio(result_of(results, "walk", smallest).library_to_shapelib) << " | "
         << (walk_lead > 1 ? "shapelib ahead" : "library ahead") << " |\n"
         << "| draw against shapelib | library / shapelib at " << grouped(big) << " records: " << ratio(draw_lead)
         << " | " << (draw_lead > 1 ? "shapelib ahead" : "library ahead") << " |\n";
@@ -303,7 +304,7 @@ void write_plot_data(std::ostream &out, const std::vector<Result> &results, cons
     for (int64_t n : plan.sizes) {
         out << n;
         for (const char *workload : {"walk", "draw"})
-            for (double s : find(results, workload, n).seconds) out << ' ' << format("%.1f", s * 1e9);
+            for (double s : result_of(results, workload, n).seconds) out << ' ' << format("%.1f", s * 1e9);
         out << '\n';
     }
 }
@@ -314,7 +315,7 @@ void time_all(const fs::path &dir, const Plan &plan, const fs::path &results_md,
     for (const Case &k : cases(plan)) {
         results.push_back(measure(runner, k, plan));
         const Result &r = results.back();
-        std::fprintf(stderr, "%-5s %-45s floor %9s  library %9s  shapelib %9s us\n", k.workload.c_str(), what(k).c_str(),
+        std::fprintf(stderr, "%-5s %-45s floor %9s  library %9s  shapelib %9s us\n", k.workload.c_str(), describe(k).c_str(),
                      micros(r.seconds[floor_at]).c_str(), micros(r.seconds[library_at]).c_str(),
                      micros(r.seconds[shapelib_at]).c_str());
     }

@@ -25,8 +25,8 @@ using clock_type = std::chrono::steady_clock;
 constexpr int quiet_ms = 300;   // no output for this long: the menu waits for a key
 constexpr int limit_ms = 20000; // a trainer that has not quit by then is stopped
 
-// Reads what the trainer prints; false once the terminal is closed (EIO) or
-// nothing came for `wait_ms`.
+// Reads what the trainer prints within `wait_ms`: true if something came.
+// Sets `closed` once the terminal has no process left on it (EIO).
 bool drain(int master, int wait_ms, bool &closed) {
     pollfd p{master, POLLIN, 0};
     const int ready = poll(&p, 1, wait_ms);
