@@ -90,9 +90,11 @@ int16_t db_append_blank(DBF *d) {
     d->head.last_rec = raised.last_rec;
 
     // The buffer already holds the blank just written, so positioning on the
-    // new record needs no read back. The seek cannot fail: the file was
-    // seekable above and the offset is in range.
-    static_cast<void>(lseek(d->handle, static_cast<off_t>(at), SEEK_SET));
+    // new record needs no read back. The positioned writes left the file
+    // position at the old end of the file, already the new record's start
+    // unless the file held bytes after its last record. The seek cannot fail:
+    // the file was seekable above and the offset is in range.
+    if (file_size != at) static_cast<void>(lseek(d->handle, static_cast<off_t>(at), SEEK_SET));
     d->recnum = d->head.last_rec;
     d->bof = d->eof = 0;
     return 0;

@@ -1,0 +1,384 @@
+// The table benchmark: runs the walk, draw, enter and open workloads for the
+// floor, the table library and shapelib on the same files, repetition by
+// repetition, and reports medians of the times and of the pairwise ratios.
+//
+//   table_bench prepare DIR                      writes the tables into DIR
+//   table_bench time DIR RESULTS.md PLOT.dat     times every workload
+//   table_bench count DIR CONTENDER WORKLOAD SIZE OPS
+//                                                one run, its region marked for a trace
+//   table_bench trainer-memory TRAINER TABLE     peak memory of the trainer on TABLE
+//   table_bench smoke                            all of it on tiny tables, in a scratch folder
+#include "workloads.h"
+
+#include "table_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+long trainer_peak_kb(const std::string &trainer, const std::filesystem::path &table);
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_tables::TableSpec;
+
+// How much work each workload does, and how often it is repeated.
+struct Plan {
+    std::vector<int64_t> sizes;  // the walk and draw tables, in records
+    int draws;
+    int words;
+    int opens;                 // openings per measurement
+    int64_t min_walk_records;  // small walks repeat until they read this many records
+    int reps;
+};
+
+const Plan full_plan{{1000, 10000, 100000, 1000000}, 100000, 10000, 1000, 100000, 7};
+const Plan smoke_plan{{10, 100}, 50, 20, 5, 1, 2};
+
+constexpr int64_t small_table = 10;  // the small table of the open workload
+
+const std::array<const Contender *, 3> contenders{&floor_contender, &library_contender, &shapelib_contender};
+enum { floor_at, library_at, shapelib_at };
+
+struct Case {
+    std::string workload;  // walk, draw, enter or open
+    int64_t size;          // records in the table; for enter, the words
+    int64_t ops;           // records walked, draws, words or openings per run
+};
+
+TableSpec two_text_fields() {
+    TableSpec spec;
+    spec.fields = {{"WORD", 'C', text_width}, {"MEANING", 'C', text_width}};
+    return spec;
+}
+
+std::string entered_record(const Entry &e) { return testing_tables::record({text_width, text_width}, {e.word, e.meaning}); }
+
+fs::path table_path(const fs::path &dir, int64_t records) { return dir / ("records-" + std::to_string(records) + ".dbf"); }
+
+fs::path enter_start(const fs::path &dir) { return dir / "enter-start.dbf"; }
+
+std::vector<int64_t> table_sizes(const Plan &plan) {
+    std::vector<int64_t> sizes = plan.sizes;
+    sizes.push_back(small_table);
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
+void prepare(const fs::path &dir, const Plan &plan) {
+    fs::create_directories(dir);
+    for (int64_t n : table_sizes(plan)) {
+        TableSpec spec = two_text_fields();
+        spec.records.reserve(static_cast<size_t>(n));
+        for (int64_t i = 1; i <= n; ++i) spec.records.push_back(entered_record({word_of(i), meaning_of(i)}));
+        testing_tables::write_table(table_path(dir, n), spec);
+    }
+    testing_tables::write_table(enter_start(dir), two_text_fields());
+}
+
+// Runs the workloads and checks every result against what the tables hold,
+// so that no contender is timed doing less than the others.
+class Runner {
+public:
+    explicit Runner(fs::path dir) : dir_(std::move(dir)) {}
+
+    void run(const Contender &c, const Case &k, Region &region) {
+        if (k.workload == "walk") {
+            if (c.walk(table_path(dir_, k.size).string(), region) != walk_sum(k.size))
+                fail(std::string(c.name) + " read wrong texts walking " + std::to_string(k.size) + " records");
+        } else if (k.workload == "draw") {
+            if (c.draw(table_path(dir_, k.size).string(), picks(k.size, k.ops), region) != draw_sum(k.size, k.ops))
+                fail(std::string(c.name) + " read wrong texts drawing from " + std::to_string(k.size) + " records");
+        } else if (k.workload == "enter") {
+            const fs::path path = dir_ / ("enter-" + std::string(c.name) + ".dbf");
+            fs::copy_file(enter_start(dir_), path, fs::copy_options::overwrite_existing);
+            c.enter(path.string(), words(k.ops), region);
+            check_entered(c, path, k.ops);
+        } else if (k.workload == "open") {
+            c.open(table_path(dir_, k.size).string(), static_cast<int>(k.ops), region);
+        } else {
+            fail("no workload " + k.workload);
+        }
+    }
+
+private:
+    const std::vector<int32_t> &picks(int64_t size, int64_t count) {
+        std::vector<int32_t> &p = picks_[{size, count}];
+        if (p.empty()) {
+            std::mt19937 random(static_cast<uint32_t>(size));
+            std::uniform_int_distribution<int32_t> record(1, static_cast<int32_t>(size));
+            for (int64_t i = 0; i < count; ++i) p.push_back(record(random));
+        }
+        return p;
+    }
+
+    const std::vector<Entry> &words(int64_t count) {
+        std::vector<Entry> &w = words_[count];
+        if (w.empty()) w = entries(static_cast<int>(count));
+        return w;
+    }
+
+    static uint64_t walk_sum(int64_t size) {
+        Checksum sum;
+        for (int64_t n = 1; n <= size; ++n) add_record(sum, n);
+        return sum.value();
+    }
+
+    uint64_t draw_sum(int64_t size, int64_t count) {
+        Checksum sum;
+        for (int32_t n : picks(size, count)) add_record(sum, n);
+        return sum.value();
+    }
+
+    static void add_record(Checksum &sum, int64_t n) {
+        sum.add(word_of(n).c_str());
+        sum.add(meaning_of(n).c_str());
+    }
+
+    // The table after entry must be, byte for byte, the starting table with
+    // the words as records and the count raised.
+    void check_entered(const Contender &c, const fs::path &path, int64_t count) {
+        TableSpec spec = two_text_fields();
+        for (const Entry &e : words(count)) spec.records.push_back(entered_record(e));
+        if (testing_tables::read_file(path) != testing_tables::table_bytes(spec))
+            fail(std::string(c.name) + " left " + path.string() + " other than expected");
+    }
+
+    fs::path dir_;
+    std::map<std::pair<int64_t, int64_t>, std::vector<int32_t>> picks_;
+    std::map<int64_t, std::vector<Entry>> words_;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Medians over the repetitions: each contender's time per operation, and the
+// ratios of the pairs measured in the same repetition.
+struct Result {
+    Case k;
+    std::array<double, 3> seconds;
+    double library_to_floor;
+    double library_to_shapelib;
+};
+
+Result measure(Runner &runner, const Case &k, const Plan &plan) {
+    const int64_t repeats = k.workload == "walk" ? std::max<int64_t>(1, plan.min_walk_records / k.size) : 1;
+    std::vector<std::array<double, 3>> samples;
+    for (int rep = 0; rep < plan.reps; ++rep) {
+        std::array<double, 3> per_op{};
+        for (size_t i = 0; i < contenders.size(); ++i) {  // a different contender goes first each time
+            const size_t at = (i + static_cast<size_t>(rep)) % contenders.size();
+            Region region(false);
+            for (int64_t r = 0; r < repeats; ++r) runner.run(*contenders[at], k, region);
+            per_op[at] = region.seconds() / static_cast<double>(repeats * k.ops);
+        }
+        samples.push_back(per_op);
+    }
+    Result result{k, {}, 0, 0};
+    std::vector<double> column, to_floor, to_shapelib;
+    for (size_t c = 0; c < contenders.size(); ++c) {
+        column.clear();
+        for (const auto &s : samples) column.push_back(s[c]);
+        result.seconds[c] = median(column);
+    }
+    for (const auto &s : samples) {
+        to_floor.push_back(s[library_at] / s[floor_at]);
+        to_shapelib.push_back(s[library_at] / s[shapelib_at]);
+    }
+    result.library_to_floor = median(to_floor);
+    result.library_to_shapelib = median(to_shapelib);
+    return result;
+}
+
+std::vector<Case> cases(const Plan &plan) {
+    std::vector<Case> out;
+    for (int64_t n : plan.sizes) out.push_back({"walk", n, n});
+    for (int64_t n : plan.sizes) out.push_back({"draw", n, plan.draws});
+    out.push_back({"enter", plan.words, plan.words});
+    out.push_back({"open", small_table, plan.opens});
+    out.push_back({"open", plan.sizes.back(), plan.opens});
+    return out;
+}
+
+std::string grouped(int64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string format(const char *pattern, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string micros(double seconds) {
+    const double us = seconds * 1e6;
+    return format(us < 10 ? "%.3f" : us < 100 ? "%.2f" : "%.1f", us);
+}
+
+std::string ratio(double r) { return format("%.2f", r); }
+
+std::string describe(const Case &k) {
+    if (k.workload == "walk") return grouped(k.size) + " records, per record";
+    if (k.workload == "draw") return grouped(k.ops) + " draws from " + grouped(k.size) + " records, per draw";
+    if (k.workload == "enter") return grouped(k.ops) + " words, per word";
+    return "table of " + grouped(k.size) + " records, per opening";
+}
+
+const Result &result_of(const std::vector<Result> &results, const std::string &workload, int64_t size) {
+    for (const Result &r : results)
+        if (r.k.workload == workload && r.k.size == size) return r;
+    fail("no result for " + workload);
+}
+
+double worst_to_floor(const std::vector<Result> &results, const std::string &workload) {
+    double worst = 0;
+    for (const Result &r : results)
+        if (r.k.workload == workload) worst = std::max(worst, r.library_to_floor);
+    return worst;
+}
+
+std::string verdict(bool met) { return met ? "met" : "**not met**"; }
+
+void write_tables(std::ostream &out, const std::vector<Result> &results, const Plan &plan) {
+    out << "Time per operation in microseconds, median of " << plan.reps
+        << " repetitions; ratios are medians of the ratios measured pair by pair in the same repetition"
+           " (below 1: the library is faster).\n\n"
+        << "| workload | work | floor | library | shapelib | library / floor | library / shapelib |\n"
+        << "|---|---|---:|---:|---:|---:|---:|\n";
+    for (const Result &r : results)
+        out << "| " << r.k.workload << " | " << describe(r.k) << " | " << micros(r.seconds[floor_at]) << " | "
+            << micros(r.seconds[library_at]) << " | " << micros(r.seconds[shapelib_at]) << " | "
+            << ratio(r.library_to_floor) << " | " << ratio(r.library_to_shapelib) << " |\n";
+
+    const int64_t big = plan.sizes.back(), smallest = plan.sizes.front();
+    const Result &enter = result_of(results, "enter", plan.words);
+    const Result &open_small = result_of(results, "open", small_table), &open_big = result_of(results, "open", big);
+    const double open_growth = open_big.seconds[library_at] / open_small.seconds[library_at];
+    const double walk_lead = result_of(results, "walk", big).library_to_shapelib;
+    const double draw_lead = result_of(results, "draw", big).library_to_shapelib;
+    const double walk_floor = worst_to_floor(results, "walk"), draw_floor = worst_to_floor(results, "draw");
+    out << "\n| goal | measured | |\n|---|---|---|\n"
+        << "| walk within 1.2x of the floor | worst library / floor over all sizes: " << ratio(walk_floor) << " | "
+        << verdict(walk_floor <= 1.2) << " |\n"
+        << "| draw within 1.2x of the floor | worst library / floor over all sizes: " << ratio(draw_floor) << " | "
+        << verdict(draw_floor <= 1.2) << " |\n"
+        << "| enter within 1.2x of the floor | library / floor: " << ratio(enter.library_to_floor) << " | "
+        << verdict(enter.library_to_floor <= 1.2) << " |\n"
+        << "| open time independent of the table size | library, " << grouped(big) << " records / " << small_table
+        << " records: " << ratio(open_growth) << " (shapelib: "
+        << ratio(open_big.seconds[shapelib_at] / open_small.seconds[shapelib_at]) << ") | "
+        << verdict(open_growth <= 1.2 && open_growth >= 1 / 1.2) << " |\n"
+        << "| ahead of shapelib on enter, each word flushed | library / shapelib: " << ratio(enter.library_to_shapelib)
+        << " | " << verdict(enter.library_to_shapelib < 1) << " |\n"
+        << "| walk against shapelib (its stream reads ahead) | library / shapelib at " << grouped(big) << " records: "
+        << ratio(walk_lead) << ", at " << grouped(smallest) << ": "
+        << ratio(result_of(results, "walk", smallest).library_to_shapelib) << " | "
+        << (walk_lead > 1 ? "shapelib ahead" : "library ahead") << " |\n"
+        << "| draw against shapelib | library / shapelib at " << grouped(big) << " records: " << ratio(draw_lead)
+        << " | " << (draw_lead > 1 ? "shapelib ahead" : "library ahead") << " |\n";
+}
+
+// Nanoseconds per record (walk) and per draw against the table size, one
+// row per size, for the plot.
+void write_plot_data(std::ostream &out, const std::vector<Result> &results, const Plan &plan) {
+    out << "# records walk_floor walk_library walk_shapelib draw_floor draw_library draw_shapelib (ns)\n";
+    for (int64_t n : plan.sizes) {
+        out << n;
+        for (const char *workload : {"walk", "draw"})
+            for (double s : result_of(results, workload, n).seconds) out << ' ' << format("%.1f", s * 1e9);
+        out << '\n';
+    }
+}
+
+void time_all(const fs::path &dir, const Plan &plan, const fs::path &results_md, const fs::path &plot_dat) {
+    Runner runner(dir);
+    std::vector<Result> results;
+    for (const Case &k : cases(plan)) {
+        results.push_back(measure(runner, k, plan));
+        const Result &r = results.back();
+        std::fprintf(stderr, "%-5s %-45s floor %9s  library %9s  shapelib %9s us\n", k.workload.c_str(), describe(k).c_str(),
+                     micros(r.seconds[floor_at]).c_str(), micros(r.seconds[library_at]).c_str(),
+                     micros(r.seconds[shapelib_at]).c_str());
+    }
+    std::ofstream md(results_md), dat(plot_dat);
+    write_tables(md, results, plan);
+    write_plot_data(dat, results, plan);
+    if (!md || !dat) fail("cannot write the results");
+}
+
+const Contender &contender_named(const std::string &name) {
+    for (const Contender *c : contenders)
+        if (name == c->name) return *c;
+    fail("no contender " + name);
+}
+
+int smoke() {
+    testing_tables::ScratchDir dir;
+    prepare(dir.path(), smoke_plan);
+    time_all(dir.path(), smoke_plan, dir / "results.md", dir / "plot.dat");
+    Runner runner(dir.path());
+    Region marked(true);
+    for (const Contender *c : contenders)
+        for (const Case &k : cases(smoke_plan)) runner.run(*c, k, marked);
+    std::ifstream results(dir / "results.md");
+    std::printf("%s", std::string(std::istreambuf_iterator<char>(results), {}).c_str());
+    return 0;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: table_bench prepare DIR | time DIR RESULTS.md PLOT.dat |"
+                 " count DIR CONTENDER WORKLOAD SIZE OPS | trainer-memory TRAINER TABLE | smoke\n");
+    return 2;
+}
+
+int dispatch(const std::vector<std::string> &args) {
+    const size_t n = args.size();
+    const std::string mode = n > 0 ? args[0] : "";
+    if (mode == "prepare" && n == 2) {
+        prepare(args[1], full_plan);
+    } else if (mode == "time" && n == 4) {
+        time_all(args[1], full_plan, args[2], args[3]);
+    } else if (mode == "count" && n == 6) {
+        Runner runner(args[1]);
+        Region marked(true);
+        runner.run(contender_named(args[2]), {args[3], std::stoll(args[4]), std::stoll(args[5])}, marked);
+    } else if (mode == "trainer-memory" && n == 3) {
+        std::printf("%ld\n", trainer_peak_kb(args[1], args[2]));
+    } else if (mode == "smoke" && n == 1) {
+        return smoke();
+    } else {
+        return usage();
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char **argv) {
+    try {
+        return bench::dispatch(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception &e) {
+        bench::fail(e.what());
+    }
+}
