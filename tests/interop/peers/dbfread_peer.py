@@ -1,0 +1,30 @@
+"""Reads dBASE III tables with python3-dbfread for the interoperation tests.
+
+  dbfread_peer.py FILE...   prints the live records of each table as JSON
+
+Texts are decoded as latin-1, whatever code page the table names.
+"""
+import datetime
+import json
+import sys
+
+import dbfread
+
+
+def text_of(value):
+    if value is None:
+        return ""
+    if isinstance(value, bool):
+        return "T" if value else "F"
+    if isinstance(value, datetime.date):
+        return value.strftime("%Y%m%d")
+    return str(value)
+
+
+def read(path):
+    table = dbfread.DBF(path, encoding="latin-1", ignore_missing_memofile=True)
+    rows = [[text_of(v) for v in record.values()] for record in table]
+    return {"path": path, "rows": rows}
+
+
+print(json.dumps({"tables": [read(p) for p in sys.argv[1:]]}))

@@ -1,0 +1,74 @@
+"""Writes and reads dBASE III tables with python3-dbf for the interoperation tests.
+
+  pydbf_peer.py write JOBS.json   writes every table the job file describes
+  pydbf_peer.py read FILE...      prints the live records of each table as JSON
+
+Texts are latin-1 throughout; values arrive as the texts described in ../table_jobs.h.
+"""
+import datetime
+import json
+import sys
+
+import dbf
+
+
+def field_definition(column):
+    kind, width, decimals = column["type"], column["width"], column["decimals"]
+    if kind == "N":
+        return "%s N(%d,%d)" % (column["name"], width, decimals)
+    if kind == "C":
+        return "%s C(%d)" % (column["name"], width)
+    return "%s %s" % (column["name"], kind)
+
+
+def value_of(column, text):
+    kind = column["type"]
+    if kind == "N":
+        return int(text) if column["decimals"] == 0 else float(text)
+    if kind == "D":
+        return datetime.date(int(text[:4]), int(text[4:6]), int(text[6:]))
+    if kind == "L":
+        return text == "T"
+    return text
+
+
+def write(job):
+    columns = job["columns"]
+    table = dbf.Table(job["path"], "; ".join(field_definition(c) for c in columns),
+                      dbf_type="db3", codepage="cp1252")
+    table.open(dbf.READ_WRITE)
+    for row in job["rows"]:
+        table.append(tuple(value_of(c, v) for c, v in zip(columns, row["values"])))
+        if row["deleted"]:
+            dbf.delete(table[-1])
+    table.close()
+
+
+def text_of(value):
+    if value is None:
+        return ""
+    if isinstance(value, bool):
+        return "T" if value else "F"
+    if isinstance(value, datetime.date):
+        return value.strftime("%Y%m%d")
+    return str(value)
+
+
+def read(path):
+    table = dbf.Table(path, codepage="cp1252")
+    table.open(dbf.READ_ONLY)
+    rows = [[text_of(v) for v in record] for record in table if not dbf.is_deleted(record)]
+    table.close()
+    return {"path": path, "rows": rows}
+
+
+def main():
+    if sys.argv[1] == "write":
+        with open(sys.argv[2], encoding="utf-8") as jobs:
+            for job in json.load(jobs)["jobs"]:
+                write(job)
+    else:
+        print(json.dumps({"tables": [read(p) for p in sys.argv[2:]]}))
+
+
+main()

@@ -1,0 +1,59 @@
+"""Writes and reads dBASE III tables with python3-pyshp for the interoperation tests.
+
+  pyshp_peer.py write JOBS.json   writes every table the job file describes
+  pyshp_peer.py read FILE...      prints the live records of each table as JSON
+
+pyshp writes the table alone, without the shape files it usually goes with.
+Texts are latin-1 throughout; values arrive as the texts described in ../table_jobs.h.
+"""
+import datetime
+import json
+import sys
+
+import shapefile
+
+
+def value_of(column, text):
+    if column["type"] == "L":
+        return text == "T"
+    return text
+
+
+def write(job):
+    columns = job["columns"]
+    with open(job["path"], "wb") as table:
+        writer = shapefile.Writer(dbf=table, encoding="latin-1")
+        for c in columns:
+            writer.field(c["name"], c["type"], c["width"], c["decimals"])
+        for row in job["rows"]:
+            writer.record(*[value_of(c, v) for c, v in zip(columns, row["values"])])
+        writer.close()
+
+
+def text_of(value):
+    if value is None:
+        return ""
+    if isinstance(value, bool):
+        return "T" if value else "F"
+    if isinstance(value, datetime.date):
+        return value.strftime("%Y%m%d")
+    return str(value)
+
+
+def read(path):
+    with open(path, "rb") as table:
+        reader = shapefile.Reader(dbf=table, encoding="latin-1")
+        rows = [[text_of(v) for v in record] for record in reader.iterRecords()]
+    return {"path": path, "rows": rows}
+
+
+def main():
+    if sys.argv[1] == "write":
+        with open(sys.argv[2], encoding="utf-8") as jobs:
+            for job in json.load(jobs)["jobs"]:
+                write(job)
+    else:
+        print(json.dumps({"tables": [read(p) for p in sys.argv[2:]]}))
+
+
+main()

@@ -1,0 +1,182 @@
+// Drives each reading peer tool and parses what it prints. The scripted
+// readers print JSON and read every table of a test in one run; the command
+// line tools print text, one run per table, with no recoding of the bytes.
+#include "readers.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace interop {
+
+namespace {
+
+std::vector<std::string> split(const std::string &line, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = line.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(line.substr(start, at - start));
+    parts.push_back(line.substr(start));
+    return parts;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines = split(text, '\n');
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::vector<Rows> read_with_script(const Peer &peer, const std::vector<std::string> &command,
+                                   const std::vector<std::filesystem::path> &tables) {
+    std::vector<std::string> argv{peer.program};
+    argv.insert(argv.end(), command.begin(), command.end());
+    for (const auto &t : tables) argv.push_back(t.string());
+    const nlohmann::json printed = nlohmann::json::parse(run_ok(argv));
+    std::vector<Rows> result;
+    for (const auto &table : printed.at("tables")) {
+        Rows rows;
+        for (const auto &row : table.at("rows")) {
+            std::vector<std::string> texts;
+            for (const auto &value : row) texts.push_back(latin1_from_utf8(value.get<std::string>()));
+            rows.push_back(texts);
+        }
+        result.push_back(rows);
+    }
+    return result;
+}
+
+std::string script(const char *name) { return std::string(PEER_SCRIPTS_DIR) + "/" + name; }
+
+std::vector<Rows> read_with_python_dbf(const std::vector<std::filesystem::path> &tables) {
+    return read_with_script(python_dbf, {script("pydbf_peer.py"), "read"}, tables);
+}
+
+std::vector<Rows> read_with_dbfread(const std::vector<std::filesystem::path> &tables) {
+    return read_with_script(python_dbfread, {script("dbfread_peer.py")}, tables);
+}
+
+std::vector<Rows> read_with_pyshp(const std::vector<std::filesystem::path> &tables) {
+    return read_with_script(python_pyshp, {script("pyshp_peer.py"), "read"}, tables);
+}
+
+std::vector<Rows> read_with_xbase(const std::vector<std::filesystem::path> &tables) {
+    return read_with_script(perl_xbase, {script("xbase_peer.pl"), "read"}, tables);
+}
+
+// One run of a command line reader per table.
+std::vector<Rows> read_each(const std::vector<std::filesystem::path> &tables, Rows (*read_one)(const std::string &)) {
+    std::vector<Rows> result;
+    for (const auto &t : tables) result.push_back(read_one(t.string()));
+    return result;
+}
+
+// dbfdump -m -r prints "Record: N", then "NAME: value" per field, then
+// "(DELETED)" after a deleted record; -r keeps the stored bytes.
+Rows dbfdump_rows(const std::string &table) {
+    Rows rows;
+    std::vector<bool> deleted;
+    for (const std::string &line : lines_of(run_ok({shapelib_tools.program, "-m", "-r", table}))) {
+        if (line.rfind("Record: ", 0) == 0) {
+            rows.emplace_back();
+            deleted.push_back(false);
+        } else if (line == "(DELETED)" && !deleted.empty()) {
+            deleted.back() = true;
+        } else if (!rows.empty() && !line.empty()) {
+            const size_t colon = line.find(": ");
+            if (colon == std::string::npos) throw std::runtime_error("dbfdump printed: " + line);
+            rows.back().push_back(line.substr(colon + 2));
+        }
+    }
+    Rows live;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!deleted[i]) live.push_back(rows[i]);
+    return live;
+}
+
+// ogr2ogr turns the table into tab-separated CSV on standard output; an
+// empty SHAPE_ENCODING hands the bytes over unrecoded.
+Rows gdal_rows(const std::string &table) {
+    const std::string csv = run_ok({gdal.program, "--config", "SHAPE_ENCODING", "", "-f", "CSV", "-lco", "SEPARATOR=TAB",
+                                    "-lco", "STRING_QUOTING=IF_NEEDED", "/vsistdout/", table});
+    std::vector<std::string> lines = lines_of(csv);
+    if (lines.empty()) throw std::runtime_error("ogr2ogr printed no header line for " + table);
+    Rows rows;
+    for (size_t i = 1; i < lines.size(); ++i) rows.push_back(split(lines[i], '\t'));
+    return rows;
+}
+
+// dbview -b prints one line per live record, each field followed by the
+// delimiter.
+Rows dbview_rows(const std::string &table) {
+    Rows rows;
+    for (const std::string &line : lines_of(run_ok({dbview.program, "-b", "-d", "\t", table}))) {
+        std::vector<std::string> fields = split(line, '\t');
+        fields.pop_back();  // after the last delimiter
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// PostgreSQL's COPY text form: tab-separated, "\N" for null, backslash
+// escapes for the separator, newlines and the backslash.
+std::string copy_value(const std::string &field) {
+    if (field == "\\N") return "";
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const char c = field[++i];
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
+// pgdbf -C -D -T prints only the data: a "\COPY" line, the rows, "\.".
+Rows pgdbf_rows(const std::string &table) {
+    Rows rows;
+    bool in_data = false;
+    for (const std::string &line : lines_of(run_ok({pgdbf.program, "-C", "-D", "-T", "-P", table}))) {
+        if (line.rfind("\\COPY ", 0) == 0) {
+            in_data = true;
+        } else if (line == "\\.") {
+            in_data = false;
+        } else if (in_data) {
+            std::vector<std::string> fields;
+            for (const std::string &f : split(line, '\t')) fields.push_back(copy_value(f));
+            rows.push_back(fields);
+        }
+    }
+    return rows;
+}
+
+std::vector<Rows> read_with_dbfdump(const std::vector<std::filesystem::path> &tables) {
+    return read_each(tables, dbfdump_rows);
+}
+std::vector<Rows> read_with_gdal(const std::vector<std::filesystem::path> &tables) {
+    return read_each(tables, gdal_rows);
+}
+std::vector<Rows> read_with_dbview(const std::vector<std::filesystem::path> &tables) {
+    return read_each(tables, dbview_rows);
+}
+std::vector<Rows> read_with_pgdbf(const std::vector<std::filesystem::path> &tables) {
+    return read_each(tables, pgdbf_rows);
+}
+
+}  // namespace
+
+const std::vector<Reader> &readers() {
+    static const std::vector<Reader> all{
+        {"python_dbf", &python_dbf, read_with_python_dbf},
+        {"dbfread", &python_dbfread, read_with_dbfread},
+        {"pyshp", &python_pyshp, read_with_pyshp},
+        {"xbase", &perl_xbase, read_with_xbase},
+        {"dbfdump", &shapelib_tools, read_with_dbfdump},
+        {"gdal", &gdal, read_with_gdal},
+        {"dbview", &dbview, read_with_dbview},
+        {"pgdbf", &pgdbf, read_with_pgdbf},
+    };
+    return all;
+}
+
+}  // namespace interop
