@@ -48,6 +48,7 @@ TEST_F(OpenTest, DescribesTheWordTable) {
     EXPECT_EQ(d.record[56], '\0');
     EXPECT_EQ(position(), 129 + 56);  // just past record 1
     EXPECT_STREQ(d.fname, path.c_str());
+    EXPECT_NE(d.memo, nullptr);  // reserved, never used
     EXPECT_EQ(db_goto(&d, 3), 241);
 }
 
