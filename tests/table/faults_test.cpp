@@ -127,6 +127,19 @@ TEST_F(FaultTest, AnAppendThatCannotWriteChangesNothing) {
     }
 }
 
+TEST_F(FaultTest, AFailedAppendToAnEmptyTableLeavesItEmpty) {
+    ASSERT_TRUE(open_table(word_table(0)));
+    const std::string empty = file();
+    ASSERT_TRUE(make_handle_read_only());
+    EXPECT_EQ(db_append_blank(&d), -1);
+    EXPECT_EQ(db_lastrec(&d), 0);
+    EXPECT_EQ(d.recnum, 1);
+    EXPECT_EQ(db_bof(&d), 1);
+    EXPECT_EQ(db_eof(&d), 1);
+    EXPECT_EQ(current(), blank());  // there is no record to load again
+    EXPECT_EQ(file(), empty);
+}
+
 TEST_F(FaultTest, AMoveThatCannotReadChangesNothing) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(db_skip(&d, 100), -1);  // sets eof
