@@ -1,0 +1,268 @@
+// Fault tests: what the table library does when the system fails it. Writes
+// fail through a read-only descriptor, a full device, a file size limit or a
+// kernel filter on one file offset; seeks fail on a pipe. An append that
+// fails leaves the file byte for byte as it was; a store that fails, and a
+// seek that fails before an append, end the process with one line on
+// standard error and a failure status, and the file keeps what it held.
+#include "table_fixture.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+
+using namespace table_tests;
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr uint32_t native_arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t native_arch = AUDIT_ARCH_AARCH64;
+#else
+#error "no seccomp architecture known for this machine"
+#endif
+
+// Makes every pwrite at file offset `at` fail with `error`, or, for an error
+// of 0, return 0 as a write that stores nothing does. The kernel keeps the
+// filter for the rest of the process: call it in a child only.
+bool fail_writes_at(int64_t at, int error) {
+    const auto low = static_cast<uint32_t>(at);
+    const auto high = static_cast<uint32_t>(static_cast<uint64_t>(at) >> 32);
+    const auto offset_arg = static_cast<uint32_t>(offsetof(seccomp_data, args[3]));
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, arch))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native_arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, nr))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(__NR_pwrite64), 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset_arg),  // the offset's low half on a little-endian machine
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, low, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset_arg + 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, high, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Lets this process write no byte at or past `limit`: writes there fail with
+// EFBIG, and a write that reaches past it stores only the bytes before it.
+bool limit_file_size(int64_t limit) {
+    rlimit lim{};
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || getrlimit(RLIMIT_FSIZE, &lim) != 0) return false;
+    lim.rlim_cur = static_cast<rlim_t>(limit);
+    return setrlimit(RLIMIT_FSIZE, &lim) == 0;
+}
+
+// Puts `fd` in place of the descriptor `target` and closes it.
+bool replace_descriptor(int target, int fd) {
+    const bool replaced = fd >= 0 && dup2(fd, target) == target;
+    if (fd >= 0) close(fd);
+    return replaced;
+}
+
+bool put_pipe_in_place(int target) {
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    close(ends[1]);
+    return replace_descriptor(target, ends[0]);
+}
+
+// The word table of ten records, with the record to reload (3) current.
+class FaultTest : public TableTest {
+protected:
+    void start(const std::string &tail = "") {
+        write_file(path, table_bytes(word_table(10)) + tail);
+        ASSERT_EQ(db_open(path.c_str(), &d), &d);
+        ASSERT_EQ(db_goto(&d, 3), word_offset(3));
+        before = file();
+    }
+    // One line on the handle after an append: its result, the count, the
+    // current record and whether the buffer holds it as stored or blank,
+    // and the file position.
+    std::string after_append(int16_t result) {
+        const std::string buffer = current() == word_record(d.recnum) ? "as stored"
+                                   : current() == blank()             ? "blank"
+                                                                      : "other";
+        return "result " + std::to_string(result) + ", count " + std::to_string(db_lastrec(&d)) + ", record " +
+               std::to_string(d.recnum) + " " + buffer + " at " + std::to_string(position());
+    }
+    // Runs an append in a child, after `sabotage`, and has the child report
+    // it: the sabotage stays in the child, the file is shared.
+    void expect_append_in_child(const std::function<bool()> &sabotage, const std::string &report) {
+        EXPECT_EXIT(
+            {
+                if (!sabotage()) std::_Exit(2);
+                const int16_t result = db_append_blank(&d);
+                std::fprintf(stderr, "%s\n", after_append(result).c_str());
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), ::testing::Eq(report + "\n"));
+    }
+
+    const std::string failed = "result -1, count 10, record 3 as stored at " + std::to_string(word_offset(3));
+    const std::string appended = "result 0, count 11, record 11 blank at " + std::to_string(word_offset(11));
+    std::string before;
+};
+
+TEST_F(FaultTest, AnAppendThatCannotWriteChangesNothing) {
+    for (const char *tail : {"", "\x1a"}) {
+        SCOPED_TRACE(*tail ? "with an end mark" : "without an end mark");
+        release(d);
+        ASSERT_NO_FATAL_FAILURE(start(tail));
+        ASSERT_TRUE(make_handle_read_only());
+        const int16_t result = db_append_blank(&d);
+        EXPECT_EQ(after_append(result), failed);  // record 3 loaded again, though the append blanked the buffer
+        EXPECT_EQ(file(), before);
+    }
+}
+
+TEST_F(FaultTest, AFailedAppendToAnEmptyTableLeavesItEmpty) {
+    ASSERT_TRUE(open_table(word_table(0)));
+    const std::string empty = file();
+    ASSERT_TRUE(make_handle_read_only());
+    EXPECT_EQ(db_append_blank(&d), -1);
+    EXPECT_EQ(db_lastrec(&d), 0);
+    EXPECT_EQ(d.recnum, 1);
+    EXPECT_EQ(db_bof(&d), 1);
+    EXPECT_EQ(db_eof(&d), 1);
+    EXPECT_EQ(current(), blank());  // there is no record to load again
+    EXPECT_EQ(file(), empty);
+}
+
+TEST_F(FaultTest, AMoveThatCannotReadChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(db_skip(&d, 100), -1);  // sets eof
+    ASSERT_TRUE(put_pipe_in_place(d.handle));
+    EXPECT_EQ(db_goto(&d, 5), -1);
+    EXPECT_EQ(db_skip(&d, 2), -1);
+    EXPECT_EQ(d.recnum, 3);
+    EXPECT_EQ(current(), word_record(3));
+    EXPECT_EQ(db_bof(&d), 0);
+    EXPECT_EQ(db_eof(&d), 1);
+}
+
+struct LimitCase {
+    const char *name;
+    std::string tail;  // after the ten counted records
+    int room;          // bytes the limit lets past the new record's place
+    bool appends;
+
+    friend void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class FileSizeLimitTest : public FaultTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FileSizeLimitTest, AnAppendIsWholeOrNotAtAll) {
+    const LimitCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(c.tail));
+    expect_append_in_child([&] { return limit_file_size(word_offset(11) + c.room); }, c.appends ? appended : failed);
+    if (!c.appends) {
+        EXPECT_EQ(file(), before);
+        return;
+    }
+    TableSpec after = word_table(10);
+    after.records.push_back(blank());
+    after.end_mark = c.tail.find('\x1a') != std::string::npos;
+    EXPECT_EQ(file(), table_bytes(after));
+}
+
+const std::string ghost = record({20, 30, 5}, {"ghost", "left by a stopped process"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileSizeLimitTest,
+    ::testing::Values(LimitCase{"NothingFits", "", 0, false}, LimitCase{"OnlyTheFlagByteFits", "", 1, false},
+                      LimitCase{"AllButTheLastByteFit", "", 55, false}, LimitCase{"TheRecordFits", "", 56, true},
+                      LimitCase{"TheBlankFitsPartlyOverTheMark", "\x1a", 1, false},
+                      LimitCase{"TheBlankFitsButNotTheMark", "\x1a", 56, false},
+                      LimitCase{"TheBlankAndTheMarkFit", "\x1a", 57, true},
+                      LimitCase{"TheBlankFitsPartlyOverAnUncountedPart", ghost.substr(0, 28), 28, false},
+                      LimitCase{"TheBlankFitsOverAnUncountedRecord", ghost, 56, true}),
+    CaseName());
+
+TEST_F(FaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
+    for (const std::string &tail : {std::string(), std::string("\x1a"), ghost}) {
+        SCOPED_TRACE(tail.size());
+        release(d);
+        ASSERT_NO_FATAL_FAILURE(start(tail));
+        expect_append_in_child([] { return fail_writes_at(0, EIO); }, failed);
+        EXPECT_EQ(file(), before);
+    }
+}
+
+TEST_F(FaultTest, AnAppendWhoseWriteMakesNoProgressIsUndone) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    expect_append_in_child([] { return fail_writes_at(word_offset(11), 0); }, failed);
+    EXPECT_EQ(file(), before);
+}
+
+// Breaks the table's descriptor `handle`, or the process, before the call.
+using Sabotage = std::function<bool(int handle, const std::filesystem::path &table)>;
+
+struct FatalCase {
+    const char *name;
+    Sabotage sabotage;
+    bool append;  // else a store into record 3
+    const char *line;
+
+    friend void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class FatalTest : public FaultTest, public ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(FatalTest, EndsTheProcessWithOneLineAndKeepsTheFile) {
+    const FatalCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EXIT(
+        {
+            if (!c.sabotage(d.handle, path)) std::_Exit(2);
+            if (c.append)
+                db_append_blank(&d);
+            else
+                db_replace(&d, 1, "never stored");
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), ::testing::Eq(std::string(c.line)));
+    EXPECT_EQ(file(), before);
+}
+
+const Sabotage read_only = [](int handle, const std::filesystem::path &table) {
+    return replace_descriptor(handle, ::open(table.c_str(), O_RDONLY));
+};
+const Sabotage full_device = [](int handle, const std::filesystem::path &) {
+    return replace_descriptor(handle, ::open("/dev/full", O_RDWR));
+};
+const Sabotage pipe_in_place = [](int handle, const std::filesystem::path &) { return put_pipe_in_place(handle); };
+const Sabotage closed = [](int handle, const std::filesystem::path &) { return close(handle) == 0; };
+// The bytes before the limit are the record's flag and the start of its
+// first field, which the store does not change.
+const Sabotage limit_inside_record_3 = [](int, const std::filesystem::path &) {
+    return limit_file_size(word_offset(3) + 5);
+};
+const Sabotage no_progress_at_record_3 = [](int, const std::filesystem::path &) {
+    return fail_writes_at(word_offset(3), 0);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    FatalExits, FatalTest,
+    ::testing::Values(
+        FatalCase{"StoreOnAReadOnlyDescriptor", read_only, false, "DISK WRITE ERROR: Bad file descriptor\n"},
+        FatalCase{"StoreOnAPipe", pipe_in_place, false, "DISK WRITE ERROR: Illegal seek\n"},
+        FatalCase{"StoreOnAFullDevice", full_device, false, "DISK WRITE ERROR: No space left on device\n"},
+        FatalCase{"StorePastTheFileSizeLimit", limit_inside_record_3, false, "DISK WRITE ERROR: File too large\n"},
+        FatalCase{"StoreWhoseWriteMakesNoProgress", no_progress_at_record_3, false,
+                  "DISK WRITE ERROR: No space left on device\n"},
+        FatalCase{"AppendOnAPipe", pipe_in_place, true, "KESTRA FATAL ERROR: Illegal seek\n"},
+        FatalCase{"AppendOnAClosedDescriptor", closed, true, "KESTRA FATAL ERROR: Bad file descriptor\n"}),
+    CaseName());
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Common ground of the table library's tests: a fixture that writes a table
+// into a scratch folder and opens it, hands back what db_open took when the
+// test ends, and tells where the file position stands; and the ten-record
+// word table that most tests move over, read and write.
+#ifndef TESTS_TABLE_TABLE_FIXTURE_H
+#define TESTS_TABLE_TABLE_FIXTURE_H
+
+#include "dbf.h"
+#include "table_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace table_tests {
+
+using namespace testing_tables;
+
+// The word table: WORD C20, MEANING C30 and SCORE N5 with 2 decimals, so the
+// header is the dBASE III 129 bytes and a record 56 bytes wide.
+constexpr int word_data_off = 129;
+constexpr int word_width = 56;
+
+inline int64_t word_offset(int64_t n) { return word_data_off + (n - 1) * word_width; }
+
+inline std::string word_record(int n, char flag = ' ') {
+    char score[8];
+    std::snprintf(score, sizeof score, "%5d", n % 100000);
+    return record({20, 30, 5}, {"word" + std::to_string(n), "meaning of word " + std::to_string(n), score}, flag);
+}
+
+inline TableSpec word_table(int records) {
+    TableSpec spec{.fields = {{"WORD", 'C', 20}, {"MEANING", 'C', 30}, {"SCORE", 'N', 5, 2}}};
+    for (int n = 1; n <= records; ++n) spec.records.push_back(word_record(n));
+    return spec;
+}
+
+// Names each case of a parameterised test after its `name` member.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case> &param) const {
+        return param.param.name;
+    }
+};
+
+// The number of descriptors this process has open.
+inline long open_descriptors() {
+    return static_cast<long>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// Closes the table and frees its buffers: the library itself never does, and
+// a test that leaves them behind would show as a leak under the sanitizers.
+inline void release(DBF &d) {
+    if (d.handle >= 0) close(d.handle);
+    d.handle = -1;
+    std::free(d.record);
+    std::free(d.memo);
+    d.record = d.memo = nullptr;
+}
+
+class TableTest : public ::testing::Test {
+protected:
+    TableTest() {
+        // A death test's child must work on this process's table: the
+        // threadsafe style would start over in a scratch folder of its own.
+        GTEST_FLAG_SET(death_test_style, "fast");
+        d.handle = -1;
+    }
+    ~TableTest() override { release(d); }
+
+    // Writes `spec` as the scratch table and opens it into `d`.
+    [[nodiscard]] bool open_table(const TableSpec &spec) {
+        write_table(path, spec);
+        return db_open(path.c_str(), &d) == &d;
+    }
+
+    std::string file() const { return read_file(path); }
+    int64_t position() const { return lseek(d.handle, 0, SEEK_CUR); }
+    std::string current() const { return std::string(d.record, static_cast<size_t>(d.head.rec_size)); }
+    std::string blank() const { return std::string(static_cast<size_t>(d.head.rec_size), ' '); }
+
+    // Puts a read-only descriptor of the table in place of the handle's, so
+    // that every write through the handle fails with EBADF.
+    [[nodiscard]] bool make_handle_read_only() {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const bool swapped = fd >= 0 && dup2(fd, d.handle) == d.handle;
+        if (fd >= 0) close(fd);
+        return swapped;
+    }
+
+    ScratchDir dir;
+    const std::filesystem::path path = dir / "t.d";
+    DBF d{};
+};
+
+}  // namespace table_tests
+
+#endif
