@@ -4,21 +4,12 @@
 
 Texts are decoded as latin-1, whatever code page the table names.
 """
-import datetime
 import json
 import sys
 
 import dbfread
 
-
-def text_of(value):
-    if value is None:
-        return ""
-    if isinstance(value, bool):
-        return "T" if value else "F"
-    if isinstance(value, datetime.date):
-        return value.strftime("%Y%m%d")
-    return str(value)
+from peer_text import text_of
 
 
 def read(path):

@@ -11,6 +11,8 @@ import sys
 
 import dbf
 
+from peer_text import text_of
+
 
 def field_definition(column):
     kind, width, decimals = column["type"], column["width"], column["decimals"]
@@ -42,16 +44,6 @@ def write(job):
         if row["deleted"]:
             dbf.delete(table[-1])
     table.close()
-
-
-def text_of(value):
-    if value is None:
-        return ""
-    if isinstance(value, bool):
-        return "T" if value else "F"
-    if isinstance(value, datetime.date):
-        return value.strftime("%Y%m%d")
-    return str(value)
 
 
 def read(path):

@@ -6,11 +6,12 @@
 pyshp writes the table alone, without the shape files it usually goes with.
 Texts are latin-1 throughout; values arrive as the texts described in ../table_jobs.h.
 """
-import datetime
 import json
 import sys
 
 import shapefile
+
+from peer_text import text_of
 
 
 def value_of(column, text):
@@ -28,16 +29,6 @@ def write(job):
         for row in job["rows"]:
             writer.record(*[value_of(c, v) for c, v in zip(columns, row["values"])])
         writer.close()
-
-
-def text_of(value):
-    if value is None:
-        return ""
-    if isinstance(value, bool):
-        return "T" if value else "F"
-    if isinstance(value, datetime.date):
-        return value.strftime("%Y%m%d")
-    return str(value)
 
 
 def read(path):
