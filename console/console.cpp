@@ -24,13 +24,15 @@ void wait_for_stream_input() {
     if (c != EOF) std::ungetc(c, stdin);
 }
 
-// Blocks until the terminal driver holds at least one byte for this process.
-bool wait_for_terminal_byte() {
+// Waits up to `timeout_ms` (-1: no limit) until the terminal driver has
+// input for a read. A hung-up terminal reports POLLHUP: its end of input is
+// pending too.
+bool terminal_input_within(int timeout_ms) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready;
-    while ((ready = poll(&input, 1, -1)) < 0 && errno == EINTR) {
+    while ((ready = poll(&input, 1, timeout_ms)) < 0 && errno == EINTR) {
     }
-    return ready > 0;  // a hung-up terminal reports POLLHUP: the end of input is pending too
+    return ready > 0;
 }
 
 }  // namespace
@@ -66,6 +68,9 @@ void wait_for_key() {
         wait_for_stream_input();
         return;
     }
+    // A whole line or the end of input typed ahead is pending in line mode
+    // already; leaving line mode would merge those lines and lose the end.
+    if (terminal_input_within(0)) return;
     // In line mode the driver holds a key back until Enter. Without it one
     // byte is enough; echo is off so the key does not show on the list. The
     // byte is not read: back in line mode Linux hands bytes that arrived
@@ -79,7 +84,7 @@ void wait_for_key() {
         wait_for_stream_input();
         return;
     }
-    const bool ready = wait_for_terminal_byte();
+    const bool ready = terminal_input_within(-1);
     // TCSANOW, not TCSAFLUSH: flushing would throw the key away.
     const bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &line_mode) == 0;
     if (!ready || !restored) wait_for_stream_input();
