@@ -5,6 +5,7 @@
 #include "scripted_console.h"
 #include "table_file.h"
 #include "trainer.h"
+#include "trainer_texts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,32 +21,18 @@
 int trainer_main();  // the module's main, renamed in this build
 
 using namespace testing_tables;
+using namespace trainer_texts;
 using scripted_console::randoms_left;
 using scripted_console::script_randoms;
 
 namespace {
 
-const std::string menu =
-    "<CLEAR>\n\n\n\n\n\n\n\n\n\t\t\t1] Enter New Word \n\t\t\t2] Take a TEST \n\t\t\t3] Take a Look\n"
-    "\t\t\t4] Take a break\n\n\t\t\tChoose Option : ";
-const std::string sign_off = "<CLEAR>\t\t\tThat is all for today.\n\t\t\tSee you at your next break!\n<PAUSE 2000>";
+const std::string menu = menu_screen("<CLEAR>");
+const std::string sign_off = sign_off_screen("<CLEAR>") + "<PAUSE 2000>";
 const std::string word_prompts = "<CLEAR>\n\t\t\tEnter a Word : \n\t\t\tEnter Meaning : ";
 const std::string count_prompt = "\t\t\tHow many words : ";
 const std::string answer_prompt = "\t\t\tEnter Answer 0,1,2,3,4 : ";
 const std::string wait = "\t\t\tWait...  <PAUSE 500>";
-
-const std::vector<int> word_widths{24, 24};
-
-std::string pad24(std::string text) {
-    text.resize(24, ' ');
-    return text;
-}
-
-TableSpec word_table(const std::vector<std::pair<std::string, std::string>> &words, bool end_mark = false) {
-    TableSpec spec{.fields = {{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, .end_mark = end_mark};
-    for (const auto &[word, meaning] : words) spec.records.push_back(record(word_widths, {word, meaning}));
-    return spec;
-}
 
 // One question screen: the word, the five choices as shown, the answer prompt.
 std::string question(const std::string &word, const std::vector<std::string> &shown) {
@@ -301,7 +288,7 @@ TEST_F(Dialogue, ListShowsEveryFieldOfEveryRecordWithTwoSpacesAfterEach) {
     write({.fields = {{"WORD", 'C', 5}, {"MEANING", 'C', 6}, {"NOTE", 'C', 3}},
            .records = {record(widths, {"APPLE", "FRUIT", "50%"}), record(widths, {"OLD", "GONE", "%s"}, '*')}});
     open_demo();
-    EXPECT_EQ(run("", BROWSE), "<CLEAR>Word\t\t\t   Meaning\n"
+    EXPECT_EQ(run("", BROWSE), list_heading_screen("<CLEAR>") +
                                "APPLE  FRUIT   50%  \n<PAUSE 300>"
                                "OLD    GONE    %s   \n<PAUSE 300>"
                                "Press a Key...<KEY WAIT>");
@@ -310,14 +297,14 @@ TEST_F(Dialogue, ListShowsEveryFieldOfEveryRecordWithTwoSpacesAfterEach) {
 TEST_F(Dialogue, ListOfAnEmptyTableIsTheHeadingAndTheWait) {
     write(word_table({}));
     open_demo();
-    EXPECT_EQ(run("", BROWSE), "<CLEAR>Word\t\t\t   Meaning\nPress a Key...<KEY WAIT>");
+    EXPECT_EQ(run("", BROWSE), list_heading_screen("<CLEAR>") + "Press a Key...<KEY WAIT>");
 }
 
 TEST_F(Dialogue, EachListingStartsAtRecordOneAndShowsANewWordLast) {
     write(word_table({{"APPLE", "FRUIT"}}));
-    const std::string heading = "<CLEAR>Word\t\t\t   Meaning\n";
-    const std::string apple = pad24("APPLE") + "  " + pad24("FRUIT") + "  \n<PAUSE 300>";
-    const std::string pear = pad24("PEAR") + "  " + pad24("FRUIT") + "  \n<PAUSE 300>";
+    const std::string heading = list_heading_screen("<CLEAR>");
+    const std::string apple = list_row("APPLE", "FRUIT") + "<PAUSE 300>";
+    const std::string pear = list_row("PEAR", "FRUIT") + "<PAUSE 300>";
     const std::string key = "Press a Key...<KEY WAIT>";
     EXPECT_EQ(run_program("3\n3\n1\npear fruit\n3\n4\n"),
               "<SEED>" + menu + heading + apple + key + menu + heading + apple + key + menu + word_prompts + menu +

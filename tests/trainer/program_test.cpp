@@ -3,6 +3,7 @@
 // input and output. Every wait for output has a generous deadline and ends
 // as soon as the text is there; nothing sleeps a fixed time.
 #include "table_file.h"
+#include "trainer_texts.h"
 
 #include <chrono>
 #include <csignal>
@@ -17,30 +18,20 @@
 #include <unistd.h>
 
 using namespace testing_tables;
+using namespace trainer_texts;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 const std::string clear = "\x1b[2J\x1b[H";
-const std::string menu = clear +
-                         "\n\n\n\n\n\n\n\n\n\t\t\t1] Enter New Word \n\t\t\t2] Take a TEST \n\t\t\t3] Take a Look\n"
-                         "\t\t\t4] Take a break\n\n\t\t\tChoose Option : ";
-const std::string sign_off = clear + "\t\t\tThat is all for today.\n\t\t\tSee you at your next break!\n";
-const std::string list_heading = clear + "Word\t\t\t   Meaning\n";
+const std::string menu = menu_screen(clear);
+const std::string sign_off = sign_off_screen(clear);
+const std::string list_heading = list_heading_screen(clear);
 constexpr auto deadline = 20s;  // far beyond any step's time, even under the sanitizers
 
-std::string row(const std::string &word, const std::string &meaning) {
-    std::string w = word, m = meaning;
-    w.resize(24, ' ');
-    m.resize(24, ' ');
-    return w + "  " + m + "  \n";
-}
-
-std::string words_table(const std::vector<std::pair<std::string, std::string>> &words) {
-    TableSpec spec{.fields = {{"WORD", 'C', 24}, {"MEANING", 'C', 24}}};
-    for (const auto &[word, meaning] : words) spec.records.push_back(record({24, 24}, {word, meaning}));
-    return table_bytes(spec);
+std::string words_table(const Words &words) {
+    return table_bytes(word_table(words));
 }
 
 // The trainer running in `folder`, its standard input and output either a
@@ -222,7 +213,7 @@ TEST(OnTerminal, WordEnteredIsListedAndOneKeyEndsTheList) {
     trainer.type("Fruit\r");
     ASSERT_TRUE(trainer.expect("Fruit\n" + menu));
     trainer.type("3\r");
-    const std::string list = list_heading + row("APPLE", "FRUIT") + row("PEAR", "FRUIT") + "Press a Key...";
+    const std::string list = list_heading + list_row("APPLE", "FRUIT") + list_row("PEAR", "FRUIT") + "Press a Key...";
     ASSERT_TRUE(trainer.expect("3\n" + list));
     EXPECT_TRUE(trainer.stays_quiet(300ms)) << "the newline after 3 ended the wait: " << trainer.rest();
 
@@ -278,7 +269,7 @@ TEST(OnTerminal, EndOfInputEndsTheProgramAsQuitting) {
         {{"2\r", "How many words : "}, {end, sign_off}},
         {{"2\r", "How many words : "}, {"1\r", "Enter Answer 0,1,2,3,4 : "}, {end, sign_off}},
         {{"3\r", "Press a Key..."}, {"\r", menu}, {end, sign_off}},
-        {{"3\r\r" + end, "3\n\n" + list_heading + row("APPLE", "FRUIT") + "Press a Key..." + menu + sign_off}},
+        {{"3\r\r" + end, "3\n\n" + list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + menu + sign_off}},
     };
     for (size_t c = 0; c < cases.size(); ++c) {
         const std::vector<Step> &steps = cases[c];
@@ -306,7 +297,7 @@ TEST(OnPipes, BufferedInputEndsTheListWait) {
     write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
     Trainer trainer(dir.path(), Trainer::Console::pipes);
     trainer.type("3\n4\n");
-    EXPECT_TRUE(trainer.expect(menu + list_heading + row("APPLE", "FRUIT") + "Press a Key..." + menu + sign_off))
+    EXPECT_TRUE(trainer.expect(menu + list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + menu + sign_off))
         << trainer.output();
     EXPECT_EQ(trainer.exit_status(), 0);
 }
@@ -320,7 +311,7 @@ TEST(OnPipes, EndOfInputEndsTheListWaitAndTheProgram) {
     ASSERT_TRUE(trainer.expect(menu));
     trainer.end_input();
     EXPECT_EQ(trainer.exit_status(), 0);
-    EXPECT_EQ(trainer.rest(), list_heading + row("APPLE", "FRUIT") + "Press a Key..." + sign_off);
+    EXPECT_EQ(trainer.rest(), list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + sign_off);
 }
 
 }  // namespace
