@@ -87,7 +87,7 @@ void wait_for_key() {
     const bool ready = terminal_input_within(-1);
     // TCSANOW, not TCSAFLUSH: flushing would throw the key away.
     const bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &line_mode) == 0;
-    if (!ready || !restored) wait_for_stream_input();
+    if (!ready || !restored) wait_for_stream_input();  // waiting through the stream still blocks until input
 }
 
 }  // namespace console
