@@ -1,0 +1,93 @@
+// The console layer on a POSIX system: ANSI sequences for the screen, the C
+// library's stream for output, nanosleep for delays, a linear congruential
+// generator for the random values, and the terminal driver for the key wait.
+#include "console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <poll.h>
+#include <random>
+#include <termios.h>
+#include <unistd.h>
+
+namespace console {
+
+namespace {
+
+std::minstd_rand generator;
+
+// Waits for input through the C library's stream: buffered input, new input
+// and the end of input all end the wait. The character taken is put back.
+void wait_for_stream_input() {
+    const int c = std::getchar();
+    if (c != EOF) std::ungetc(c, stdin);
+}
+
+// Waits up to `timeout_ms` (-1: no limit) until the terminal driver has
+// input for a read. A hung-up terminal reports POLLHUP: its end of input is
+// pending too.
+bool terminal_input_within(int timeout_ms) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&input, 1, timeout_ms)) < 0 && errno == EINTR) {
+    }
+    return ready > 0;
+}
+
+}  // namespace
+
+void unbuffer_output() {
+    // Should this fail, prompts only show late; there is nothing better to do.
+    static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
+}
+
+void clear_screen() {
+    std::fputs("\x1b[2J\x1b[H", stdout);
+}
+
+void delay(int32_t ms) {
+    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void seed_random_from_clock() {
+    // time() fails only without a clock; the low bits of -1 seed as well as any.
+    generator.seed(static_cast<uint16_t>(std::time(nullptr)));
+}
+
+int16_t random_value() {
+    // The generator gives 1 to 2^31 - 2; its top 15 bits are 0 to 32767.
+    return static_cast<int16_t>(generator() >> 16);
+}
+
+void wait_for_key() {
+    termios line_mode;
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &line_mode) != 0) {
+        wait_for_stream_input();
+        return;
+    }
+    // A whole line or the end of input typed ahead is pending in line mode
+    // already; leaving line mode would merge those lines and lose the end.
+    if (terminal_input_within(0)) return;
+    // In line mode the driver holds a key back until Enter. Without it one
+    // byte is enough; echo is off so the key does not show on the list. The
+    // byte is not read: back in line mode Linux hands bytes that arrived
+    // meanwhile to the next read as a finished line, after whatever the C
+    // library still holds of the line before (the menu's newline).
+    termios key_mode = line_mode;
+    key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    key_mode.c_cc[VMIN] = 1;
+    key_mode.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) != 0) {
+        wait_for_stream_input();
+        return;
+    }
+    const bool ready = terminal_input_within(-1);
+    // TCSANOW, not TCSAFLUSH: flushing would throw the key away.
+    const bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &line_mode) == 0;
+    if (!ready || !restored) wait_for_stream_input();  // waiting through the stream still blocks until input
+}
+
+}  // namespace console

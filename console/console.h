@@ -1,0 +1,38 @@
+// The console under the trainer: clearing the screen, unbuffered output,
+// delays, the pseudo-random generator and the wait for a pending key. Every
+// call works on the process's standard input and output and runs on the
+// caller's thread.
+#ifndef CONSOLE_CONSOLE_H
+#define CONSOLE_CONSOLE_H
+
+#include <cstdint>
+
+namespace console {
+
+// Makes standard output unbuffered, so that a prompt without a line end is
+// visible before the read after it waits.
+void unbuffer_output();
+
+// Clears the whole screen and puts the cursor in the top left corner.
+void clear_screen();
+
+// Pauses the calling thread for `ms` milliseconds.
+void delay(int32_t ms);
+
+// Seeds the generator with the low 16 bits of the calendar time in seconds.
+void seed_random_from_clock();
+
+// The next value of the generator, 0 to 32767.
+int16_t random_value();
+
+// Blocks, without using the processor, until a keystroke is waiting at
+// standard input, and leaves it there: it is the first character the next
+// read takes. On a terminal one key is enough, no Enter is needed, and what
+// the standard library already holds of the last line read does not count.
+// On a pipe or a file, any input, the buffered included, and the end of input
+// count as a waiting key.
+void wait_for_key();
+
+}  // namespace console
+
+#endif

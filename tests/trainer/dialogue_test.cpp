@@ -1,0 +1,314 @@
+// The trainer's dialogue in-process: standard input comes from a script file,
+// standard output is captured, and the scripted console records clears,
+// pauses and key waits as markers and hands out scripted generator values.
+// Tables are real files written by the tests.
+#include "scripted_console.h"
+#include "table_file.h"
+#include "trainer.h"
+#include "trainer_texts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+int trainer_main();  // the module's main, renamed in this build
+
+using namespace testing_tables;
+using namespace trainer_texts;
+using scripted_console::randoms_left;
+using scripted_console::script_randoms;
+
+namespace {
+
+const std::string menu = menu_screen("<CLEAR>");
+const std::string sign_off = sign_off_screen("<CLEAR>") + "<PAUSE 2000>";
+const std::string word_prompts = "<CLEAR>\n\t\t\tEnter a Word : \n\t\t\tEnter Meaning : ";
+const std::string count_prompt = "\t\t\tHow many words : ";
+const std::string answer_prompt = "\t\t\tEnter Answer 0,1,2,3,4 : ";
+const std::string wait = "\t\t\tWait...  <PAUSE 500>";
+
+// One question screen: the word, the five choices as shown, the answer prompt.
+std::string question(const std::string &word, const std::vector<std::string> &shown) {
+    std::string out = "<CLEAR>\n\n\t\t\t" + pad24(word) + "\n\n\t\t\t";
+    for (size_t i = 0; i < shown.size(); ++i) out += std::to_string(i) + "] " + pad24(shown[i]) + " \n\t\t\t";
+    return out + "\n\n" + answer_prompt;
+}
+
+std::string wrong(const std::string &right_meaning) {
+    return "\nSorry the answer is wrong \n The correct answer is : " + pad24(right_meaning) + "\n";
+}
+
+std::string score(int right, int n) {
+    return "<CLEAR>\n\t\tYour overall score is " + std::to_string(right) + " out of " + std::to_string(n) +
+           "\n\t\t\tWait...  <PAUSE 2500>";
+}
+
+class Dialogue : public testing::Test {
+protected:
+    void SetUp() override {
+        home_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        script_randoms({});
+    }
+
+    void TearDown() override {
+        close_demo();
+        std::filesystem::current_path(home_);
+    }
+
+    // Runs `step` with `input` as standard input and returns what it wrote on
+    // standard output, the console's markers included.
+    std::string run(const std::string &input, const std::function<void()> &step) {
+        write_file(dir_ / "input", input);
+        if (std::freopen((dir_ / "input").c_str(), "r", stdin) == nullptr) throw std::runtime_error("freopen stdin");
+        std::fflush(stdout);
+        const int saved = dup(STDOUT_FILENO);
+        const int capture = open((dir_ / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (saved < 0 || capture < 0 || dup2(capture, STDOUT_FILENO) < 0) throw std::runtime_error("capture stdout");
+        close(capture);
+        step();
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        return read_file(dir_ / "output");
+    }
+
+    std::string run_program(const std::string &input) {
+        return run(input, [this] { status_ = trainer_main(); });
+    }
+
+    void open_demo() {
+        ASSERT_EQ(db_open("data.d", &demo), &demo);
+    }
+
+    // The program never closes its table; between tests the harness does.
+    static void close_demo() {
+        if (demo.handle >= 0) close(demo.handle);
+        std::free(demo.record);
+        std::free(demo.memo);
+        demo = DBF{};
+        demo.handle = -1;
+    }
+
+    std::string table() const { return read_file(dir_ / "data.d"); }
+    void write(const TableSpec &spec) const { write_table(dir_ / "data.d", spec); }
+
+    int status_ = -1;
+
+private:
+    ScratchDir dir_;
+    std::filesystem::path home_;
+};
+
+// --- The menu and the program's lifecycle ---------------------------------
+
+TEST_F(Dialogue, MissingTableGivesOnlyTheMessage) {
+    EXPECT_EQ(run_program("4\n"), "Can't Open Database file \n");
+    EXPECT_EQ(status_, EXIT_FAILURE);
+}
+
+TEST_F(Dialogue, QuitSeedsOnceShowsTheSignOffAndLeavesTheFile) {
+    write(word_table({{"APPLE", "FRUIT"}}));
+    const std::string before = table();
+    EXPECT_EQ(run_program("4\n"), "<SEED>" + menu + sign_off);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(table(), before);
+}
+
+TEST_F(Dialogue, EmptyLinesAtTheMenuAreSkipped) {
+    write(word_table({}));
+    EXPECT_EQ(run_program("\n\n  \t\n4\n"), "<SEED>" + menu + sign_off);
+}
+
+// Each line picks no option: the menu comes again, and nothing else happens.
+TEST_F(Dialogue, InputThatPicksNoOptionRedrawsTheMenu) {
+    write(word_table({{"APPLE", "FRUIT"}}));
+    const std::string before = table();
+    // 65540 and -65535 are 4 and 1 once cut to 16 bits; "x 1" must go as a whole line.
+    for (const char *line : {"0", "5", "-1", "260", "65540", "-65535", "99999999999999999999", "abc", "+", "-", "x 1"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run_program(std::string(line) + "\n4\n"), "<SEED>" + menu + menu + sign_off);
+        EXPECT_EQ(table(), before);
+        close_demo();
+    }
+}
+
+// The end of input at any prompt ends the program as choice 4, with nothing
+// half-entered stored.
+TEST_F(Dialogue, EndOfInputAtAnyPromptEndsAsQuitting) {
+    write(word_table({{"APPLE", "FRUIT"}}));
+    const std::string before = table();
+    const std::string apple_question = question("APPLE", {"FRUIT", "FRUIT", "FRUIT", "FRUIT", "FRUIT"});
+    const struct {
+        const char *input;
+        std::string shown;
+    } cases[] = {
+        {"", menu},
+        {"   \n", menu},
+        {"1\n", menu + word_prompts.substr(0, word_prompts.find("\n\t\t\tEnter Meaning"))},
+        {"1 apple", menu + word_prompts},
+        {"2\n", menu + count_prompt},
+        {"2\n1\n", menu + count_prompt + apple_question},
+        {"2\n1\njunk\n", menu + count_prompt + apple_question + answer_prompt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        script_randoms({0, 0, 0, 0, 0, 910});
+        EXPECT_EQ(run_program(c.input), "<SEED>" + c.shown + sign_off);
+        EXPECT_EQ(table(), before);
+        close_demo();
+    }
+}
+
+// --- Word entry -------------------------------------------------------------
+
+TEST_F(Dialogue, WordEntryAppendsTheWordAndMeaningInUpperCase) {
+    write(word_table({{"APPLE", "FRUIT"}}));
+    EXPECT_EQ(run_program("1\nlower-Case1 m3aning%s\n4\n"), "<SEED>" + menu + word_prompts + menu + sign_off);
+    EXPECT_EQ(table(), table_bytes(word_table({{"APPLE", "FRUIT"}, {"LOWER-CASE1", "M3ANING%S"}})));
+}
+
+TEST_F(Dialogue, WordEntryOnAnEmptyTableMakesRecordOneAndKeepsTheEndMark) {
+    write(word_table({}, true));
+    run_program("1\n  pear\n\n fruit 4\n");
+    EXPECT_EQ(table(), table_bytes(word_table({{"PEAR", "FRUIT"}}, true)));
+}
+
+// A word or meaning longer than 24 keeps its first 24; the rest of that word
+// is never taken as the next prompt's input.
+TEST_F(Dialogue, OverlongWordsKeepTheirFirst24Characters) {
+    write(word_table({}));
+    const std::string output = run_program("1\nabcdefghijklmnopqrstuvwxyz0123 ABCDEFGHIJKLMNOPQRSTUVWXYZ\n4\n");
+    EXPECT_EQ(output, "<SEED>" + menu + word_prompts + menu + sign_off);
+    EXPECT_EQ(table(), table_bytes(word_table({{"ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOPQRSTUVWX"}})));
+}
+
+TEST_F(Dialogue, FailedAppendSaysSoAndStoresNothing) {
+    write(word_table({{"APPLE", "FRUIT"}}));
+    const std::string before = table();
+    open_demo();
+    // The table's descriptor now refuses writes, as a read-only medium would.
+    const int read_only = open("data.d", O_RDONLY);
+    ASSERT_GE(read_only, 0);
+    ASSERT_GE(dup2(read_only, demo.handle), 0);
+    close(read_only);
+    EXPECT_EQ(run("pear fruit\n", addrec), word_prompts + "Cannot Add. Sorry!<PAUSE 1000>");
+    EXPECT_EQ(db_lastrec(&demo), 1);
+    EXPECT_EQ(table(), before);
+}
+
+// --- The test -------------------------------------------------------------
+
+// Record r of three: 0 draws 1, 11000 draws 2, 32767 draws 3. 910 gives the
+// order 4,3,2,1,0; 24160 is rejected; 24217 gives 0,4,1,2,3.
+TEST_F(Dialogue, TestDrawsFiveRecordsThenTheOrderAndJudgesByText) {
+    write(word_table({{"APPLE", "FRUIT"}, {"DOG", "animal"}, {"SUN", "STAR"}}));
+    open_demo();
+    script_randoms({0, 11000, 32767, 0, 11000, 0, 910,               // APPLE; its own record drawn again
+                    11000, 32767, 0, 0, 32767, 24160, 24217});      // DOG
+    const std::string output = run("2\n1\n3\n", test);
+    EXPECT_EQ(output, count_prompt +
+                          question("APPLE", {"animal", "FRUIT", "STAR", "animal", "FRUIT"}) + wait +
+                          question("DOG", {"animal", "STAR", "STAR", "FRUIT", "FRUIT"}) + wrong("ANIMAL") + wait +
+                          score(1, 2));
+    EXPECT_EQ(randoms_left(), 0u);
+}
+
+TEST_F(Dialogue, NoQuestionsForACountOfZeroOrLess) {
+    write(word_table({{"APPLE", "FRUIT"}}));
+    open_demo();
+    EXPECT_EQ(run("0\n", test), count_prompt + score(0, 0));
+    EXPECT_EQ(run("-3\n", test), count_prompt + score(-3, -3));
+}
+
+TEST_F(Dialogue, EveryAnswerIsRightOnAOneRecordTable) {
+    write(word_table({{"SUN", "star"}}));
+    open_demo();
+    std::vector<int16_t> draws;
+    for (int k = 0; k < 5; ++k) draws.insert(draws.end(), {32767, 1, 2, 3, 4, 910});
+    script_randoms(draws);
+    const std::string shown = question("SUN", {"star", "star", "star", "star", "star"}) + wait;
+    EXPECT_EQ(run("5\n0\n1\n2\n3\n4\n", test), count_prompt + shown + shown + shown + shown + shown + score(5, 5));
+}
+
+// Anything but a number in range shows the same prompt again.
+TEST_F(Dialogue, NumberPromptsAskAgainAfterOtherInput) {
+    write(word_table({{"SUN", "STAR"}}));
+    open_demo();
+    script_randoms({0, 0, 0, 0, 0, 910});
+    const std::string output = run("many\n70000\n1\n5\n-1\nx 3\n99999999999\n0\n", test);
+    EXPECT_EQ(output, count_prompt + count_prompt + count_prompt +
+                          question("SUN", {"STAR", "STAR", "STAR", "STAR", "STAR"}) + answer_prompt + answer_prompt +
+                          answer_prompt + answer_prompt + wait + score(1, 1));
+}
+
+TEST_F(Dialogue, TestOnAnEmptyTableSaysHowToAddAWord) {
+    write(word_table({}));
+    EXPECT_EQ(run_program("2\n4\n"), "<SEED>" + menu + "\t\t\tThere are no words yet: choose 1 to enter one.\n<PAUSE 1500>" +
+                                         menu + sign_off);
+}
+
+// Which record a generator value draws: the question's word is its number.
+// Up to 32767 records the formula is the 32-bit one; beyond, the whole table.
+TEST_F(Dialogue, DrawsSpreadOverTheWholeTable) {
+    const struct {
+        int32_t count;
+        int16_t r;
+        int32_t drawn;
+    } cases[] = {
+        {1, 32767, 1},         {3, 10922, 1},         {3, 10923, 2},       {3, 32767, 3},
+        {32767, 0, 1},         {32767, 2, 2},         {32767, 32767, 32767}, {40000, 16384, 20001},
+        {40000, 32767, 39999}, {65537, 32767, 65535}, {65537, 1, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " records, r = " << c.r);
+        TableSpec spec{.fields = {{"WORD", 'C', 6}, {"MEANING", 'C', 1}}};
+        for (int32_t n = 1; n <= c.count; ++n) spec.records.push_back(record({6, 1}, {std::to_string(n), "M"}));
+        write(spec);
+        open_demo();
+        script_randoms({c.r, 0, 0, 0, 0, 910});
+        std::string drawn = std::to_string(c.drawn);
+        drawn.resize(6, ' ');
+        EXPECT_EQ(run("1\n0\n", test).find("<CLEAR>\n\n\t\t\t" + drawn + "\n"), count_prompt.size());
+        close_demo();
+    }
+}
+
+// --- The word list ----------------------------------------------------------
+
+TEST_F(Dialogue, ListShowsEveryFieldOfEveryRecordWithTwoSpacesAfterEach) {
+    const std::vector<int> widths{5, 6, 3};
+    write({.fields = {{"WORD", 'C', 5}, {"MEANING", 'C', 6}, {"NOTE", 'C', 3}},
+           .records = {record(widths, {"APPLE", "FRUIT", "50%"}), record(widths, {"OLD", "GONE", "%s"}, '*')}});
+    open_demo();
+    EXPECT_EQ(run("", BROWSE), list_heading_screen("<CLEAR>") +
+                               "APPLE  FRUIT   50%  \n<PAUSE 300>"
+                               "OLD    GONE    %s   \n<PAUSE 300>"
+                               "Press a Key...<KEY WAIT>");
+}
+
+TEST_F(Dialogue, ListOfAnEmptyTableIsTheHeadingAndTheWait) {
+    write(word_table({}));
+    open_demo();
+    EXPECT_EQ(run("", BROWSE), list_heading_screen("<CLEAR>") + "Press a Key...<KEY WAIT>");
+}
+
+TEST_F(Dialogue, EachListingStartsAtRecordOneAndShowsANewWordLast) {
+    write(word_table({{"APPLE", "FRUIT"}}));
+    const std::string heading = list_heading_screen("<CLEAR>");
+    const std::string apple = list_row("APPLE", "FRUIT") + "<PAUSE 300>";
+    const std::string pear = list_row("PEAR", "FRUIT") + "<PAUSE 300>";
+    const std::string key = "Press a Key...<KEY WAIT>";
+    EXPECT_EQ(run_program("3\n3\n1\npear fruit\n3\n4\n"),
+              "<SEED>" + menu + heading + apple + key + menu + heading + apple + key + menu + word_prompts + menu +
+                  heading + apple + pear + key + menu + sign_off);
+}
+
+}  // namespace
