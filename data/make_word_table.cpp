@@ -39,7 +39,7 @@ std::string empty_table_bytes() {
 
     std::string out;
     out.push_back('\x03');  // dBASE III without memo
-    out.push_back(static_cast<char>(today.tm_year % 100));
+    out.push_back(static_cast<char>(today.tm_year));  // years since 1900, as readers count them
     out.push_back(static_cast<char>(today.tm_mon + 1));
     out.push_back(static_cast<char>(today.tm_mday));
     put_le(out, 0, 4);  // no records yet
