@@ -119,7 +119,9 @@ void db_strncpy(char *dst, const char *src, int16_t n);
 // file position, record number and flags stay as they were. Does nothing for
 // an "M" field or a field number out of range; on a table without records only
 // the buffer changes. A failed write ends the process: "DISK WRITE ERROR: ..."
-// on standard error and a non-zero exit status.
+// on standard error and a non-zero exit status. So does a store into a record
+// that begins inside the header or the descriptors (a header length shorter
+// than the descriptor list): it is never written, so the layout survives.
 void db_replace(DBF *d, int16_t field, const char *text);
 
 // Appends a blank record (all spaces) after the last counted record, writes
@@ -127,7 +129,9 @@ void db_replace(DBF *d, int16_t field, const char *text);
 // file position at its start. A file that ended with the mark 0x1A after its
 // last record gets the mark again after the new one. Returns 0; or -1 when the
 // record or the header cannot be written, with the file cut back to what it
-// was, the count unchanged and the current record loaded again. A failed seek
+// was, the count unchanged and the current record loaded again; or -1 with
+// nothing written when the new record would begin inside the header or the
+// descriptors. A failed seek
 // to the end of the file ends the process: "KESTRA FATAL ERROR: ..." on
 // standard error and a non-zero exit status.
 int16_t db_append_blank(DBF *d);
