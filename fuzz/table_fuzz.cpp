@@ -158,12 +158,16 @@ void walk(DBF &d) {
     check(d.recnum == current, "skips out of the table keep the current record");
 }
 
-// A store writes the whole current record at its place, and a failed write
-// ends the process. Under the cap such a write cannot fail, so the harness
-// stores only into records that end there; a table without records writes
-// nothing at all.
-bool store_fits(const DBF &d) {
-    return d.recnum > d.head.last_rec || record_offset(d, d.recnum) + d.head.rec_size <= file_size_cap;
+// A store writes the whole current record at its place, and a store that
+// cannot be written ends the process. Under the cap a write cannot fail, so
+// the harness stores only into records that end there and begin after the
+// descriptors (the library refuses to write a record over its own layout); a
+// table without records writes nothing at all.
+bool store_fits(DBF &d) {
+    if (d.recnum > d.head.last_rec) return true;
+    const int64_t layout_end = 32 + 32 * int64_t{db_fcount(&d)} + 1;
+    const int64_t at = record_offset(d, d.recnum);
+    return at >= layout_end && at + d.head.rec_size <= file_size_cap;
 }
 
 void store(DBF &d, int16_t field, const char *text) {
