@@ -31,10 +31,19 @@ namespace {
 // every table the fuzzer can write fits; positions past the cap fail to write.
 constexpr int64_t file_size_cap = 1 << 20;
 
-// How many records past those the file holds the walk visits: records that
+// The cap of the current input (see input_cap), never above file_size_cap.
+int64_t current_cap = file_size_cap;
+
+// How many records past those the input holds the walk visits: records that
 // the header counts but the file lacks read as spaces, and visiting all of a
 // count of 2^31 - 1 would only cost time.
-constexpr int32_t records_past_file = 2;
+constexpr int32_t records_past_input = 2;
+
+// Field reads per input. Every field of every record is read unless the
+// input is made of thousands of records of hundreds of fields, whose reads
+// would only spend the second an input may take.
+constexpr int field_read_budget = 1 << 15;
+int field_reads_left;
 
 std::string table_path;
 
@@ -57,6 +66,23 @@ int open_descriptors() {
         if (entry->d_name[0] != '.') ++count;
     check(closedir(dir) == 0, "/proc/self/fd closes");
     return count - 1;
+}
+
+// Lowers or restores the size cap of files that the process writes. Only the
+// soft limit moves, so it can go back up for the next input.
+void set_cap(int64_t bytes) {
+    const rlimit cap{static_cast<rlim_t>(bytes), static_cast<rlim_t>(file_size_cap)};
+    check(setrlimit(RLIMIT_FSIZE, &cap) == 0, "the file size cap can be set");
+    current_cap = bytes;
+}
+
+// Byte 12 of the header is reserved, and the library never looks at it; the
+// harness reads it as how far the file may grow during this input: 0 allows
+// the whole cap, n allows n - 1 bytes past the input. Small values make an
+// append meet a full disk part-way through its writes.
+int64_t input_cap(const uint8_t *data, size_t size) {
+    if (size <= 12 || data[12] == 0) return file_size_cap;
+    return static_cast<int64_t>(size) + data[12] - 1;
 }
 
 void write_input(const uint8_t *data, size_t size) {
@@ -116,6 +142,8 @@ void check_handle(const DBF &d) {
 
 void read_every_field(DBF &d) {
     const int fields = db_fcount(&d);
+    if (field_reads_left < fields + 5) return;
+    field_reads_left -= fields + 5;
     for (int k = -2; k <= fields + 2; ++k) {
         const char *text = db_getd(&d, static_cast<int16_t>(k));
         check(text == db_xcg, "db_getd hands out db_xcg");
@@ -133,10 +161,11 @@ void check_move(DBF &d, int32_t n, int32_t result) {
 }
 
 // Walks from record 1 to the end with db_skip, reading every field number of
-// every record, then tries the moves at and past both ends.
-void walk(DBF &d) {
-    const int64_t held = (file_size(d) - d.head.data_off) / d.head.rec_size;
-    const int64_t limit = held < 0 ? records_past_file : held + records_past_file;
+// every record, then tries the moves at and past both ends. The walk stops a
+// little past the records that the input holds.
+void walk(DBF &d, size_t input_size) {
+    const int64_t held = (static_cast<int64_t>(input_size) - d.head.data_off) / d.head.rec_size;
+    const int64_t limit = held < 0 ? records_past_input : held + records_past_input;
     const int32_t first = db_goto(&d, 1);
     check_move(d, 1, first);
     for (int64_t visited = 0; first >= 0 && !db_eof(&d) && visited < limit; ++visited) {
@@ -167,7 +196,7 @@ bool store_fits(DBF &d) {
     if (d.recnum > d.head.last_rec) return true;
     const int64_t layout_end = 32 + 32 * int64_t{db_fcount(&d)} + 1;
     const int64_t at = record_offset(d, d.recnum);
-    return at >= layout_end && at + d.head.rec_size <= file_size_cap;
+    return at >= layout_end && at + d.head.rec_size <= current_cap;
 }
 
 void store(DBF &d, int16_t field, const char *text) {
@@ -238,6 +267,34 @@ void release(DBF &d) {
     std::free(d.memo);
 }
 
+// Opens the input's table and puts it through every operation; releases
+// what the library keeps and checks that no descriptor stays open.
+void exercise(const uint8_t *data, size_t size) {
+    const int descriptors = open_descriptors();
+    static DBF d;
+    std::memset(&d, 0xA5, sizeof d);  // nothing may depend on what the handle held before
+    if (db_open(table_path.c_str(), &d) == nullptr) {
+        check(d.handle == -1, "a refused table leaves handle -1");
+        check(open_descriptors() == descriptors, "a refused table leaves no descriptor open");
+        return;
+    }
+    check(open_descriptors() == descriptors + 1, "an open table holds one descriptor");
+    check_handle(d);
+    check(d.recnum == 1 && d.bof == (d.head.last_rec == 0) && d.eof == d.bof, "opening makes record 1 current");
+
+    field_reads_left = field_read_budget;
+    walk(d, size);
+    const std::string text(reinterpret_cast<const char *>(data), size < 40 ? size : 40);
+    store_some_fields(d, text);
+    append(d);
+    store_some_fields(d, text);
+    walk(d, size);
+    check_handle(d);
+
+    release(d);
+    check(open_descriptors() == descriptors, "no descriptor is left open");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -246,8 +303,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     check(mkdtemp(folder.data()) != nullptr, "a scratch folder can be made");
     table_path = folder + "/table.dbf";
 
-    const rlimit cap{static_cast<rlim_t>(file_size_cap), static_cast<rlim_t>(file_size_cap)};
-    check(setrlimit(RLIMIT_FSIZE, &cap) == 0, "the file size can be capped");
+    set_cap(file_size_cap);
     return 0;
 }
 
@@ -257,28 +313,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const bool xfsz_ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
     check(xfsz_ignored, "SIGXFSZ can be ignored");
     write_input(data, size);
-    const int descriptors = open_descriptors();
-
-    static DBF d;
-    std::memset(&d, 0xA5, sizeof d);  // nothing may depend on what the handle held before
-    if (db_open(table_path.c_str(), &d) == nullptr) {
-        check(d.handle == -1, "a refused table leaves handle -1");
-        check(open_descriptors() == descriptors, "a refused table leaves no descriptor open");
-        return 0;
-    }
-    check(open_descriptors() == descriptors + 1, "an open table holds one descriptor");
-    check_handle(d);
-    check(d.recnum == 1 && d.bof == (d.head.last_rec == 0) && d.eof == d.bof, "opening makes record 1 current");
-
-    walk(d);
-    const std::string text(reinterpret_cast<const char *>(data), size < 40 ? size : 40);
-    store_some_fields(d, text);
-    append(d);
-    store_some_fields(d, text);
-    walk(d);
-    check_handle(d);
-
-    release(d);
-    check(open_descriptors() == descriptors, "no descriptor is left open");
+    set_cap(input_cap(data, size));
+    exercise(data, size);
+    set_cap(file_size_cap);  // libFuzzer writes what it keeps under the same limit
     return 0;
 }
