@@ -10,9 +10,10 @@
 // (RLIMIT_FSIZE, SIGXFSZ ignored): a header that counts records far beyond
 // the file cannot make the run write gigabytes, and an append past the cap
 // meets a real failed write, which it must survive with the file unchanged.
+// A store that cannot be written ends the process by design, so the harness
+// stores only where the write cannot fail, and checks that it did not.
 #include "dbf.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
