@@ -77,6 +77,10 @@ int16_t db_append_blank(DBF *d) {
         errno = EFBIG;  // the count or the new record's position would not fit
         return -1;
     }
+    if (inside_layout(d, at)) {
+        errno = EINVAL;
+        return -1;
+    }
     Tail tail;
     if (!save_tail(d, at, file_size, tail)) return -1;
     const bool marked = !tail.bytes.empty() && static_cast<unsigned char>(tail.bytes[0]) == end_of_file_mark;

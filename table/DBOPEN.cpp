@@ -17,8 +17,11 @@ namespace {
 
 constexpr int max_record_width = 32767;
 
-int field_width(const DBF_STRUCT &f) {
-    return f.type == 'C' ? f.left + 256 * f.right : f.left;
+// A "C" field is `left` + 256 * `right` bytes wide in the long reading, where
+// `right` is the high byte of the length; otherwise, and for every other type,
+// a field is `left` bytes wide.
+int field_width(const DBF_STRUCT &f, bool long_char_fields) {
+    return f.type == 'C' && long_char_fields ? f.left + 256 * f.right : f.left;
 }
 
 void decode_descriptor(const unsigned char *bytes, DBF_STRUCT &f) {
@@ -30,38 +33,64 @@ void decode_descriptor(const unsigned char *bytes, DBF_STRUCT &f) {
     std::memcpy(f.waste, bytes + 18, sizeof f.waste);
 }
 
-// Reads the header and the descriptors up to the terminator and computes
-// the field offsets and the record width. False for a layout that is cut
-// short, has no terminator within the 255 slots, or is out of range.
+// Reads the descriptors up to the terminator into the field slots. Returns
+// the number of fields, or -1 for a list that is cut short or has no
+// terminator within the 255 slots.
+int read_descriptors(DBF *d) {
+    // One read covers every slot; the descriptors are parsed from it.
+    unsigned char slots[descriptor_slots * descriptor_size];
+    ssize_t got = read_at(d->handle, slots, sizeof slots, header_size);
+    if (got < 0) return -1;
+    for (int k = 0; k < descriptor_slots; ++k) {
+        const unsigned char *bytes = slots + k * descriptor_size;
+        const ssize_t avail = got - k * descriptor_size;
+        if (avail <= 0) return -1;  // the file ends before the terminator
+        if (bytes[0] == descriptor_end) {
+            std::memcpy(&d->fields[k], bytes, static_cast<size_t>(avail < descriptor_size ? avail : descriptor_size));
+            return k;
+        }
+        if (avail < descriptor_size) return -1;
+        decode_descriptor(bytes, d->fields[k]);
+    }
+    return -1;  // 255 descriptors and no terminator
+}
+
+// Whether "C" fields take the long reading. Spreadsheet programs write "C"
+// fields with a decimal count (C8.2) that are only `left` bytes wide; read
+// long, such a field is 520 bytes and every field after it is misplaced. The
+// stored record width tells the two apart: where it equals the width from the
+// length bytes alone and the long reading differs, the length bytes win.
+bool long_char_fields(const DBF *d, int fields) {
+    int long_width = 1;
+    int short_width = 1;
+    for (int k = 0; k < fields; ++k) {
+        long_width += field_width(d->fields[k], true);
+        short_width += field_width(d->fields[k], false);
+    }
+    return d->head.rec_size != short_width || short_width == long_width;
+}
+
+// Reads the header and the descriptors and computes the field offsets and
+// the record width. False for a layout that is cut short, has no terminator
+// within the 255 slots, or is out of range.
 bool read_layout(DBF *d) {
     unsigned char header[header_size];
     if (read_at(d->handle, header, sizeof header, 0) != header_size) return false;
     decode_header(header, d->head);
     if (d->head.last_rec < 0 || d->head.data_off < 0) return false;
 
-    // One read covers every slot; the descriptors are parsed from it.
-    unsigned char slots[descriptor_slots * descriptor_size];
-    ssize_t got = read_at(d->handle, slots, sizeof slots, header_size);
-    if (got < 0) return false;
-
+    const int fields = read_descriptors(d);
+    if (fields < 0) return false;
+    const bool long_char = long_char_fields(d, fields);
     int width = 1;  // the flag byte
-    for (int k = 0; k < descriptor_slots; ++k) {
-        const unsigned char *bytes = slots + k * descriptor_size;
-        const ssize_t avail = got - k * descriptor_size;
-        if (avail <= 0) return false;  // the file ends before the terminator
-        if (bytes[0] == descriptor_end) {
-            std::memcpy(&d->fields[k], bytes, static_cast<size_t>(avail < descriptor_size ? avail : descriptor_size));
-            d->fields[k].offset = static_cast<int16_t>(width);
-            d->head.rec_size = static_cast<int16_t>(width);
-            return true;
-        }
-        if (avail < descriptor_size) return false;
-        decode_descriptor(bytes, d->fields[k]);
+    for (int k = 0; k < fields; ++k) {
         d->fields[k].offset = static_cast<int16_t>(width);
-        width += field_width(d->fields[k]);
+        width += field_width(d->fields[k], long_char);
         if (width > max_record_width) return false;
     }
-    return false;  // 255 descriptors and no terminator
+    d->fields[fields].offset = static_cast<int16_t>(width);
+    d->head.rec_size = static_cast<int16_t>(width);  // written back by appends
+    return true;
 }
 
 // Loads record 1, leaving the file position just past what was read. An

@@ -4,6 +4,7 @@
 #include "dbf_internal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 using namespace dbf_internal;
@@ -29,6 +30,10 @@ void db_replace(DBF *d, int16_t field, const char *text) {
     if (d->recnum > d->head.last_rec) return;  // a table without records has no place to write
     // The record goes to its computed place, not to wherever the file position
     // stands, and a positioned write leaves that position untouched.
-    if (!write_at(d->handle, d->record, static_cast<size_t>(d->head.rec_size), record_offset(d, d->recnum)))
+    const int64_t at = record_offset(d, d->recnum);
+    if (inside_layout(d, at)) {
+        errno = EINVAL;
         fatal("DISK WRITE ERROR");
+    }
+    if (!write_at(d->handle, d->record, static_cast<size_t>(d->head.rec_size), at)) fatal("DISK WRITE ERROR");
 }

@@ -13,9 +13,14 @@
 //   record count; appending raises it and writes the header back.
 // - Field texts pass through the one shared buffer db_xcg, which every
 //   db_getd overwrites.
-// - A field is placed by the widths computed at opening: a "C" field is
-//   `left` + 256 * `right` bytes wide, any other field `left` bytes. Reading
-//   and storing field i always touch the same bytes of the record.
+// - A field is placed by the widths computed at opening. A field is `left`
+//   bytes wide, but a "C" field is `left` + 256 * `right` (a long character
+//   field, with the high byte of its length in the decimal byte) unless the
+//   header's stored record width equals the width from the length bytes
+//   alone and differs from that long reading: such a table comes from a
+//   program that writes "C" fields with a decimal count (C8.2 is 8 bytes),
+//   and all its "C" fields are `left` bytes wide. Reading and storing field i
+//   always touch the same bytes of the record.
 // - Results are values, never exceptions: null, -1 or 0 as given below. Only
 //   a failed write of a stored record and a failed seek before an append end
 //   the process, with one line on standard error.
@@ -34,7 +39,8 @@ struct DBF_HEADER {
     uint8_t ymd[3];     // 1: date of last update, year/month/day; never refreshed
     int32_t last_rec;   // 4: record count
     int16_t data_off;   // 8: file offset of record 1 (the header length)
-    int16_t rec_size;   // 10: record width; in memory the width computed at opening
+    int16_t rec_size;   // 10: record width; in memory the width computed at opening,
+                        //     the stored one only deciding how "C" fields are read
     uint8_t pad[20];    // 12: reserved, written back as read
 };
 static_assert(sizeof(DBF_HEADER) == 32, "the file header is 32 bytes");
@@ -48,7 +54,7 @@ struct DBF_STRUCT {
     char type;          // 11: type letter "C", "N", "D", "L" or "M"
     uint8_t xtra[4];    // 12: reserved
     uint8_t left;       // 16: field length
-    uint8_t right;      // 17: decimal count; high byte of the length of a "C" field
+    uint8_t right;      // 17: decimal count; of a long "C" field, the high byte of its length
     uint8_t waste[14];  // 18: reserved
     int16_t offset;     // not in the file: position of the field in the record
 };
@@ -119,7 +125,9 @@ void db_strncpy(char *dst, const char *src, int16_t n);
 // file position, record number and flags stay as they were. Does nothing for
 // an "M" field or a field number out of range; on a table without records only
 // the buffer changes. A failed write ends the process: "DISK WRITE ERROR: ..."
-// on standard error and a non-zero exit status.
+// on standard error and a non-zero exit status. So does a store into a record
+// that begins inside the header or the descriptors (a header length shorter
+// than the descriptor list): it is never written, so the layout survives.
 void db_replace(DBF *d, int16_t field, const char *text);
 
 // Appends a blank record (all spaces) after the last counted record, writes
@@ -127,7 +135,9 @@ void db_replace(DBF *d, int16_t field, const char *text);
 // file position at its start. A file that ended with the mark 0x1A after its
 // last record gets the mark again after the new one. Returns 0; or -1 when the
 // record or the header cannot be written, with the file cut back to what it
-// was, the count unchanged and the current record loaded again. A failed seek
+// was, the count unchanged and the current record loaded again; or -1 with
+// nothing written when the new record would begin inside the header or the
+// descriptors. A failed seek
 // to the end of the file ends the process: "KESTRA FATAL ERROR: ..." on
 // standard error and a non-zero exit status.
 int16_t db_append_blank(DBF *d);

@@ -59,6 +59,11 @@ int64_t record_offset(const DBF *d, int64_t n) {
     return d->head.data_off + (n - 1) * d->head.rec_size;
 }
 
+bool inside_layout(const DBF *d, int64_t at) {
+    const int64_t layout_end = header_size + int64_t{descriptor_size} * db_fcount(const_cast<DBF *>(d)) + 1;
+    return at < layout_end;
+}
+
 ssize_t read_at(int fd, void *buf, size_t n, int64_t at) {
     size_t got = 0;
     while (got < n) {

@@ -36,6 +36,12 @@ bool field_span(const DBF *d, int16_t field, FieldSpan &span);
 // File offset of record n, in 64 bits so that no count can overflow it.
 int64_t record_offset(const DBF *d, int64_t n);
 
+// True when a record at file offset `at` would begin inside the header or
+// the field descriptors, as it does where the header length is shorter than
+// the descriptor list. Such a record reads like any other but is never
+// written: writing it would overwrite the table's own layout.
+bool inside_layout(const DBF *d, int64_t at);
+
 // Reads up to n bytes at offset `at`, stopping early only at the end of the
 // file. Returns the bytes delivered, or -1 with errno set.
 ssize_t read_at(int fd, void *buf, size_t n, int64_t at);

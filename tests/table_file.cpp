@@ -1,7 +1,9 @@
 #include "table_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,6 +17,22 @@ void put_le(std::string &out, uint32_t value, int bytes) {
 
 int width_of(const FieldSpec &f) {
     return f.type == 'C' ? f.length + 256 * f.decimals : f.length;
+}
+
+void save_bytes(const std::filesystem::path &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// With TABLE_SEED_DIR set (scripts/fuzz sets it), every file the tests write
+// is also kept there, named by its content, as a starting input for the fuzzer.
+void keep_as_seed(const std::string &bytes) {
+    const char *dir = std::getenv("TABLE_SEED_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    char name[32];
+    std::snprintf(name, sizeof name, "test-%016zx", std::hash<std::string>{}(bytes));
+    save_bytes(std::filesystem::path(dir) / name, bytes);
 }
 
 }  // namespace
@@ -72,9 +90,8 @@ std::string read_file(const std::filesystem::path &path) {
 }
 
 void write_file(const std::filesystem::path &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    save_bytes(path, bytes);
+    keep_as_seed(bytes);
 }
 
 ScratchDir::ScratchDir() {

@@ -1,0 +1,321 @@
+// Fuzz target of the table library. Every input is written out as a table
+// file, opened with db_open, walked record by record, read field by field,
+// stored into and appended to; the harness checks what the library promises
+// about the handle, the file position and the file's bytes, and aborts on the
+// first broken promise so that the fuzzer keeps the input.
+//
+// The library never closes a table or frees its buffers, so the harness does
+// that itself after each input, and fails when an input left a file
+// descriptor open. The size of every file the process writes is capped
+// (RLIMIT_FSIZE, SIGXFSZ ignored): a header that counts records far beyond
+// the file cannot make the run write gigabytes, and an append past the cap
+// meets a real failed write, which it must survive with the file unchanged.
+// A store that cannot be written ends the process by design, so the harness
+// stores only where the write cannot fail, and checks that it did not.
+#include "dbf.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// No file may grow past this. Record 1 of any header ends below 64 KiB, so
+// every table the fuzzer can write fits; positions past the cap fail to write.
+constexpr int64_t file_size_cap = 1 << 20;
+
+// The cap of the current input (see input_cap), never above file_size_cap.
+int64_t current_cap = file_size_cap;
+
+// How many records past those the input holds the walk visits: records that
+// the header counts but the file lacks read as spaces, and visiting all of a
+// count of 2^31 - 1 would only cost time.
+constexpr int32_t records_past_input = 2;
+
+// Field reads per input. Every field of every record is read unless the
+// input is made of thousands of records of hundreds of fields, whose reads
+// would only spend the second an input may take.
+constexpr int field_read_budget = 1 << 15;
+int field_reads_left;
+
+std::string table_path;
+
+[[noreturn]] void broken(const char *promise) {
+    std::fprintf(stderr, "table_fuzz: broken promise: %s\n", promise);
+    std::abort();
+}
+
+void check(bool holds, const char *promise) {
+    if (!holds) broken(promise);
+}
+
+// Open descriptors of the process, counted in /proc/self/fd (less the one
+// that reading the folder takes).
+int open_descriptors() {
+    DIR *dir = opendir("/proc/self/fd");
+    check(dir != nullptr, "/proc/self/fd can be listed");
+    int count = 0;
+    while (const dirent *entry = readdir(dir))
+        if (entry->d_name[0] != '.') ++count;
+    check(closedir(dir) == 0, "/proc/self/fd closes");
+    return count - 1;
+}
+
+// Lowers or restores the size cap of files that the process writes. Only the
+// soft limit moves, so it can go back up for the next input.
+void set_cap(int64_t bytes) {
+    const rlimit cap{static_cast<rlim_t>(bytes), static_cast<rlim_t>(file_size_cap)};
+    check(setrlimit(RLIMIT_FSIZE, &cap) == 0, "the file size cap can be set");
+    current_cap = bytes;
+}
+
+// Byte 12 of the header is reserved, and the library never looks at it; the
+// harness reads it as how far the file may grow during this input: 0 allows
+// the whole cap, n allows n - 1 bytes past the input. Small values make an
+// append meet a full disk part-way through its writes.
+int64_t input_cap(const uint8_t *data, size_t size) {
+    if (size <= 12 || data[12] == 0) return file_size_cap;
+    return static_cast<int64_t>(size) + data[12] - 1;
+}
+
+void write_input(const uint8_t *data, size_t size) {
+    const int fd = open(table_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    check(fd >= 0, "the input file can be created");
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t w = write(fd, data + done, size - done);
+        check(w > 0, "the input file can be written");
+        done += static_cast<size_t>(w);
+    }
+    check(close(fd) == 0, "the input file closes");
+}
+
+int64_t file_size(const DBF &d) {
+    struct stat st;
+    check(fstat(d.handle, &st) == 0, "the table can be examined");
+    return st.st_size;
+}
+
+int64_t file_position(const DBF &d) {
+    const off_t at = lseek(d.handle, 0, SEEK_CUR);
+    check(at >= 0, "the table's position can be told");
+    return at;
+}
+
+std::string file_bytes(const DBF &d, int64_t at, int64_t n) {
+    std::string bytes(static_cast<size_t>(n), '\0');
+    int64_t got = 0;
+    while (got < n) {
+        const ssize_t r = pread(d.handle, bytes.data() + got, static_cast<size_t>(n - got), static_cast<off_t>(at + got));
+        check(r >= 0, "the table can be read");
+        if (r == 0) break;
+        got += r;
+    }
+    bytes.resize(static_cast<size_t>(got));
+    return bytes;
+}
+
+int64_t record_offset(const DBF &d, int64_t n) {
+    return d.head.data_off + (n - 1) * d.head.rec_size;
+}
+
+void check_handle(const DBF &d) {
+    const uint16_t fields = db_fcount(const_cast<DBF *>(&d));
+    check(fields <= 254, "at most 254 fields");
+    check(static_cast<unsigned char>(d.fields[fields].name[0]) == 0x0D, "the slot after the last field is the terminator's");
+    check(d.fields[0].offset == 1 || fields == 0, "field 0 starts after the flag byte");
+    for (int k = 0; k < fields; ++k)
+        check(d.fields[k].offset <= d.fields[k + 1].offset, "fields follow one another");
+    check(d.fields[fields].offset == d.head.rec_size, "the fields end where the record ends");
+    check(d.head.rec_size >= 1, "a record holds at least its flag byte");
+    check(d.record[d.head.rec_size] == '\0', "a zero byte follows the record");
+    check(d.recnum >= 1, "the current record number is at least 1");
+    check((d.bof == 0 || d.bof == 1) && (d.eof == 0 || d.eof == 1), "the flags are 0 or 1");
+}
+
+void read_every_field(DBF &d) {
+    const int fields = db_fcount(&d);
+    if (field_reads_left < fields + 5) return;
+    field_reads_left -= fields + 5;
+    for (int k = -2; k <= fields + 2; ++k) {
+        const char *text = db_getd(&d, static_cast<int16_t>(k));
+        check(text == db_xcg, "db_getd hands out db_xcg");
+        check(std::strlen(text) <= 255, "a field text holds at most 255 characters");
+        check((k >= 0 && k < fields) || text[0] == '\0', "a field number out of range reads as the empty text");
+    }
+}
+
+void check_move(DBF &d, int32_t n, int32_t result) {
+    if (result < 0) return;
+    check(result == record_offset(d, n), "a move returns the record's offset");
+    check(file_position(d) == result, "a move leaves the file position at the record");
+    check(d.recnum == n && d.bof == 0 && d.eof == 0, "a move makes the record current and clears both flags");
+    check(d.record[d.head.rec_size] == '\0', "a move keeps the zero byte after the record");
+}
+
+// Walks from record 1 to the end with db_skip, reading every field number of
+// every record, then tries the moves at and past both ends. The walk stops a
+// little past the records that the input holds.
+void walk(DBF &d, size_t input_size) {
+    const int64_t held = (static_cast<int64_t>(input_size) - d.head.data_off) / d.head.rec_size;
+    const int64_t limit = held < 0 ? records_past_input : held + records_past_input;
+    const int32_t first = db_goto(&d, 1);
+    check_move(d, 1, first);
+    for (int64_t visited = 0; first >= 0 && !db_eof(&d) && visited < limit; ++visited) {
+        read_every_field(d);
+        const int32_t from = d.recnum;
+        const int32_t moved = db_skip(&d, 1);
+        if (moved >= 0) check_move(d, from + 1, moved);
+        else check(d.eof == 1 && d.recnum == from, "running off the end sets the end flag and keeps the record");
+    }
+    const int32_t last = d.head.last_rec;
+    check_move(d, last, db_goto(&d, last));
+    read_every_field(d);
+    const int32_t current = d.recnum;
+    if (last < INT32_MAX)
+        check(db_goto(&d, last + 1) == -1 && d.recnum == current, "a move past the last record fails and changes nothing");
+    check(db_goto(&d, 0) == -1 && db_goto(&d, INT32_MIN) == -1 && d.recnum == current, "a move before record 1 fails");
+    check(db_skip(&d, INT32_MAX) == -1 && d.bof == 0 && d.eof == 1, "a skip far past the end sets the end flag");
+    check(db_skip(&d, INT32_MIN) == -1 && d.bof == 1 && d.eof == 0, "a skip far before the start sets the begin flag");
+    check(d.recnum == current, "skips out of the table keep the current record");
+}
+
+// A store writes the whole current record at its place, and a store that
+// cannot be written ends the process. Under the cap a write cannot fail, so
+// the harness stores only into records that end there and begin after the
+// descriptors (the library refuses to write a record over its own layout); a
+// table without records writes nothing at all.
+bool store_fits(DBF &d) {
+    if (d.recnum > d.head.last_rec) return true;
+    const int64_t layout_end = 32 + 32 * int64_t{db_fcount(&d)} + 1;
+    const int64_t at = record_offset(d, d.recnum);
+    return at >= layout_end && at + d.head.rec_size <= current_cap;
+}
+
+void store(DBF &d, int16_t field, const char *text) {
+    if (!store_fits(d)) return;
+    const int64_t position = file_position(d);
+    const DBF before = d;
+    db_replace(&d, field, text);
+    check(file_position(d) == position, "a store keeps the file position");
+    check(d.recnum == before.recnum && d.bof == before.bof && d.eof == before.eof &&
+              d.head.last_rec == before.head.last_rec,
+          "a store keeps the record number, the flags and the count");
+    const bool writes = field >= 0 && field < db_fcount(&d) && d.fields[field].type != 'M' && d.recnum <= d.head.last_rec;
+    if (writes)
+        check(file_bytes(d, record_offset(d, d.recnum), d.head.rec_size) ==
+                  std::string(d.record, static_cast<size_t>(d.head.rec_size)),
+              "after a store the file holds the record buffer at the record's place");
+}
+
+void store_some_fields(DBF &d, const std::string &text) {
+    const int fields = db_fcount(&d);
+    const std::string long_text(300, 'w');
+    for (int k : {-1, 0, fields / 2, fields - 1, fields}) {
+        store(d, static_cast<int16_t>(k), text.c_str());
+        store(d, static_cast<int16_t>(k), long_text.c_str());
+    }
+    store(d, 0, "");
+}
+
+std::string le32(int32_t v) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+    return bytes;
+}
+
+// An append either adds one blank record, counted in the header, after the
+// last counted record, or fails and leaves the file byte for byte as it was.
+void append(DBF &d) {
+    const int64_t old_size = file_size(d);
+    const std::string old_bytes = file_bytes(d, 0, old_size);
+    const int32_t old_count = d.head.last_rec;
+    const int32_t old_current = d.recnum;
+
+    if (db_append_blank(&d) != 0) {
+        check(d.head.last_rec == old_count && d.recnum == old_current, "a failed append keeps the count and the current record");
+        check(file_bytes(d, 0, file_size(d)) == old_bytes, "a failed append leaves the file as it was");
+        return;
+    }
+    const int64_t at = record_offset(d, d.head.last_rec);
+    const std::string blank(static_cast<size_t>(d.head.rec_size), ' ');
+    check(d.head.last_rec == old_count + 1 && d.recnum == d.head.last_rec && d.bof == 0 && d.eof == 0,
+          "an append makes the new record current");
+    check(file_position(d) == at, "an append leaves the file position at the new record");
+    check(std::string(d.record, blank.size()) == blank, "the new record is blank in the buffer");
+    check(file_bytes(d, at, d.head.rec_size) == blank, "the new record is blank in the file");
+    const std::string header = file_bytes(d, 0, 32);
+    check(header.substr(4, 4) == le32(d.head.last_rec), "the header counts the new record");
+    check(header.substr(0, 4) == old_bytes.substr(0, 4) && header.substr(8, 2) == old_bytes.substr(8, 2) &&
+              header.substr(12) == old_bytes.substr(12, 20),
+          "an append keeps the header's other bytes");
+    const int64_t kept = at < old_size ? at : old_size;
+    check(file_bytes(d, 32, kept - 32) == old_bytes.substr(32, static_cast<size_t>(kept - 32)),
+          "an append keeps every byte before the new record");
+}
+
+void release(DBF &d) {
+    check(close(d.handle) == 0, "the table's descriptor closes");
+    std::free(d.record);
+    std::free(d.memo);
+}
+
+// Opens the input's table and puts it through every operation; releases
+// what the library keeps and checks that no descriptor stays open.
+void exercise(const uint8_t *data, size_t size) {
+    const int descriptors = open_descriptors();
+    static DBF d;
+    std::memset(&d, 0xA5, sizeof d);  // nothing may depend on what the handle held before
+    if (db_open(table_path.c_str(), &d) == nullptr) {
+        check(d.handle == -1, "a refused table leaves handle -1");
+        check(open_descriptors() == descriptors, "a refused table leaves no descriptor open");
+        return;
+    }
+    check(open_descriptors() == descriptors + 1, "an open table holds one descriptor");
+    check_handle(d);
+    check(d.recnum == 1 && d.bof == (d.head.last_rec == 0) && d.eof == d.bof, "opening makes record 1 current");
+
+    field_reads_left = field_read_budget;
+    walk(d, size);
+    const std::string text(reinterpret_cast<const char *>(data), size < 40 ? size : 40);
+    store_some_fields(d, text);
+    append(d);
+    store_some_fields(d, text);
+    walk(d, size);
+    check_handle(d);
+
+    release(d);
+    check(open_descriptors() == descriptors, "no descriptor is left open");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/table_fuzz-XXXXXX";
+    check(mkdtemp(folder.data()) != nullptr, "a scratch folder can be made");
+    table_path = folder + "/table.dbf";
+
+    set_cap(file_size_cap);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // Here rather than at initialisation: libFuzzer installs its own SIGXFSZ
+    // handler after that, and a write past the cap must fail, not end the run.
+    static const bool xfsz_ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    check(xfsz_ignored, "SIGXFSZ can be ignored");
+    write_input(data, size);
+    set_cap(input_cap(data, size));
+    exercise(data, size);
+    set_cap(file_size_cap);  // libFuzzer writes what it keeps under the same limit
+    return 0;
+}
