@@ -33,14 +33,10 @@ void decode_descriptor(const unsigned char *bytes, DBF_STRUCT &f) {
     std::memcpy(f.waste, bytes + 18, sizeof f.waste);
 }
 
-// Reads the descriptors up to the terminator into the field slots. Returns
-// the number of fields, or -1 for a list that is cut short or has no
-// terminator within the 255 slots.
-int read_descriptors(DBF *d) {
-    // One read covers every slot; the descriptors are parsed from it.
-    unsigned char slots[descriptor_slots * descriptor_size];
-    ssize_t got = read_at(d->handle, slots, sizeof slots, header_size);
-    if (got < 0) return -1;
+// Takes the descriptors up to the terminator from the `got` bytes read after
+// the header into the field slots. Returns the number of fields, or -1 for a
+// list that is cut short or has no terminator within the 255 slots.
+int take_descriptors(DBF *d, const unsigned char *slots, ssize_t got) {
     for (int k = 0; k < descriptor_slots; ++k) {
         const unsigned char *bytes = slots + k * descriptor_size;
         const ssize_t avail = got - k * descriptor_size;
@@ -74,12 +70,14 @@ bool long_char_fields(const DBF *d, int fields) {
 // the record width. False for a layout that is cut short, has no terminator
 // within the 255 slots, or is out of range.
 bool read_layout(DBF *d) {
-    unsigned char header[header_size];
-    if (read_at(d->handle, header, sizeof header, 0) != header_size) return false;
-    decode_header(header, d->head);
+    // One read covers the header and every descriptor slot.
+    unsigned char layout[header_size + descriptor_slots * descriptor_size];
+    const ssize_t got = read_at(d->handle, layout, sizeof layout, 0);
+    if (got < header_size) return false;
+    decode_header(layout, d->head);
     if (d->head.last_rec < 0 || d->head.data_off < 0) return false;
 
-    const int fields = read_descriptors(d);
+    const int fields = take_descriptors(d, layout + header_size, got - header_size);
     if (fields < 0) return false;
     const bool long_char = long_char_fields(d, fields);
     int width = 1;  // the flag byte

@@ -137,9 +137,8 @@ void db_replace(DBF *d, int16_t field, const char *text);
 // record or the header cannot be written, with the file cut back to what it
 // was, the count unchanged and the current record loaded again; or -1 with
 // nothing written when the new record would begin inside the header or the
-// descriptors. A failed seek
-// to the end of the file ends the process: "KESTRA FATAL ERROR: ..." on
-// standard error and a non-zero exit status.
+// descriptors. A failed seek to the end of the file ends the process:
+// "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit status.
 int16_t db_append_blank(DBF *d);
 
 #endif

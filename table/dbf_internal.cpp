@@ -65,15 +65,10 @@ bool inside_layout(const DBF *d, int64_t at) {
 }
 
 ssize_t read_at(int fd, void *buf, size_t n, int64_t at) {
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = pread(fd, static_cast<char *>(buf) + got, n - got, static_cast<off_t>(at) + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
-        got += static_cast<size_t>(r);
+    ssize_t got;
+    while ((got = pread(fd, buf, n, static_cast<off_t>(at))) < 0 && errno == EINTR) {
     }
-    return static_cast<ssize_t>(got);
+    return got;
 }
 
 bool write_at(int fd, const void *buf, size_t n, int64_t at) {

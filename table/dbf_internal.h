@@ -42,8 +42,9 @@ int64_t record_offset(const DBF *d, int64_t n);
 // written: writing it would overwrite the table's own layout.
 bool inside_layout(const DBF *d, int64_t at);
 
-// Reads up to n bytes at offset `at`, stopping early only at the end of the
-// file. Returns the bytes delivered, or -1 with errno set.
+// Reads up to n bytes at offset `at` in one positioned read: a regular file
+// delivers fewer only where it ends. Returns the bytes delivered, or -1 with
+// errno set.
 ssize_t read_at(int fd, void *buf, size_t n, int64_t at);
 
 // Writes all n bytes at offset `at`, retrying the rest of a short write.
@@ -52,8 +53,8 @@ ssize_t read_at(int fd, void *buf, size_t n, int64_t at);
 bool write_at(int fd, const void *buf, size_t n, int64_t at);
 
 // Loads the record at file offset `at` into the record buffer; bytes the file
-// does not hold read as spaces. False when the read fails: the buffer is then
-// untouched unless the system failed after delivering part of the record.
+// does not hold read as spaces. False, with the buffer untouched, when the
+// read fails.
 bool load_record(DBF *d, int64_t at);
 
 // Prints "message: <system error>" on standard error and ends the process
