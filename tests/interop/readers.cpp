@@ -51,7 +51,7 @@ std::vector<Rows> read_with_python_dbf(const std::vector<std::filesystem::path> 
 }
 
 std::vector<Rows> read_with_dbfread(const std::vector<std::filesystem::path> &tables) {
-    return read_with_script(python_dbfread, {script("dbfread_peer.py")}, tables);
+    return read_with_script(python_dbfread, {script("dbfread_peer.py"), "read"}, tables);
 }
 
 std::vector<Rows> read_with_pyshp(const std::vector<std::filesystem::path> &tables) {

@@ -1,15 +1,12 @@
 """Reads dBASE III tables with python3-dbfread for the interoperation tests.
 
-  dbfread_peer.py FILE...   prints the live records of each table as JSON
+  dbfread_peer.py read FILE...   prints the live records of each table as JSON
 
 Texts are decoded as latin-1, whatever code page the table names.
 """
-import json
-import sys
-
 import dbfread
 
-from peer_text import text_of
+from peer_common import serve, text_of
 
 
 def read(path):
@@ -18,4 +15,4 @@ def read(path):
     return {"path": path, "rows": rows}
 
 
-print(json.dumps({"tables": [read(p) for p in sys.argv[1:]]}))
+serve(read)

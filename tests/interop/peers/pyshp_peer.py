@@ -6,12 +6,9 @@
 pyshp writes the table alone, without the shape files it usually goes with.
 Texts are latin-1 throughout; values arrive as the texts described in ../table_jobs.h.
 """
-import json
-import sys
-
 import shapefile
 
-from peer_text import text_of
+from peer_common import serve, text_of
 
 
 def value_of(column, text):
@@ -38,13 +35,4 @@ def read(path):
     return {"path": path, "rows": rows}
 
 
-def main():
-    if sys.argv[1] == "write":
-        with open(sys.argv[2], encoding="utf-8") as jobs:
-            for job in json.load(jobs)["jobs"]:
-                write(job)
-    else:
-        print(json.dumps({"tables": [read(p) for p in sys.argv[2:]]}))
-
-
-main()
+serve(read, write)
