@@ -4,9 +4,11 @@
 #include "console.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <poll.h>
+#include <iterator>
 #include <random>
 #include <termios.h>
 #include <unistd.h>
@@ -33,6 +35,33 @@ bool terminal_input_within(int timeout_ms) {
     while ((ready = poll(&input, 1, timeout_ms)) < 0 && errno == EINTR) {
     }
     return ready > 0;
+}
+
+// While a key wait has line mode and echo off, a signal that ends the
+// process (Ctrl-C, a hang-up, kill) would leave the terminal so. These
+// handlers put the terminal back first, then end the process as the signal
+// would have.
+termios line_mode_to_restore;
+constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+struct sigaction actions_before[std::size(ending_signals)];
+
+void restore_terminal_and_end(int signal) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &line_mode_to_restore);  // async-signal-safe
+    for (size_t i = 0; i < std::size(ending_signals); ++i)
+        if (ending_signals[i] == signal) sigaction(signal, &actions_before[i], nullptr);
+    raise(signal);
+}
+
+void guard_terminal(const termios &line_mode) {
+    line_mode_to_restore = line_mode;
+    struct sigaction guard {};
+    guard.sa_handler = restore_terminal_and_end;
+    sigemptyset(&guard.sa_mask);
+    for (size_t i = 0; i < std::size(ending_signals); ++i) sigaction(ending_signals[i], &guard, &actions_before[i]);
+}
+
+void unguard_terminal() {
+    for (size_t i = 0; i < std::size(ending_signals); ++i) sigaction(ending_signals[i], &actions_before[i], nullptr);
 }
 
 }  // namespace
@@ -80,13 +109,16 @@ void wait_for_key() {
     key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     key_mode.c_cc[VMIN] = 1;
     key_mode.c_cc[VTIME] = 0;
+    guard_terminal(line_mode);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) != 0) {
+        unguard_terminal();
         wait_for_stream_input();
         return;
     }
     const bool ready = terminal_input_within(-1);
     // TCSANOW, not TCSAFLUSH: flushing would throw the key away.
     const bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &line_mode) == 0;
+    unguard_terminal();
     if (!ready || !restored) wait_for_stream_input();  // waiting through the stream still blocks until input
 }
 
