@@ -119,7 +119,8 @@ void db_strncpy(char *dst, const char *src, int16_t n);
 // file position, record number and flags stay as they were. Does nothing for
 // an "M" field or a field number out of range; on a table without records only
 // the buffer changes. A failed write ends the process: "DISK WRITE ERROR: ..."
-// on standard error and a non-zero exit status.
+// on standard error and a non-zero exit status, after the record as it was
+// before the store has been written back as far as the system lets it.
 void db_replace(DBF *d, int16_t field, const char *text);
 
 // Appends a blank record (all spaces) after the last counted record, writes
