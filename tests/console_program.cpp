@@ -45,14 +45,26 @@ ConsoleProgram::~ConsoleProgram() {
 }
 
 bool ConsoleProgram::expect(const std::string &text) {
+    return expect_any({text}) == 0;
+}
+
+int ConsoleProgram::expect_any(const std::vector<std::string> &texts) {
     const auto until = Clock::now() + deadline;
     for (;;) {
-        const size_t at = output_.find(text, consumed_);
-        if (at != std::string::npos) {
-            consumed_ = at + text.size();
-            return true;
+        size_t first = std::string::npos;
+        int which = -1;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const size_t at = output_.find(texts[i], consumed_);
+            if (at < first) {
+                first = at;
+                which = static_cast<int>(i);
+            }
         }
-        if (!read_some(until)) return false;
+        if (which >= 0) {
+            consumed_ = first + texts[static_cast<size_t>(which)].size();
+            return which;
+        }
+        if (!read_some(until)) return -1;
     }
 }
 

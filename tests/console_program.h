@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace console_program {
 
@@ -37,6 +38,10 @@ public:
     // True once `text` shows after what earlier expectations consumed; false
     // at the deadline or as soon as the program's side has closed.
     bool expect(const std::string &text);
+
+    // Waits for the first of `texts` to show and consumes it: its index, or
+    // -1 at the deadline or once the program's side has closed.
+    int expect_any(const std::vector<std::string> &texts);
 
     // True when nothing new shows for `quiet`. Used only where the program
     // must be waiting: a correct program passes however loaded the machine is.
