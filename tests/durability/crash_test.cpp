@@ -87,17 +87,27 @@ private:
     std::vector<std::filesystem::path> paths;
 };
 
-// The time the trainer takes to start and come back to the menu after three
-// entries: the span over which kills are spread.
-std::chrono::microseconds time_for_three_entries(const std::string &table, Rng &rng) {
+// How long the trainer takes to start and show its menu, and then to take
+// one entry: the spans over which the kills are spread.
+struct Pace {
+    std::chrono::microseconds start;
+    std::chrono::microseconds entry;
+};
+
+Pace measure_pace(const std::string &table, Rng &rng) {
+    constexpr int entries = 5;
     ProgramRun run(table, {});
-    const auto start = console_program::Clock::now();
-    std::string keys;
-    for (int n = 0; n < 3; ++n) keys += keys_for(random_entry(rng, 0, n));
-    run.program().type(keys);
-    for (int n = 0; n < 4; ++n)
-        if (!run.program().expect(menu)) throw std::runtime_error("the trainer did not take three entries");
-    return std::chrono::duration_cast<std::chrono::microseconds>(console_program::Clock::now() - start);
+    const auto began = console_program::Clock::now();
+    if (!run.program().expect(menu)) throw std::runtime_error("the trainer did not start");
+    const auto menu_shown = console_program::Clock::now();
+    for (int n = 0; n < entries; ++n) {
+        run.program().type(keys_for(random_entry(rng, 0, n)));
+        if (!run.program().expect(menu)) throw std::runtime_error("the trainer did not take an entry");
+    }
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    return {duration_cast<microseconds>(menu_shown - began),
+            duration_cast<microseconds>(console_program::Clock::now() - menu_shown) / entries};
 }
 
 class KilledAtRandomMoments : public testing::TestWithParam<bool> {};
@@ -111,7 +121,7 @@ TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
     Rng rng(seed);
 
     std::string table = word_table_bytes({{"APPLE", "FRUIT"}, {"RIVER", "WATER"}}, GetParam());
-    const auto span = time_for_three_entries(table, rng);
+    const Pace pace = measure_pace(table, rng);
     Tally tally;
     Snapshots snapshots;
     size_t typed_count = 0, completed_count = 0;
@@ -124,13 +134,20 @@ TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
             typed.push_back(random_entry(rng, round, n));
             keys += keys_for(typed.back());
         }
-        const auto kill_after = std::chrono::microseconds(
-            std::uniform_int_distribution<int64_t>(0, span.count() * static_cast<int64_t>(typed.size() + 1) / 3)(rng));
+        // One kill in eight while the trainer starts, the others once its
+        // menu shows, while the entries run.
+        const bool while_starting = std::uniform_int_distribution<int>(0, 7)(rng) == 0;
+        const int64_t latest = while_starting ? pace.start.count()
+                                              : pace.entry.count() * static_cast<int64_t>(typed.size()) * 5 / 4;
+        const auto kill_after = std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, latest)(rng));
 
         ProgramRun run(table, {});
-        const auto started = console_program::Clock::now();
+        if (!while_starting) {
+            ASSERT_TRUE(run.program().expect(menu));
+        }
+        const auto typed_at = console_program::Clock::now();
         run.program().type(keys);  // the terminal holds them until the trainer reads
-        std::this_thread::sleep_until(started + kill_after);
+        std::this_thread::sleep_until(typed_at + kill_after);
         run.program().kill_now();
 
         // Every menu after the first one shows an entry that had completed.
@@ -145,7 +162,8 @@ TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
         if (progress.in_progress || progress.uncounted_blank || round % 25 == 0) snapshots.keep(run.table());
         table = read_file(run.table());
     }
-    std::cout << "[ kills    ] " << rounds << " kills over " << span.count() << " us for three entries: " << tally.line()
+    std::cout << "[ kills    ] " << rounds << " kills, the trainer starting in " << pace.start.count()
+              << " us and taking an entry in " << pace.entry.count() << " us: " << tally.line()
               << "; " << completed_count << " of " << typed_count << " entries seen completed" << std::endl;
     expect_every_tool_reads(snapshots.all());
 }
@@ -155,10 +173,16 @@ INSTANTIATE_TEST_SUITE_P(Tables, KilledAtRandomMoments, testing::Bool(),
                              return param.param ? "Marked" : "Unmarked";
                          });
 
-class KilledAtEveryWrite : public testing::TestWithParam<const Start *> {};
+struct StartCase {
+    const Start *start;
+
+    friend void PrintTo(const StartCase &c, std::ostream *out) { *out << c.start->name << " table"; }
+};
+
+class KilledAtEveryWrite : public testing::TestWithParam<StartCase> {};
 
 TEST_P(KilledAtEveryWrite, LeavesWholeRecordsAndOneEntryInProgress) {
-    const Start &start = *GetParam();
+    const Start &start = *GetParam().start;
     const TableState before = state_of(start.bytes);
     const Entry entry{"harbour", "port"};
     Tally tally;
@@ -194,13 +218,13 @@ TEST_P(KilledAtEveryWrite, LeavesWholeRecordsAndOneEntryInProgress) {
     expect_every_tool_reads(snapshots.all());
 }
 
-std::vector<const Start *> every_start() {
-    std::vector<const Start *> all;
-    for (const Start &s : starts()) all.push_back(&s);
+std::vector<StartCase> every_start() {
+    std::vector<StartCase> all;
+    for (const Start &s : starts()) all.push_back({&s});
     return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, KilledAtEveryWrite, testing::ValuesIn(every_start()),
-                         [](const testing::TestParamInfo<const Start *> &param) { return param.param->name; });
+                         [](const testing::TestParamInfo<StartCase> &param) { return param.param.start->name; });
 
 }  // namespace

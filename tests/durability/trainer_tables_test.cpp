@@ -21,10 +21,16 @@ std::vector<std::string> starting_tables() {
             word_table_bytes({{"APPLE", "FRUIT"}}, true), word_table_bytes({{"APPLE", "FRUIT"}}, false)};
 }
 
-class TrainerTables : public testing::TestWithParam<const interop::Reader *> {};
+struct ReaderCase {
+    const interop::Reader *reader;
+
+    friend void PrintTo(const ReaderCase &c, std::ostream *out) { *out << c.reader->peer->name; }
+};
+
+class TrainerTables : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(TrainerTables, ReadBackInTheTool) {
-    const interop::Reader &reader = *GetParam();
+    const interop::Reader &reader = *GetParam().reader;
     REQUIRE_PEER(*reader.peer);
     std::string keys;
     for (const Entry &e : typed) keys += keys_for(e);
@@ -45,13 +51,13 @@ TEST_P(TrainerTables, ReadBackInTheTool) {
     expect_tool_reads(reader, tables);
 }
 
-std::vector<const interop::Reader *> every_reader() {
-    std::vector<const interop::Reader *> all;
-    for (const interop::Reader &r : interop::readers()) all.push_back(&r);
+std::vector<ReaderCase> every_reader() {
+    std::vector<ReaderCase> all;
+    for (const interop::Reader &r : interop::readers()) all.push_back({&r});
     return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, TrainerTables, testing::ValuesIn(every_reader()),
-                         [](const testing::TestParamInfo<const interop::Reader *> &param) { return param.param->name; });
+                         [](const testing::TestParamInfo<ReaderCase> &param) { return param.param.reader->name; });
 
 }  // namespace
