@@ -17,6 +17,8 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <tuple>
+#include <unistd.h>
 
 using namespace durability;
 using testing_tables::read_file;
@@ -58,10 +60,11 @@ size_t menus_in(const std::string &output) {
 class Tally {
 public:
     void add(const Progress &p) {
-        ++counts[p.in_progress        ? "an entry counted in progress"
-                 : p.uncounted_blank  ? "an uncounted blank"
-                 : p.stored > 0       ? "whole new words only"
-                                      : "no new record"];
+        if (p.cut_at_a_page) ++counts["a write cut at a page boundary"];
+        ++counts[p.in_progress       ? "an entry counted in progress"
+                 : p.uncounted_blank ? "an uncounted blank"
+                 : p.stored > 0      ? "whole new words only"
+                                     : "no new record"];
     }
     std::string line() const {
         std::string out;
@@ -173,25 +176,51 @@ INSTANTIATE_TEST_SUITE_P(Tables, KilledAtRandomMoments, testing::Bool(),
                              return param.param ? "Marked" : "Unmarked";
                          });
 
-struct StartCase {
-    const Start *start;
+// Word tables whose next record crosses a page boundary of the file, the
+// boundary inside the word field or inside the meaning field, with and
+// without the end mark: there a kill can cut the append's write and either
+// store.
+std::vector<Start> crossing_starts() {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t width = blank_record().size();
+    const size_t data_off = state_of(starts().front().bytes).header.size();
+    std::vector<Start> found;
+    for (const auto &[name, first, last, marked] :
+         {std::tuple{"CrossingAPageInTheWord", size_t{1}, size_t{24}, false},
+          std::tuple{"CrossingAPageInTheMeaning", size_t{25}, size_t{48}, false},
+          std::tuple{"MarkedCrossingAPageInTheMeaning", size_t{25}, size_t{48}, true}}) {
+        trainer_texts::Words words;
+        for (;;) {
+            const size_t cut = page - (data_off + words.size() * width) % page;  // bytes of the record before the boundary
+            if (cut >= first && cut <= last) break;
+            words.push_back({"W" + std::to_string(words.size()), "M" + std::to_string(words.size())});
+        }
+        found.push_back({name, word_table_bytes(words, marked)});
+    }
+    return found;
+}
 
-    friend void PrintTo(const StartCase &c, std::ostream *out) { *out << c.start->name << " table"; }
+struct KillCase {
+    Start start;
+    const char *mode;  // of the injector: "kill" before write k, "tear" during it
+
+    friend void PrintTo(const KillCase &c, std::ostream *out) { *out << c.start.name << " table, " << c.mode; }
 };
 
-class KilledAtEveryWrite : public testing::TestWithParam<StartCase> {};
+class KilledAtEveryWrite : public testing::TestWithParam<KillCase> {};
 
 TEST_P(KilledAtEveryWrite, LeavesWholeRecordsAndOneEntryInProgress) {
-    const Start &start = *GetParam().start;
-    const TableState before = state_of(start.bytes);
-    const Entry entry{"harbour", "port"};
+    const KillCase &c = GetParam();
+    const TableState before = state_of(c.start.bytes);
+    // Long enough that a cut in either field shows.
+    const Entry entry{"harbourmaster-of-the-bay", "lighthouse-keeper"};
     Tally tally;
     Snapshots snapshots;
-    bool left_uncounted_blank = false, left_in_progress = false;
+    bool left_uncounted_blank = false, left_in_progress = false, cut = false;
     long k = 1;
     for (; k < 100; ++k) {
-        SCOPED_TRACE("killed before write " + std::to_string(k));
-        ProgramRun run(start.bytes, {.fault = ProgramRun::Fault::preload, .preload_mode = "kill", .preload_at = k});
+        SCOPED_TRACE(std::string(c.mode) + " at write " + std::to_string(k));
+        ProgramRun run(c.start.bytes, {.fault = ProgramRun::Fault::preload, .preload_mode = c.mode, .preload_at = k});
         ASSERT_TRUE(run.program().expect(menu));
         run.program().type(keys_for(entry));
         const bool came_back = run.program().expect(menu);
@@ -207,24 +236,32 @@ TEST_P(KilledAtEveryWrite, LeavesWholeRecordsAndOneEntryInProgress) {
         tally.add(progress);
         left_uncounted_blank |= progress.uncounted_blank;
         left_in_progress |= progress.in_progress;
+        cut |= progress.cut_at_a_page;
         snapshots.keep(run.table());
-        expect_next_entry_repairs(read_file(run.table()), {"anchor", "ship"});
+        expect_next_entry_repairs(read_file(run.table()), {"anchor", "ship"}, before.end_mark());
     }
-    std::cout << "[ kills    ] before each of " << k - 1 << " writes: " << tally.line() << std::endl;
+    std::cout << "[ kills    ] " << c.mode << " at each of " << k - 1 << " writes: " << tally.line() << std::endl;
     // A kill between the record write and the header write, and one
-    // between the stores, are among the points.
+    // between the stores, are among the points; on a table whose new record
+    // crosses a page, tearing the writes cuts them there.
     EXPECT_TRUE(left_uncounted_blank);
     EXPECT_TRUE(left_in_progress);
+    EXPECT_EQ(cut, std::string(c.mode) == "tear" && std::string(c.start.name).find("Crossing") != std::string::npos);
     expect_every_tool_reads(snapshots.all());
 }
 
-std::vector<StartCase> every_start() {
-    std::vector<StartCase> all;
-    for (const Start &s : starts()) all.push_back({&s});
+std::vector<KillCase> every_kill() {
+    std::vector<KillCase> all;
+    for (const char *mode : {"kill", "tear"}) {
+        for (const Start &s : starts()) all.push_back({s, mode});
+        for (const Start &s : crossing_starts()) all.push_back({s, mode});
+    }
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, KilledAtEveryWrite, testing::ValuesIn(every_start()),
-                         [](const testing::TestParamInfo<StartCase> &param) { return param.param.start->name; });
+INSTANTIATE_TEST_SUITE_P(Tables, KilledAtEveryWrite, testing::ValuesIn(every_kill()),
+                         [](const testing::TestParamInfo<KillCase> &param) {
+                             return std::string(param.param.start.name) + "_" + param.param.mode;
+                         });
 
 }  // namespace

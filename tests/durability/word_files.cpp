@@ -56,6 +56,52 @@ std::string joined(const interop::Rows &rows) {
     return out.str();
 }
 
+// The page boundaries a write of n bytes at file offset `at` crosses, as
+// offsets into the write: where a kill can cut it.
+std::vector<size_t> page_cuts(size_t at, size_t n) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<size_t> cuts;
+    for (size_t boundary = (at / page + 1) * page; boundary < at + n; boundary += page) cuts.push_back(boundary - at);
+    return cuts;
+}
+
+// `bytes` written over `old` at offset `off` of it.
+std::string written(std::string old, size_t off, const std::string &bytes) {
+    if (old.size() < off + bytes.size()) old.resize(off + bytes.size(), '\0');
+    return old.replace(off, bytes.size(), bytes);
+}
+
+// Whether `bytes`, at file offset `at`, are what a store of `fresh` over
+// `old` leaves when a kill cuts it at a page boundary.
+bool cut_at_a_page(const std::string &bytes, const std::string &fresh, const std::string &old, size_t at) {
+    for (size_t cut : page_cuts(at, fresh.size()))
+        if (bytes == written(old, 0, fresh.substr(0, cut))) return true;
+    return false;
+}
+
+// Whether `after`, the bytes after the counted records at file offset `at`,
+// is what an append's writes leave over `old` when a kill stops them, between
+// two writes or (`cut`) inside one at a page boundary. The append writes the
+// blank over what followed the records; where that was the end mark, it first
+// writes the new mark with every byte of the blank but the first, and only
+// then the first byte over the old mark, so that the file never lacks one.
+bool left_by_an_append(const std::string &after, const std::string &old, size_t at, bool &cut) {
+    const std::string blank = blank_record();
+    std::vector<std::pair<size_t, std::string>> writes{{0, blank}};
+    if (!old.empty() && old[0] == '\x1a') writes = {{1, blank.substr(1) + "\x1a"}, {0, blank.substr(0, 1)}};
+    std::string state = old;
+    for (const auto &[off, bytes] : writes) {
+        for (size_t c : page_cuts(at + off, bytes.size()))
+            if (after == written(state, off, bytes.substr(0, c))) {
+                cut = true;
+                return true;
+            }
+        state = written(state, off, bytes);
+        if (after == state) return true;
+    }
+    return false;
+}
+
 // What the library reads of every counted record must be the record's bytes.
 testing::AssertionResult library_reads(const std::filesystem::path &path, const TableState &now) {
     interop::OpenTable table(path);
@@ -113,7 +159,12 @@ const std::vector<Start> &starts() {
 }
 
 std::string TableState::end_mark() const {
-    return !after.empty() && after.back() == '\x1a' ? "\x1a" : "";
+    const bool marked = !after.empty() && (after.front() == '\x1a' || after.back() == '\x1a');
+    return marked ? "\x1a" : "";
+}
+
+bool TableState::uncounted_bytes() const {
+    return after.size() > end_mark().size();
 }
 
 TableState state_of(const std::string &bytes) {
@@ -153,22 +204,34 @@ testing::AssertionResult holds_entries(const std::filesystem::path &path, const 
 
     Progress found;
     for (size_t i = 0; old_count + i < now.records.size(); ++i) {
-        const std::string &record = now.records[old_count + i];
-        const bool last = old_count + i + 1 == now.records.size();
+        const size_t n = old_count + i;
+        const std::string &record = now.records[n];
+        const bool may_be_in_progress = n + 1 == now.records.size() && i >= completed;
+        // A counted record's blank was written whole before the count was:
+        // only a store can have been cut.
+        const size_t at = now.header.size() + n * record.size();
         if (record == stored(typed[i])) {
             ++found.stored;
-        } else if (last && i >= completed && (record == blank_record() || record == word_only(typed[i]))) {
+        } else if (may_be_in_progress && (record == blank_record() || record == word_only(typed[i]))) {
             found.in_progress = true;
+        } else if (may_be_in_progress && (cut_at_a_page(record, word_only(typed[i]), blank_record(), at) ||
+                                          cut_at_a_page(record, stored(typed[i]), word_only(typed[i]), at))) {
+            found.in_progress = found.cut_at_a_page = true;
         } else {
-            return testing::AssertionFailure() << "record " << old_count + i + 1 << " holds " << shown(record)
-                                               << " where " << shown(stored(typed[i])) << " belongs";
+            return testing::AssertionFailure() << "record " << n + 1 << " holds " << shown(record) << " where "
+                                               << shown(stored(typed[i])) << " belongs";
         }
     }
 
+    // At the first append of the run, the blank went over what followed
+    // the records before it; at a later one over the end mark alone.
     const std::string mark = before.end_mark();
-    found.uncounted_blank = now.after == blank_record() + mark;
-    if (now.after != mark && !found.uncounted_blank)
+    const size_t records_end = now.header.size() + now.records.size() * blank_record().size();
+    if (now.after != mark && now.after != before.after &&
+        !left_by_an_append(now.after, before.after, records_end, found.cut_at_a_page) &&
+        !left_by_an_append(now.after, mark, records_end, found.cut_at_a_page))
         return testing::AssertionFailure() << "after the records: " << testing::PrintToString(now.after);
+    found.uncounted_blank = now.uncounted_bytes();
 
     testing::AssertionResult read = library_reads(path, now);
     if (!read) return read;
@@ -200,8 +263,7 @@ void expect_tool_reads(const interop::Reader &reader, const std::vector<std::fil
         for (const auto &row : read[t]) rows.push_back(trimmed(row));
         interop::Rows with_blank = expected;
         with_blank.push_back({"", ""});
-        const bool uncounted_blank = state.after.rfind(blank_record(), 0) == 0;
-        EXPECT_TRUE(rows == expected || (uncounted_blank && rows == with_blank))
+        EXPECT_TRUE(rows == expected || (state.uncounted_bytes() && rows == with_blank))
             << reader.name << " reads " << tables[t] << " as " << joined(rows) << "\nwhere the records are "
             << joined(expected);
     }
@@ -223,7 +285,7 @@ void expect_every_tool_reads(const std::vector<std::filesystem::path> &tables) {
     }
 }
 
-void expect_next_entry_repairs(const std::string &left, const Entry &next) {
+void expect_next_entry_repairs(const std::string &left, const Entry &next, const std::string &end_mark) {
     ProgramRun run(left, {});
     console_program::ConsoleProgram &trainer = run.program();
     ASSERT_TRUE(trainer.expect(menu));
@@ -232,7 +294,7 @@ void expect_next_entry_repairs(const std::string &left, const Entry &next) {
     trainer.kill_now();  // the entry is complete once the menu shows again
     const TableState before = state_of(left);
     EXPECT_TRUE(holds_entries(run.table(), before, {next}, 1));
-    EXPECT_EQ(state_of(run.table()).after, before.end_mark()) << "the next entry kept what was left after the records";
+    EXPECT_EQ(state_of(run.table()).after, end_mark) << "after the records once the next entry is in";
 }
 
 std::string fatal_line(const char *message, int error) {

@@ -54,16 +54,18 @@ struct TableState {
     uint32_t count = 0;                // as the header gives it
     std::vector<std::string> records;  // the counted records, as far as the file holds them
     std::string after;                 // the bytes after the counted records
-    std::string end_mark() const;      // "\x1a" when the file ends with the mark, else ""
+    std::string end_mark() const;      // "\x1a" when the mark follows the records or ends the file, else ""
+    bool uncounted_bytes() const;      // bytes other than the end mark after the counted records
 };
 TableState state_of(const std::string &bytes);
 TableState state_of(const std::filesystem::path &path);
 
 // How far the entries of a cut-short run got.
 struct Progress {
-    size_t stored = 0;        // entries stored whole
-    bool in_progress = false; // one more counted: blank, or with only its word
-    bool uncounted_blank = false;
+    size_t stored = 0;              // entries stored whole
+    bool in_progress = false;       // one more counted: blank, or with only its word
+    bool uncounted_blank = false;   // bytes of a blank after the counted records
+    bool cut_at_a_page = false;     // a write the kill cut where it crossed a page
 };
 
 // Checks that `path` holds `before`'s counted records, then the `typed`
@@ -72,6 +74,10 @@ struct Progress {
 // counted records only the end mark of a file that had one may follow, with
 // at most one uncounted blank before it. The header changes in the count
 // alone, and the table library reads every counted record as the bytes say.
+//
+// SIGKILL can cut a single write where it crosses from one page of the
+// file to the next: the bytes before the page boundary are new, those after
+// it old. The record in progress, or the uncounted blank, may be so cut.
 testing::AssertionResult holds_entries(const std::filesystem::path &path, const TableState &before,
                                        const std::vector<Entry> &typed, size_t completed, Progress *progress = nullptr);
 
@@ -87,9 +93,10 @@ void expect_every_tool_reads(const std::vector<std::filesystem::path> &tables);
 
 // Enters `next` in the trainer on the table `left` (what an earlier run
 // left behind) and checks the repair: the new word right after the records
-// counted before, and nothing after it but the end mark of a file that had
-// one, so that an uncounted blank is overwritten, not kept.
-void expect_next_entry_repairs(const std::string &left, const Entry &next);
+// counted before, and after it nothing but `end_mark`, the end mark of the
+// table before that run, so that an uncounted blank is overwritten, not
+// kept, and a table that had the mark has it still.
+void expect_next_entry_repairs(const std::string &left, const Entry &next, const std::string &end_mark);
 
 // The library's fatal error lines.
 std::string fatal_line(const char *message, int error);

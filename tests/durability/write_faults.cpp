@@ -2,18 +2,23 @@
 // the system calls the table library makes on the one table file named by
 // FAULT_TABLE, and at the FAULT_AT-th one does what FAULT_MODE names:
 //   fail        the pwrite fails with EIO and stores nothing
-//   short       the pwrite stores only the first half of its bytes, and says so
+//   short       the pwrite stores only the first half of its bytes (at least
+//               one), and says so
 //   short-fail  the same, and the next pwrite fails with ENOSPC, as a device
 //               that fills up halfway through a write
 //   kill        the process is killed with SIGKILL before the pwrite
+//   tear        the pwrite stores its bytes up to the first page boundary they
+//               cross (all of them if they cross none), then the process is
+//               killed, as the kernel leaves a write that SIGKILL interrupts
 //   read-only   before the call a read-only descriptor of the file takes the
 //               table's descriptor number, so every later write fails
 //   pipe        before the call a pipe takes the table's descriptor number, so
 //               every later seek, read and write fails
-// The first four count pwrite calls only; read-only and pipe count every
+// The first five count pwrite calls only; read-only and pipe count every
 // pread, pwrite, lseek and ftruncate. On striking, the injector appends one
 // line to the file FAULT_REPORT: a test that finds no line knows its program
 // made fewer calls than FAULT_AT.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -26,7 +31,7 @@
 
 namespace {
 
-enum class Mode { none, fail, short_write, short_then_full, kill, read_only, pipe };
+enum class Mode { none, fail, short_write, short_then_full, kill, tear, read_only, pipe };
 
 struct Plan {
     Mode mode = Mode::none;
@@ -38,7 +43,7 @@ struct Plan {
 Mode mode_named(const char *name) {
     const std::pair<const char *, Mode> modes[] = {
         {"fail", Mode::fail}, {"short", Mode::short_write}, {"short-fail", Mode::short_then_full},
-        {"kill", Mode::kill}, {"read-only", Mode::read_only}, {"pipe", Mode::pipe},
+        {"kill", Mode::kill}, {"tear", Mode::tear}, {"read-only", Mode::read_only}, {"pipe", Mode::pipe},
     };
     for (const auto &[known, mode] : modes)
         if (name != nullptr && std::strcmp(name, known) == 0) return mode;
@@ -132,7 +137,7 @@ void break_descriptor(int fd) {
     put_in_place(fd, ends[0]);
 }
 
-enum class Action { pass, fail, short_write };
+enum class Action { pass, fail, short_write, tear };
 
 // Counts one call on the table and says what to do with it; breaks the
 // descriptor first where the plan says so.
@@ -154,6 +159,7 @@ Action on_call(int fd, const char *call, bool is_write) {
     case Mode::short_then_full: state.fail_next_write = true; return Action::short_write;
     case Mode::short_write: return Action::short_write;
     case Mode::kill: kill(getpid(), SIGKILL); return Action::pass;
+    case Mode::tear: return Action::tear;
     default: break_descriptor(fd); return Action::pass;
     }
 }
@@ -168,7 +174,15 @@ extern "C" ssize_t pread(int fd, void *buf, size_t n, off_t at) {
 extern "C" ssize_t pwrite(int fd, const void *buf, size_t n, off_t at) {
     switch (on_call(fd, "pwrite", true)) {
     case Action::fail: return -1;
-    case Action::short_write: return real_pwrite(fd, buf, n / 2, at);
+    case Action::short_write: return real_pwrite(fd, buf, std::max<size_t>(n / 2, 1), at);
+    case Action::tear: {
+        const off_t page = sysconf(_SC_PAGESIZE);
+        const off_t boundary = (at / page + 1) * page;
+        const size_t kept = at + static_cast<off_t>(n) > boundary ? static_cast<size_t>(boundary - at) : n;
+        static_cast<void>(real_pwrite(fd, buf, kept, at));
+        kill(getpid(), SIGKILL);
+        return -1;
+    }
     case Action::pass: break;
     }
     return real_pwrite(fd, buf, n, at);

@@ -163,7 +163,7 @@ protected:
         Result result = c.operation == Operation::word_entry ? enter_word(*c.start, *c.kind, plan)
                                                              : append_blank(*c.start, *c.kind, plan);
         if (result.ending != Ending::appended && result.file != c.start->bytes) {
-            expect_next_entry_repairs(result.file, next_entry);
+            expect_next_entry_repairs(result.file, next_entry, state_of(c.start->bytes).end_mark());
             ++entries_after;
         }
         ++endings[result.ending];
