@@ -1,13 +1,14 @@
 // Crash consistency: the real trainer, entering words in a pseudo-terminal,
 // killed with SIGKILL. At random moments, round after round on one table,
 // with the seed printed and settable (DURABILITY_SEED, and DURABILITY_ROUNDS
-// for the number of rounds) so that a failure can be replayed; and right
-// before each of its writes in turn. After every kill the table opens, holds
-// every word whose entry had come back to the menu, and holds nothing else
-// but the one entry in progress: counted as a blank or with only its word, or
-// as an uncounted blank after the records that the next entry overwrites.
-// Every third-party reader reads the counted records of the tables the kills
-// left.
+// for the number of rounds): the seed fixes the words and the delays, the
+// machine's pace where each kill lands. And before each of its writes in
+// turn, and in the middle of each, where the kernel can cut a write that
+// crosses a page of the file. After every kill the table opens, holds every
+// word whose entry had come back to the menu, and holds nothing else but the
+// one entry in progress: counted as a blank or with only its word, or as an
+// uncounted blank after the records that the next entry overwrites. Every
+// third-party reader reads the counted records of the tables the kills left.
 #include "word_files.h"
 
 #include "table_file.h"

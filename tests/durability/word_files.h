@@ -64,16 +64,18 @@ TableState state_of(const std::filesystem::path &path);
 struct Progress {
     size_t stored = 0;              // entries stored whole
     bool in_progress = false;       // one more counted: blank, or with only its word
-    bool uncounted_blank = false;   // bytes of a blank after the counted records
+    bool uncounted_blank = false;   // bytes of a blank after the counted records, uncounted
     bool cut_at_a_page = false;     // a write the kill cut where it crossed a page
 };
 
 // Checks that `path` holds `before`'s counted records, then the `typed`
 // entries in order, at least `completed` of them stored whole, and at most
 // one more in progress: counted as a blank or with only its word. After the
-// counted records only the end mark of a file that had one may follow, with
-// at most one uncounted blank before it. The header changes in the count
-// alone, and the table library reads every counted record as the bytes say.
+// counted records only the end mark of a file that had one may follow, and
+// what an append stopped between its writes leaves: one uncounted blank, or
+// on a file with the mark the old mark still before the new blank's bytes.
+// The header changes in the count alone, and the table library reads every
+// counted record as the bytes say.
 //
 // SIGKILL can cut a single write where it crosses from one page of the
 // file to the next: the bytes before the page boundary are new, those after
@@ -110,7 +112,7 @@ public:
     struct Plan {
         Fault fault = Fault::none;
         int64_t file_size_limit = 0;
-        std::string preload_mode;  // for write_faults: fail, short, short-fail, kill, read-only, pipe
+        std::string preload_mode;  // for write_faults: fail, short, short-fail, kill, tear, read-only, pipe
         long preload_at = 0;
         std::filesystem::path program;  // empty: the trainer
         console_program::Console console = console_program::Console::terminal;
