@@ -32,15 +32,19 @@ bool save_tail(const DBF *d, int64_t at, int64_t file_size, Tail &tail) {
     return true;
 }
 
-// Writes the blank record at `at`, followed by the end mark in the same write
-// when the file had one, so that no moment leaves the mark overwritten and
-// not yet written again.
+// Writes the blank record at `at`, followed by the end mark when the file had
+// one there. A process killed in the middle of a write can leave it cut where
+// it crosses from one page of the file to the next, so the old mark is
+// overwritten last: first the new mark, with every byte of the blank but its
+// first, then that one byte over the old mark. No moment leaves the file
+// without its mark, and an append after a stop anywhere finds the mark at
+// `at` again and repairs the rest.
 bool write_blank(const DBF *d, int64_t at, bool marked) {
     const auto width = static_cast<size_t>(d->head.rec_size);
     if (!marked) return write_at(d->handle, d->record, width, at);
-    std::string block(d->record, width);
-    block.push_back(static_cast<char>(end_of_file_mark));
-    return write_at(d->handle, block.data(), block.size(), at);
+    std::string rest(d->record + 1, width - 1);
+    rest.push_back(static_cast<char>(end_of_file_mark));
+    return write_at(d->handle, rest.data(), rest.size(), at + 1) && write_at(d->handle, d->record, 1, at);
 }
 
 bool write_header(const DBF *d, const DBF_HEADER &head) {

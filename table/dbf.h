@@ -125,9 +125,11 @@ void db_strncpy(char *dst, const char *src, int16_t n);
 // file position, record number and flags stay as they were. Does nothing for
 // an "M" field or a field number out of range; on a table without records only
 // the buffer changes. A failed write ends the process: "DISK WRITE ERROR: ..."
-// on standard error and a non-zero exit status. So does a store into a record
-// that begins inside the header or the descriptors (a header length shorter
-// than the descriptor list): it is never written, so the layout survives.
+// on standard error and a non-zero exit status, after the record as it was
+// before the store has been written back as far as the system lets it. So
+// does a store into a record that begins inside the header or the
+// descriptors (a header length shorter than the descriptor list): it is never
+// written, so the layout survives.
 void db_replace(DBF *d, int16_t field, const char *text);
 
 // Appends a blank record (all spaces) after the last counted record, writes

@@ -1,0 +1,268 @@
+// Crash consistency: the real trainer, entering words in a pseudo-terminal,
+// killed with SIGKILL. At random moments, round after round on one table,
+// with the seed printed and settable (DURABILITY_SEED, and DURABILITY_ROUNDS
+// for the number of rounds): the seed fixes the words and the delays, the
+// machine's pace where each kill lands. And before each of its writes in
+// turn, and in the middle of each, where the kernel can cut a write that
+// crosses a page of the file. After every kill the table opens, holds every
+// word whose entry had come back to the menu, and holds nothing else but the
+// one entry in progress: counted as a blank or with only its word, or as an
+// uncounted blank after the records that the next entry overwrites. Every
+// third-party reader reads the counted records of the tables the kills left.
+#include "word_files.h"
+
+#include "table_file.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
+
+using namespace durability;
+using testing_tables::read_file;
+
+namespace {
+
+using Rng = std::mt19937_64;
+
+uint64_t seed_to_use() {
+    const char *given = std::getenv("DURABILITY_SEED");
+    if (given != nullptr) return std::strtoull(given, nullptr, 10);
+    return std::random_device{}();
+}
+
+int rounds_to_run() {
+    const char *given = std::getenv("DURABILITY_ROUNDS");
+    return given != nullptr ? std::atoi(given) : RANDOM_KILL_ROUNDS;
+}
+
+std::string letters(Rng &rng, size_t fewest, size_t most) {
+    std::string text(std::uniform_int_distribution<size_t>(fewest, most)(rng), ' ');
+    for (char &c : text) c = static_cast<char>('a' + std::uniform_int_distribution<int>(0, 25)(rng));
+    return text;
+}
+
+// A word no other round types, its tail sometimes past the 24 characters
+// kept, and a meaning of one to thirty letters.
+Entry random_entry(Rng &rng, int round, int n) {
+    return {"r" + std::to_string(round) + "n" + std::to_string(n) + letters(rng, 0, 22), letters(rng, 1, 30)};
+}
+
+size_t menus_in(const std::string &output) {
+    size_t count = 0;
+    for (size_t at = output.find(menu); at != std::string::npos; at = output.find(menu, at + menu.size())) ++count;
+    return count;
+}
+
+// How many kills left each state behind.
+class Tally {
+public:
+    void add(const Progress &p) {
+        if (p.cut_at_a_page) ++counts["a write cut at a page boundary"];
+        ++counts[p.in_progress       ? "an entry counted in progress"
+                 : p.uncounted_blank ? "an uncounted blank"
+                 : p.stored > 0      ? "whole new words only"
+                                     : "no new record"];
+    }
+    std::string line() const {
+        std::string out;
+        for (const auto &[state, n] : counts) out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + state;
+        return out;
+    }
+
+private:
+    std::map<std::string, int> counts;
+};
+
+// Copies of the tables that kills left, for the readers.
+class Snapshots {
+public:
+    void keep(const std::filesystem::path &table) {
+        paths.push_back(dir / ("left" + std::to_string(paths.size()) + ".d"));
+        std::filesystem::copy_file(table, paths.back());
+    }
+    const std::vector<std::filesystem::path> &all() const { return paths; }
+
+private:
+    testing_tables::ScratchDir dir;
+    std::vector<std::filesystem::path> paths;
+};
+
+// How long the trainer takes to start and show its menu, and then to take
+// one entry: the spans over which the kills are spread.
+struct Pace {
+    std::chrono::microseconds start;
+    std::chrono::microseconds entry;
+};
+
+Pace measure_pace(const std::string &table, Rng &rng) {
+    constexpr int entries = 5;
+    ProgramRun run(table, {});
+    const auto began = console_program::Clock::now();
+    if (!run.program().expect(menu)) throw std::runtime_error("the trainer did not start");
+    const auto menu_shown = console_program::Clock::now();
+    for (int n = 0; n < entries; ++n) {
+        run.program().type(keys_for(random_entry(rng, 0, n)));
+        if (!run.program().expect(menu)) throw std::runtime_error("the trainer did not take an entry");
+    }
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    return {duration_cast<microseconds>(menu_shown - began),
+            duration_cast<microseconds>(console_program::Clock::now() - menu_shown) / entries};
+}
+
+class KilledAtRandomMoments : public testing::TestWithParam<bool> {};
+
+TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
+    const uint64_t seed = seed_to_use();
+    const int rounds = rounds_to_run();
+    std::cout << "[ replay   ] DURABILITY_SEED=" << seed << " DURABILITY_ROUNDS=" << rounds << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("DURABILITY_SEED=" + std::to_string(seed));
+    Rng rng(seed);
+
+    std::string table = word_table_bytes({{"APPLE", "FRUIT"}, {"RIVER", "WATER"}}, GetParam());
+    const Pace pace = measure_pace(table, rng);
+    Tally tally;
+    Snapshots snapshots;
+    size_t typed_count = 0, completed_count = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const TableState before = state_of(table);
+        std::vector<Entry> typed;
+        std::string keys;
+        for (int n = std::uniform_int_distribution<int>(1, 3)(rng); n > 0; --n) {
+            typed.push_back(random_entry(rng, round, n));
+            keys += keys_for(typed.back());
+        }
+        // One kill in eight while the trainer starts, the others once its
+        // menu shows, while the entries run.
+        const bool while_starting = std::uniform_int_distribution<int>(0, 7)(rng) == 0;
+        const int64_t latest = while_starting ? pace.start.count()
+                                              : pace.entry.count() * static_cast<int64_t>(typed.size()) * 5 / 4;
+        const auto kill_after = std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, latest)(rng));
+
+        ProgramRun run(table, {});
+        if (!while_starting) {
+            ASSERT_TRUE(run.program().expect(menu));
+        }
+        const auto typed_at = console_program::Clock::now();
+        run.program().type(keys);  // the terminal holds them until the trainer reads
+        std::this_thread::sleep_until(typed_at + kill_after);
+        run.program().kill_now();
+
+        // Every menu after the first one shows an entry that had completed.
+        const size_t menus = menus_in(run.program().output());
+        const size_t completed = menus > 0 ? menus - 1 : 0;
+        Progress progress;
+        ASSERT_TRUE(holds_entries(run.table(), before, typed, completed, &progress))
+            << "typed " << typed.size() << " entries, killed after " << kill_after.count() << " us";
+        tally.add(progress);
+        typed_count += typed.size();
+        completed_count += completed;
+        if (progress.in_progress || progress.uncounted_blank || round % 25 == 0) snapshots.keep(run.table());
+        table = read_file(run.table());
+    }
+    std::cout << "[ kills    ] " << rounds << " kills, the trainer starting in " << pace.start.count()
+              << " us and taking an entry in " << pace.entry.count() << " us: " << tally.line()
+              << "; " << completed_count << " of " << typed_count << " entries seen completed" << std::endl;
+    expect_every_tool_reads(snapshots.all());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, KilledAtRandomMoments, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &param) {
+                             return param.param ? "Marked" : "Unmarked";
+                         });
+
+// Word tables whose next record crosses a page boundary of the file, the
+// boundary inside the word field or inside the meaning field, with and
+// without the end mark: there a kill can cut the append's write and either
+// store.
+std::vector<Start> crossing_starts() {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t width = blank_record().size();
+    const size_t data_off = state_of(starts().front().bytes).header.size();
+    std::vector<Start> found;
+    for (const auto &[name, first, last, marked] :
+         {std::tuple{"CrossingAPageInTheWord", size_t{1}, size_t{24}, false},
+          std::tuple{"CrossingAPageInTheMeaning", size_t{25}, size_t{48}, false},
+          std::tuple{"MarkedCrossingAPageInTheMeaning", size_t{25}, size_t{48}, true}}) {
+        trainer_texts::Words words;
+        for (;;) {
+            const size_t cut = page - (data_off + words.size() * width) % page;  // bytes of the record before the boundary
+            if (cut >= first && cut <= last) break;
+            words.push_back({"W" + std::to_string(words.size()), "M" + std::to_string(words.size())});
+        }
+        found.push_back({name, word_table_bytes(words, marked)});
+    }
+    return found;
+}
+
+struct KillCase {
+    Start start;
+    const char *mode;  // of the injector: "kill" before write k, "tear" during it
+
+    friend void PrintTo(const KillCase &c, std::ostream *out) { *out << c.start.name << " table, " << c.mode; }
+};
+
+class KilledAtEveryWrite : public testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledAtEveryWrite, LeavesWholeRecordsAndOneEntryInProgress) {
+    const KillCase &c = GetParam();
+    const TableState before = state_of(c.start.bytes);
+    // Long enough that a cut in either field shows.
+    const Entry entry{"harbourmaster-of-the-bay", "lighthouse-keeper"};
+    Tally tally;
+    Snapshots snapshots;
+    bool left_uncounted_blank = false, left_in_progress = false, cut = false;
+    long k = 1;
+    for (; k < 100; ++k) {
+        SCOPED_TRACE(std::string(c.mode) + " at write " + std::to_string(k));
+        ProgramRun run(c.start.bytes, {.fault = ProgramRun::Fault::preload, .preload_mode = c.mode, .preload_at = k});
+        ASSERT_TRUE(run.program().expect(menu));
+        run.program().type(keys_for(entry));
+        const bool came_back = run.program().expect(menu);
+        if (!run.struck()) {  // no write k: the entry ran whole
+            EXPECT_TRUE(came_back);
+            EXPECT_TRUE(holds_entries(run.table(), before, {entry}, 1));
+            break;
+        }
+        EXPECT_FALSE(came_back);
+        EXPECT_EQ(run.program().exit_status(), -1) << "not ended by the kill";
+        Progress progress;
+        ASSERT_TRUE(holds_entries(run.table(), before, {entry}, 0, &progress));
+        tally.add(progress);
+        left_uncounted_blank |= progress.uncounted_blank;
+        left_in_progress |= progress.in_progress;
+        cut |= progress.cut_at_a_page;
+        snapshots.keep(run.table());
+        expect_next_entry_repairs(read_file(run.table()), {"anchor", "ship"}, before.end_mark());
+    }
+    std::cout << "[ kills    ] " << c.mode << " at each of " << k - 1 << " writes: " << tally.line() << std::endl;
+    // A kill between the record write and the header write, and one
+    // between the stores, are among the points; on a table whose new record
+    // crosses a page, tearing the writes cuts them there.
+    EXPECT_TRUE(left_uncounted_blank);
+    EXPECT_TRUE(left_in_progress);
+    EXPECT_EQ(cut, std::string(c.mode) == "tear" && std::string(c.start.name).find("Crossing") != std::string::npos);
+    expect_every_tool_reads(snapshots.all());
+}
+
+std::vector<KillCase> every_kill() {
+    std::vector<KillCase> all;
+    for (const char *mode : {"kill", "tear"}) {
+        for (const Start &s : starts()) all.push_back({s, mode});
+        for (const Start &s : crossing_starts()) all.push_back({s, mode});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, KilledAtEveryWrite, testing::ValuesIn(every_kill()),
+                         [](const testing::TestParamInfo<KillCase> &param) {
+                             return std::string(param.param.start.name) + "_" + param.param.mode;
+                         });
+
+}  // namespace

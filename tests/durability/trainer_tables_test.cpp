@@ -1,0 +1,63 @@
+// Tables the real trainer wrote: words typed in a pseudo-terminal into the
+// starter table, the empty table and word tables with and without the end
+// mark, the trainer then quit from its menu. Every third-party reader must
+// read the same records, count and texts, as the table library.
+#include "word_files.h"
+
+#include "table_file.h"
+
+using namespace durability;
+
+namespace {
+
+// Typed as a person might: lower case, a latin-1 letter, a word and a
+// meaning longer than the 24 characters kept, digits.
+const std::vector<Entry> typed{
+    {"sun", "star"}, {"\xe9t\xe9", "summer"}, {"extraordinarily-long-compound", "meaning-longer-than-a-field-holds"},
+    {"Route66", "road"}};
+
+std::vector<std::string> starting_tables() {
+    return {testing_tables::read_file(STARTER_TABLE), testing_tables::read_file(EMPTY_TABLE),
+            word_table_bytes({{"APPLE", "FRUIT"}}, true), word_table_bytes({{"APPLE", "FRUIT"}}, false)};
+}
+
+struct ReaderCase {
+    const interop::Reader *reader;
+
+    friend void PrintTo(const ReaderCase &c, std::ostream *out) { *out << c.reader->peer->name; }
+};
+
+class TrainerTables : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(TrainerTables, ReadBackInTheTool) {
+    const interop::Reader &reader = *GetParam().reader;
+    REQUIRE_PEER(*reader.peer);
+    std::string keys;
+    for (const Entry &e : typed) keys += keys_for(e);
+
+    // All trainers at once: each one's sign-off pause then passes together.
+    std::vector<std::unique_ptr<ProgramRun>> runs;
+    for (const std::string &table : starting_tables()) {
+        runs.push_back(std::make_unique<ProgramRun>(table, ProgramRun::Plan{}));
+        runs.back()->program().type(keys + "4\r");
+    }
+    std::vector<std::filesystem::path> tables;
+    const std::vector<std::string> before = starting_tables();
+    for (size_t t = 0; t < runs.size(); ++t) {
+        ASSERT_EQ(runs[t]->program().exit_status(), 0) << runs[t]->program().output();
+        ASSERT_TRUE(holds_entries(runs[t]->table(), state_of(before[t]), typed, typed.size()));
+        tables.push_back(runs[t]->table());
+    }
+    expect_tool_reads(reader, tables);
+}
+
+std::vector<ReaderCase> every_reader() {
+    std::vector<ReaderCase> all;
+    for (const interop::Reader &r : interop::readers()) all.push_back({&r});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, TrainerTables, testing::ValuesIn(every_reader()),
+                         [](const testing::TestParamInfo<ReaderCase> &param) { return param.param.reader->name; });
+
+}  // namespace
