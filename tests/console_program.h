@@ -64,6 +64,8 @@ public:
     void take_output();
 
     pid_t pid() const { return pid_; }
+    // The pseudo-terminal's side of the test, for asking its mode.
+    int terminal() const { return from_; }
     const std::string &output() const { return output_; }
     std::string rest() const { return output_.substr(consumed_); }
 

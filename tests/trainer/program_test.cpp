@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <termios.h>
+#include <thread>
 
 using namespace console_program;
 using namespace testing_tables;
@@ -84,6 +86,28 @@ TEST(OnTerminal, WordEnteredIsListedAndOneKeyEndsTheList) {
     EXPECT_EQ(trainer.exit_status(), 0);
     EXPECT_EQ(trainer.rest(), "4\n" + sign_off);  // the key that ended the list was not echoed
     EXPECT_EQ(read_file(dir / "data.d"), words_table({{"APPLE", "FRUIT"}, {"PEAR", "FRUIT"}}));
+}
+
+// The list's wait switches the terminal out of line mode; Ctrl-C there ends
+// the program with the terminal's line mode and echo back as they were.
+TEST(OnTerminal, InterruptDuringTheListWaitLeavesTheTerminalInLineMode) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+    ConsoleProgram trainer(dir.path(), Console::terminal);
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("3\r");
+    ASSERT_TRUE(trainer.expect("Press a Key..."));
+    const auto line_mode = [&] {
+        termios mode{};
+        return tcgetattr(trainer.terminal(), &mode) == 0 && (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+    };
+    const auto until = Clock::now() + deadline;
+    while (line_mode() && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(line_mode()) << "the wait never left line mode";
+
+    trainer.type("\x03");
+    EXPECT_EQ(trainer.exit_status(), -1);  // ended by the signal
+    EXPECT_TRUE(line_mode());
 }
 
 TEST(OnTerminal, ANewUserEntersAWordAndTakesATestOnIt) {
