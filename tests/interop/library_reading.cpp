@@ -4,19 +4,14 @@
 
 #include "table_file.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace interop {
 
 OpenTable::OpenTable(const std::filesystem::path &path) : opened_(db_open(path.c_str(), &handle_)) {}
 
 OpenTable::~OpenTable() {
-    if (opened_ == nullptr) return;
-    close(handle_.handle);
-    std::free(handle_.record);
-    std::free(handle_.memo);
+    if (opened_ != nullptr) testing_tables::release_table(handle_);
 }
 
 namespace {

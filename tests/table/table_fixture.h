@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
@@ -56,16 +55,6 @@ inline long open_descriptors() {
         std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
-// Closes the table and frees its buffers: the library itself never does, and
-// a test that leaves them behind would show as a leak under the sanitizers.
-inline void release(DBF &d) {
-    if (d.handle >= 0) close(d.handle);
-    d.handle = -1;
-    std::free(d.record);
-    std::free(d.memo);
-    d.record = d.memo = nullptr;
-}
-
 class TableTest : public ::testing::Test {
 protected:
     TableTest() {
@@ -74,7 +63,7 @@ protected:
         GTEST_FLAG_SET(death_test_style, "fast");
         d.handle = -1;
     }
-    ~TableTest() override { release(d); }
+    ~TableTest() override { release_table(d); }
 
     // Writes `spec` as the scratch table and opens it into `d`.
     [[nodiscard]] bool open_table(const TableSpec &spec) {

@@ -90,9 +90,7 @@ protected:
 
     // The program never closes its table; between tests the harness does.
     static void close_demo() {
-        if (demo.handle >= 0) close(demo.handle);
-        std::free(demo.record);
-        std::free(demo.memo);
+        release_table(demo);
         demo = DBF{};
         demo.handle = -1;
     }
