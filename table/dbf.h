@@ -143,4 +143,34 @@ void db_replace(DBF *d, int16_t field, const char *text);
 // "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit status.
 int16_t db_append_blank(DBF *d);
 
+// ---- Creating, bulk appending, flushing and closing (to be implemented) ----
+
+// One field of a table to create.
+struct DBF_FIELD {
+    const char *name;  // 1 to 10 characters
+    char type;         // "C", "N", "D" or "L"
+    uint8_t width;     // the field's length
+    uint8_t decimals;  // decimal count ("N" only; 0 elsewhere)
+};
+
+// Creates the table file `name` (never over an existing file) with `count`
+// fields, and opens it into `d` as db_open would: an empty table, both flags 1.
+// Returns `d`, or null with no file left behind.
+DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d);
+
+// Appends `count` records after the last counted record, all or nothing.
+// `texts` holds count * `per_record` texts, record by record; text k of a
+// record goes into field k as db_replace would store it (null: spaces), and
+// fields from `per_record` on are spaces. Returns 0, or -1 with the file and
+// the handle as before.
+int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
+
+// Flushes the table's file to the disk. Returns 0, or -1 with errno set.
+int16_t db_flush(DBF *d);
+
+// Closes the table's file and releases its buffers; the handle is left as
+// after a failed open. Returns 0, or -1 with errno set when closing reported
+// an error.
+int16_t db_close(DBF *d);
+
 #endif
