@@ -13,13 +13,13 @@
 // A store that cannot be written ends the process by design, so the harness
 // stores only where the write cannot fail, and checks that it did not.
 #include "dbf.h"
+#include "test_support/process_checks.h"
 
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
@@ -57,16 +57,11 @@ void check(bool holds, const char *promise) {
     if (!holds) broken(promise);
 }
 
-// Open descriptors of the process, counted in /proc/self/fd (less the one
-// that reading the folder takes).
+// Open descriptors of the process.
 int open_descriptors() {
-    DIR *dir = opendir("/proc/self/fd");
-    check(dir != nullptr, "/proc/self/fd can be listed");
-    int count = 0;
-    while (const dirent *entry = readdir(dir))
-        if (entry->d_name[0] != '.') ++count;
-    check(closedir(dir) == 0, "/proc/self/fd closes");
-    return count - 1;
+    const int count = test_support::open_descriptors();
+    check(count >= 0, "/proc/self/fd can be listed");
+    return count;
 }
 
 // Lowers or restores the size cap of files that the process writes. Only the

@@ -1,5 +1,7 @@
 #include "table_file.h"
 
+#include "test_support/little_endian.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,9 +14,7 @@ namespace testing_tables {
 
 namespace {
 
-void put_le(std::string &out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
+using test_support::put_le;
 
 int width_of(const FieldSpec &f) {
     return f.type == 'C' ? f.length + 256 * f.decimals : f.length;

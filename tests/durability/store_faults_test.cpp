@@ -6,23 +6,15 @@
 
 #include "library_reading.h"
 #include "table_file.h"
-
-#include <csignal>
-#include <sys/resource.h>
+#include "test_support/process_checks.h"
 
 using namespace durability;
+using test_support::limit_file_size;
 using testing_tables::read_file;
 
 namespace {
 
 const trainer_texts::Words words{{"APPLE", "FRUIT"}, {"RIVER", "WATER"}, {"STONE", "ROCK"}};
-
-bool limit_file_size(int64_t limit) {
-    rlimit lim{};
-    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || getrlimit(RLIMIT_FSIZE, &lim) != 0) return false;
-    lim.rlim_cur = static_cast<rlim_t>(limit);
-    return setrlimit(RLIMIT_FSIZE, &lim) == 0;
-}
 
 TEST(StoreCutShort, LeavesTheRecordAsItWasAtEveryByte) {
     GTEST_FLAG_SET(death_test_style, "fast");  // the child works on this process's open table

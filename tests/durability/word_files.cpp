@@ -5,17 +5,19 @@
 
 #include "library_reading.h"
 #include "table_file.h"
+#include "test_support/little_endian.h"
+#include "test_support/process_checks.h"
+#include "test_support/upper_case.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace durability {
 
+using test_support::get_le;
 using testing_tables::read_file;
 
 namespace {
@@ -24,15 +26,7 @@ constexpr int text_width = 24;
 
 std::string upper_cut(std::string text) {
     if (text.size() > text_width) text.resize(text_width);
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-uint32_t le(const std::string &bytes, size_t at, size_t size) {
-    uint32_t value = 0;
-    for (size_t i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
-    return value;
+    return test_support::upper_ascii(text);
 }
 
 // A record for messages: its bytes without trailing spaces, in quotes.
@@ -169,9 +163,9 @@ bool TableState::uncounted_bytes() const {
 
 TableState state_of(const std::string &bytes) {
     TableState state;
-    const size_t data_off = le(bytes, 8, 2);
-    const size_t width = le(bytes, 10, 2);
-    state.count = le(bytes, 4, 4);
+    const size_t data_off = get_le(bytes, 8, 2);
+    const size_t width = get_le(bytes, 10, 2);
+    state.count = get_le(bytes, 4, 4);
     state.header = bytes.substr(0, data_off);
     size_t end = data_off;
     for (size_t n = 0; n < state.count && end + width <= bytes.size(); ++n, end += width)
@@ -316,10 +310,7 @@ ProgramRun::ProgramRun(const std::string &table_bytes, const Plan &plan) {
         const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
         if (plan.fault == Fault::file_size_limit) {
-            rlimit limit{};
-            if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-            limit.rlim_cur = static_cast<rlim_t>(plan.file_size_limit);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            if (!test_support::limit_file_size(plan.file_size_limit)) _exit(126);
         }
         if (plan.fault == Fault::preload) {
             const std::string at = std::to_string(plan.preload_at);

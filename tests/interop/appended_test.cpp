@@ -7,11 +7,13 @@
 #include "readers.h"
 #include "table_file.h"
 #include "table_jobs.h"
+#include "test_support/upper_case.h"
 #include "writers.h"
 
 #include <gtest/gtest.h>
 
 using namespace interop;
+using test_support::upper_ascii;
 
 namespace {
 
@@ -22,12 +24,6 @@ struct Word {
 
 // As typed; word entry stores them upper-cased, ASCII letters only.
 const std::vector<Word> typed_words{{"tree", "arbre"}, {"\xe9" "cole", "school"}, {"house", "maison"}};
-
-std::string ascii_upper(std::string text) {
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // The tables each tool starts from: two character fields as word entry
 // uses them, empty or holding words, and with a number and a date after
@@ -53,15 +49,15 @@ void append_words(const std::filesystem::path &path) {
     ASSERT_TRUE(table.is_open()) << path;
     for (const Word &w : typed_words) {
         ASSERT_EQ(db_append_blank(table.get()), 0) << path;
-        db_replace(table.get(), 0, ascii_upper(w.word).c_str());
-        db_replace(table.get(), 1, ascii_upper(w.meaning).c_str());
+        db_replace(table.get(), 0, upper_ascii(w.word).c_str());
+        db_replace(table.get(), 1, upper_ascii(w.meaning).c_str());
     }
 }
 
 std::vector<Word> words_after_appending(const TableJob &job) {
     std::vector<Word> words;
     for (const Row &row : job.rows) words.push_back({row.values[0], row.values[1]});
-    for (const Word &w : typed_words) words.push_back({ascii_upper(w.word), ascii_upper(w.meaning)});
+    for (const Word &w : typed_words) words.push_back({upper_ascii(w.word), upper_ascii(w.meaning)});
     return words;
 }
 

@@ -3,6 +3,7 @@
 #include "library_reading.h"
 
 #include "table_file.h"
+#include "test_support/little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,7 @@ namespace {
 // An unsigned little-endian header value, or -1 for a file too short to hold it.
 long long header_value(const std::string &bytes, size_t at, size_t size) {
     if (bytes.size() < at + size) return -1;
-    unsigned long long value = 0;
-    for (size_t i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return static_cast<long long>(value);
+    return test_support::get_le(bytes, at, size);
 }
 
 }  // namespace

@@ -5,19 +5,19 @@
 // seek that fails before an append, end the process with one line on
 // standard error and a failure status, and the file keeps what it held.
 #include "table_fixture.h"
+#include "test_support/process_checks.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <functional>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 
 using namespace table_tests;
+using test_support::limit_file_size;
 
 namespace {
 
@@ -53,15 +53,6 @@ bool fail_writes_at(int64_t at, int error) {
     };
     const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// Lets this process write no byte at or past `limit`: writes there fail with
-// EFBIG, and a write that reaches past it stores only the bytes before it.
-bool limit_file_size(int64_t limit) {
-    rlimit lim{};
-    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || getrlimit(RLIMIT_FSIZE, &lim) != 0) return false;
-    lim.rlim_cur = static_cast<rlim_t>(limit);
-    return setrlimit(RLIMIT_FSIZE, &lim) == 0;
 }
 
 // Puts `fd` in place of the descriptor `target` and closes it.

@@ -3,6 +3,7 @@
 // db_open leaves, and every file that db_open refuses without leaving a
 // descriptor open.
 #include "table_fixture.h"
+#include "test_support/process_checks.h"
 
 #include <algorithm>
 #include <climits>
@@ -206,10 +207,11 @@ TEST_F(OpenTest, KeepsAtMost254CharactersOfTheName) {
 void expect_refused(const std::filesystem::path &path) {
     DBF h{};
     h.handle = 7;  // db_open must set it
-    const long before = open_descriptors();
+    const int before = test_support::open_descriptors();
+    ASSERT_GE(before, 0) << "/proc/self/fd cannot be listed";
     EXPECT_EQ(db_open(path.c_str(), &h), nullptr);
     EXPECT_EQ(h.handle, -1);
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(test_support::open_descriptors(), before);
 }
 
 struct RefusalCase {

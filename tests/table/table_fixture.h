@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -48,12 +47,6 @@ struct CaseName {
         return param.param.name;
     }
 };
-
-// The number of descriptors this process has open.
-inline long open_descriptors() {
-    return static_cast<long>(
-        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
-}
 
 class TableTest : public ::testing::Test {
 protected:
