@@ -1,23 +1,25 @@
 // Crash consistency: the real trainer, entering words in a pseudo-terminal,
-// killed with SIGKILL. At random moments, round after round on one table,
-// with the seed printed and settable (DURABILITY_SEED, and DURABILITY_ROUNDS
-// for the number of rounds): the seed fixes the words and the delays, the
-// machine's pace where each kill lands. And before each of its writes in
-// turn, and in the middle of each, where the kernel can cut a write that
-// crosses a page of the file. After every kill the table opens, holds every
-// word whose entry had come back to the menu, and holds nothing else but the
-// one entry in progress: counted as a blank or with only its word, or as an
-// uncounted blank after the records that the next entry overwrites. Every
-// third-party reader reads the counted records of the tables the kills left.
+// killed with SIGKILL. Round after round on one table, with the seed printed
+// and settable (DURABILITY_SEED, and DURABILITY_ROUNDS for the number of
+// rounds): the seed fixes the words and where each kill lands, counted in
+// the trainer's calls on its table (the preloaded injector kills it before
+// call k, or inside write k where the kernel can cut a write that crosses a
+// page of the file), so that a seed replays its kills exactly on any machine
+// of the same page size. And before each of its writes in turn, and in the
+// middle of each. After every kill the table opens, holds every word whose
+// entry had come back to the menu, and holds nothing else but the one entry
+// in progress: counted as a blank or with only its word, or as an uncounted
+// blank after the records that the next entry overwrites. Every third-party
+// reader reads the counted records of the tables the kills left.
 #include "word_files.h"
 
 #include "table_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <random>
-#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -37,6 +39,14 @@ uint64_t seed_to_use() {
 int rounds_to_run() {
     const char *given = std::getenv("DURABILITY_ROUNDS");
     return given != nullptr ? std::atoi(given) : RANDOM_KILL_ROUNDS;
+}
+
+// The one command that runs this test again with `seed` for `rounds` rounds.
+std::string replay_command(uint64_t seed, int rounds) {
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    return "DURABILITY_SEED=" + std::to_string(seed) + " DURABILITY_ROUNDS=" + std::to_string(rounds) + " " +
+           std::filesystem::read_symlink("/proc/self/exe").string() + " --gtest_filter='" + test->test_suite_name() +
+           "." + test->name() + "'";
 }
 
 std::string letters(Rng &rng, size_t fewest, size_t most) {
@@ -91,27 +101,43 @@ private:
     std::vector<std::filesystem::path> paths;
 };
 
-// How long the trainer takes to start and show its menu, and then to take
-// one entry: the spans over which the kills are spread.
-struct Pace {
-    std::chrono::microseconds start;
-    std::chrono::microseconds entry;
+// The trainer's calls on its table while it starts and shows its menu, and
+// per entry: the spans over which the kills are spread.
+struct Calls {
+    long at_start;
+    long per_entry;
+    long writes_per_entry;
 };
 
-Pace measure_pace(const std::string &table, Rng &rng) {
-    constexpr int entries = 5;
-    ProgramRun run(table, {});
-    const auto began = console_program::Clock::now();
+Calls count_calls(const std::string &table, Rng &rng) {
+    constexpr long entries = 5;
+    ProgramRun run(table, {.fault = ProgramRun::Fault::preload, .preload_mode = "count", .preload_at = 1});
     if (!run.program().expect(menu)) throw std::runtime_error("the trainer did not start");
-    const auto menu_shown = console_program::Clock::now();
+    const auto at_start = static_cast<long>(run.injector_lines().size());
     for (int n = 0; n < entries; ++n) {
         run.program().type(keys_for(random_entry(rng, 0, n)));
         if (!run.program().expect(menu)) throw std::runtime_error("the trainer did not take an entry");
     }
-    using std::chrono::duration_cast;
-    using std::chrono::microseconds;
-    return {duration_cast<microseconds>(menu_shown - began),
-            duration_cast<microseconds>(console_program::Clock::now() - menu_shown) / entries};
+    run.program().kill_now();
+    const std::vector<std::string> lines = run.injector_lines();
+    const auto writes = static_cast<long>(std::count(lines.begin(), lines.end(), "pwrite"));
+    return {at_start, (static_cast<long>(lines.size()) - at_start) / entries, writes / entries};
+}
+
+struct Kill {
+    const char *mode;  // of the injector
+    long at;
+};
+
+// One kill in four tears one of the entries' writes; the others come before
+// a call of any kind: while the trainer starts, inside an entry, or past the
+// last call, where the entries complete and the test kills the trainer at
+// its menu.
+Kill seeded_kill(Rng &rng, const Calls &calls, size_t entries) {
+    const auto n = static_cast<long>(entries);
+    if (std::uniform_int_distribution<int>(0, 3)(rng) == 0)
+        return {"tear", std::uniform_int_distribution<long>(1, calls.writes_per_entry * n)(rng)};
+    return {"kill-call", std::uniform_int_distribution<long>(1, calls.at_start + calls.per_entry * n * 5 / 4)(rng)};
 }
 
 class KilledAtRandomMoments : public testing::TestWithParam<bool> {};
@@ -119,18 +145,17 @@ class KilledAtRandomMoments : public testing::TestWithParam<bool> {};
 TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
     const uint64_t seed = seed_to_use();
     const int rounds = rounds_to_run();
-    std::cout << "[ replay   ] DURABILITY_SEED=" << seed << " DURABILITY_ROUNDS=" << rounds << std::endl;
+    std::cout << "[ replay   ] " << replay_command(seed, rounds) << std::endl;
     RecordProperty("seed", std::to_string(seed));
-    SCOPED_TRACE("DURABILITY_SEED=" + std::to_string(seed));
     Rng rng(seed);
 
     std::string table = word_table_bytes({{"APPLE", "FRUIT"}, {"RIVER", "WATER"}}, GetParam());
-    const Pace pace = measure_pace(table, rng);
+    const Calls calls = count_calls(table, rng);
     Tally tally;
     Snapshots snapshots;
     size_t typed_count = 0, completed_count = 0;
     for (int round = 1; round <= rounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+        SCOPED_TRACE("round " + std::to_string(round) + ", replayed by " + replay_command(seed, round));
         const TableState before = state_of(table);
         std::vector<Entry> typed;
         std::string keys;
@@ -138,37 +163,34 @@ TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
             typed.push_back(random_entry(rng, round, n));
             keys += keys_for(typed.back());
         }
-        // One kill in eight while the trainer starts, the others once its
-        // menu shows, while the entries run.
-        const bool while_starting = std::uniform_int_distribution<int>(0, 7)(rng) == 0;
-        const int64_t latest = while_starting ? pace.start.count()
-                                              : pace.entry.count() * static_cast<int64_t>(typed.size()) * 5 / 4;
-        const auto kill_after = std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, latest)(rng));
+        const Kill kill = seeded_kill(rng, calls, typed.size());
 
-        ProgramRun run(table, {});
-        if (!while_starting) {
-            ASSERT_TRUE(run.program().expect(menu));
-        }
-        const auto typed_at = console_program::Clock::now();
+        ProgramRun run(table, {.fault = ProgramRun::Fault::preload, .preload_mode = kill.mode, .preload_at = kill.at});
         run.program().type(keys);  // the terminal holds them until the trainer reads
-        std::this_thread::sleep_until(typed_at + kill_after);
+        for (size_t shown = 0; shown <= typed.size() && run.program().expect(menu); ++shown) {
+        }
         run.program().kill_now();
 
         // Every menu after the first one shows an entry that had completed.
         const size_t menus = menus_in(run.program().output());
         const size_t completed = menus > 0 ? menus - 1 : 0;
+        if (!run.struck()) {
+            EXPECT_EQ(completed, typed.size()) << "no " << kill.mode << " at call " << kill.at << ", yet not every entry came back";
+        }
         Progress progress;
         ASSERT_TRUE(holds_entries(run.table(), before, typed, completed, &progress))
-            << "typed " << typed.size() << " entries, killed after " << kill_after.count() << " us";
+            << "typed " << typed.size() << " entries, " << kill.mode << " at call " << kill.at;
         tally.add(progress);
         typed_count += typed.size();
         completed_count += completed;
         if (progress.in_progress || progress.uncounted_blank || round % 25 == 0) snapshots.keep(run.table());
         table = read_file(run.table());
     }
-    std::cout << "[ kills    ] " << rounds << " kills, the trainer starting in " << pace.start.count()
-              << " us and taking an entry in " << pace.entry.count() << " us: " << tally.line()
-              << "; " << completed_count << " of " << typed_count << " entries seen completed" << std::endl;
+    std::cout << "[ kills    ] " << rounds << " kills, the trainer making " << calls.at_start
+              << " calls on its table to start and " << calls.per_entry << " (" << calls.writes_per_entry
+              << " writes) per entry: " << tally.line() << "; " << completed_count << " of " << typed_count
+              << " entries seen completed" << std::endl;
+    SCOPED_TRACE("replayed by " + replay_command(seed, rounds));
     expect_every_tool_reads(snapshots.all());
 }
 

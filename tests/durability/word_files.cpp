@@ -333,4 +333,12 @@ bool ProgramRun::struck() const {
     return std::filesystem::exists(dir_ / "struck", missing);
 }
 
+std::vector<std::string> ProgramRun::injector_lines() const {
+    std::vector<std::string> lines;
+    if (!struck()) return lines;
+    std::istringstream report(read_file(dir_ / "struck"));
+    for (std::string line; std::getline(report, line);) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace durability

@@ -112,7 +112,7 @@ public:
     struct Plan {
         Fault fault = Fault::none;
         int64_t file_size_limit = 0;
-        std::string preload_mode;  // for write_faults: fail, short, short-fail, kill, tear, read-only, pipe
+        std::string preload_mode;  // for write_faults: fail, short, short-fail, kill, kill-call, tear, read-only, pipe, count
         long preload_at = 0;
         std::filesystem::path program;  // empty: the trainer
         console_program::Console console = console_program::Console::terminal;
@@ -124,6 +124,9 @@ public:
     std::string error_output() const;
     // Whether the preloaded injector struck: the run reached its call.
     bool struck() const;
+    // The lines the preloaded injector wrote; in its "count" mode the name
+    // of every call the run made on the table, in order.
+    std::vector<std::string> injector_lines() const;
     console_program::ConsoleProgram &program() { return *program_; }
 
 private:

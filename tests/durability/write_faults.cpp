@@ -7,6 +7,8 @@
 //   short-fail  the same, and the next pwrite fails with ENOSPC, as a device
 //               that fills up halfway through a write
 //   kill        the process is killed with SIGKILL before the pwrite
+//   kill-call   the process is killed with SIGKILL before the call, whichever
+//               of the four it is
 //   tear        the pwrite stores its bytes up to the first page boundary they
 //               cross (all of them if they cross none), then the process is
 //               killed, as the kernel leaves a write that SIGKILL interrupts
@@ -14,10 +16,12 @@
 //               table's descriptor number, so every later write fails
 //   pipe        before the call a pipe takes the table's descriptor number, so
 //               every later seek, read and write fails
-// The first five count pwrite calls only; read-only and pipe count every
-// pread, pwrite, lseek and ftruncate. On striking, the injector appends one
-// line to the file FAULT_REPORT: a test that finds no line knows its program
-// made fewer calls than FAULT_AT.
+//   count       nothing fails: every call appends its name as a line to
+//               FAULT_REPORT, so that a test learns how many calls a run makes
+// fail, short, short-fail, kill and tear count pwrite calls only; the others
+// count every pread, pwrite, lseek and ftruncate. On striking, the injector
+// appends one line to the file FAULT_REPORT: a test that finds no line knows
+// its program made fewer calls than FAULT_AT.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -31,7 +35,7 @@
 
 namespace {
 
-enum class Mode { none, fail, short_write, short_then_full, kill, tear, read_only, pipe };
+enum class Mode { none, fail, short_write, short_then_full, kill, kill_call, tear, read_only, pipe, count };
 
 struct Plan {
     Mode mode = Mode::none;
@@ -43,7 +47,8 @@ struct Plan {
 Mode mode_named(const char *name) {
     const std::pair<const char *, Mode> modes[] = {
         {"fail", Mode::fail}, {"short", Mode::short_write}, {"short-fail", Mode::short_then_full},
-        {"kill", Mode::kill}, {"tear", Mode::tear}, {"read-only", Mode::read_only}, {"pipe", Mode::pipe},
+        {"kill", Mode::kill}, {"kill-call", Mode::kill_call}, {"tear", Mode::tear},
+        {"read-only", Mode::read_only}, {"pipe", Mode::pipe}, {"count", Mode::count},
     };
     for (const auto &[known, mode] : modes)
         if (name != nullptr && std::strcmp(name, known) == 0) return mode;
@@ -108,10 +113,9 @@ int real_ftruncate(int fd, off_t length) {
     return call(fd, length);
 }
 
-void report(const char *call) {
+void report(const std::string &line) {
     const int fd = open(plan().report, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;  // the test then sees no strike and fails
-    const std::string line = std::string(call) + " " + std::to_string(plan().at) + "\n";
+    if (fd < 0) return;  // the test then sees no strike, or too few calls, and fails
     static_cast<void>(write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()));
     close(fd);
 }
@@ -145,20 +149,25 @@ Action on_call(int fd, const char *call, bool is_write) {
     if (plan().mode == Mode::none || !is_table(fd)) return Action::pass;
     ++state.calls;
     if (is_write) ++state.writes;
+    if (plan().mode == Mode::count) {
+        report(std::string(call) + "\n");
+        return Action::pass;
+    }
     if (is_write && state.fail_next_write) {
         state.fail_next_write = false;
         errno = ENOSPC;
         return Action::fail;
     }
-    const bool every_call = plan().mode == Mode::read_only || plan().mode == Mode::pipe;
+    const bool every_call = plan().mode == Mode::read_only || plan().mode == Mode::pipe || plan().mode == Mode::kill_call;
     if (state.struck || (every_call ? state.calls : is_write ? state.writes : 0) != plan().at) return Action::pass;
     state.struck = true;
-    report(call);
+    report(std::string(call) + " " + std::to_string(plan().at) + "\n");
     switch (plan().mode) {
     case Mode::fail: errno = EIO; return Action::fail;
     case Mode::short_then_full: state.fail_next_write = true; return Action::short_write;
     case Mode::short_write: return Action::short_write;
-    case Mode::kill: kill(getpid(), SIGKILL); return Action::pass;
+    case Mode::kill:
+    case Mode::kill_call: kill(getpid(), SIGKILL); return Action::pass;
     case Mode::tear: return Action::tear;
     default: break_descriptor(fd); return Action::pass;
     }
