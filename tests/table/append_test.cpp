@@ -116,22 +116,26 @@ TEST_F(AppendTest, KeepsTheEndMarkAfterTheStoredWord) {
     EXPECT_EQ(current(), stored);
 }
 
-TEST_F(AppendTest, RefusesARecordPastTheLargestOffset) {
-    for (int32_t count : {(INT32_MAX - item_data_off) / item_width + 1, INT32_MAX}) {
-        SCOPED_TRACE(count);
-        release_table(d);
-        TableSpec spec = item_table(2);
-        spec.count = count;
-        ASSERT_TRUE(open_table(spec));
-        ASSERT_GT(item_offset(int64_t{count} + 1), INT32_MAX);
-        ASSERT_EQ(db_goto(&d, 2), item_offset(2));
-        EXPECT_EQ(db_append_blank(&d), -1);
-        EXPECT_EQ(db_lastrec(&d), count);
-        EXPECT_EQ(d.recnum, 2);
-        EXPECT_EQ(current(), item_record(2));
-        EXPECT_EQ(file(), table_bytes(spec));
-    }
+// Counts whose next record would start past offset 2^31 - 1: the smallest,
+// and the largest count there is.
+class FullCountTest : public AppendTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(FullCountTest, RefusesARecordPastTheLargestOffset) {
+    const int32_t count = GetParam();
+    TableSpec spec = item_table(2);
+    spec.count = count;
+    ASSERT_TRUE(open_table(spec));
+    ASSERT_GT(item_offset(int64_t{count} + 1), INT32_MAX);
+    ASSERT_EQ(db_goto(&d, 2), item_offset(2));
+    EXPECT_EQ(db_append_blank(&d), -1);
+    EXPECT_EQ(db_lastrec(&d), count);
+    EXPECT_EQ(d.recnum, 2);
+    EXPECT_EQ(current(), item_record(2));
+    EXPECT_EQ(file(), table_bytes(spec));
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, FullCountTest,
+                         ::testing::Values((INT32_MAX - item_data_off) / item_width + 1, INT32_MAX));
 
 // What follows the last counted record decides where the mark goes: files of
 // other programs end with the mark 0x1A, files of this library with nothing,

@@ -106,17 +106,35 @@ protected:
     std::string before;
 };
 
-TEST_F(FaultTest, AnAppendThatCannotWriteChangesNothing) {
-    for (const char *tail : {"", "\x1a"}) {
-        SCOPED_TRACE(*tail ? "with an end mark" : "without an end mark");
-        release_table(d);
-        ASSERT_NO_FATAL_FAILURE(start(tail));
-        ASSERT_TRUE(make_handle_read_only());
-        const int16_t result = db_append_blank(&d);
-        EXPECT_EQ(after_append(result), failed);  // record 3 loaded again, though the append blanked the buffer
-        EXPECT_EQ(file(), before);
-    }
+const std::string ghost = record({20, 30, 5}, {"ghost", "left by a stopped process"});
+
+// What may follow the counted records: nothing, the end mark, or an uncounted
+// record that a process stopped between its two writes left.
+struct TailCase {
+    const char *name;
+    std::string tail;
+};
+
+class TailFaultTest : public FaultTest, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(TailFaultTest, AnAppendThatCannotWriteChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam().tail));
+    ASSERT_TRUE(make_handle_read_only());
+    const int16_t result = db_append_blank(&d);
+    EXPECT_EQ(after_append(result), failed);  // record 3 loaded again, though the append blanked the buffer
+    EXPECT_EQ(file(), before);
 }
+
+TEST_P(TailFaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam().tail));
+    expect_append_in_child([] { return fail_writes_at(0, EIO); }, failed);
+    EXPECT_EQ(file(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, TailFaultTest,
+                         ::testing::Values(TailCase{"Unmarked", ""}, TailCase{"Marked", "\x1a"},
+                                           TailCase{"UncountedRecord", ghost}),
+                         CaseName());
 
 TEST_F(FaultTest, AFailedAppendToAnEmptyTableLeavesItEmpty) {
     ASSERT_TRUE(open_table(word_table(0)));
@@ -168,8 +186,6 @@ TEST_P(FileSizeLimitTest, AnAppendIsWholeOrNotAtAll) {
     EXPECT_EQ(file(), table_bytes(after));
 }
 
-const std::string ghost = record({20, 30, 5}, {"ghost", "left by a stopped process"});
-
 INSTANTIATE_TEST_SUITE_P(
     Limits, FileSizeLimitTest,
     ::testing::Values(LimitCase{"NothingFits", "", 0, false}, LimitCase{"OnlyTheFlagByteFits", "", 1, false},
@@ -180,16 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"TheBlankFitsPartlyOverAnUncountedPart", ghost.substr(0, 28), 28, false},
                       LimitCase{"TheBlankFitsOverAnUncountedRecord", ghost, 56, true}),
     CaseName());
-
-TEST_F(FaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
-    for (const std::string &tail : {std::string(), std::string("\x1a"), ghost}) {
-        SCOPED_TRACE(tail.size());
-        release_table(d);
-        ASSERT_NO_FATAL_FAILURE(start(tail));
-        expect_append_in_child([] { return fail_writes_at(0, EIO); }, failed);
-        EXPECT_EQ(file(), before);
-    }
-}
 
 TEST_F(FaultTest, AnAppendWhoseWriteMakesNoProgressIsUndone) {
     ASSERT_NO_FATAL_FAILURE(start());

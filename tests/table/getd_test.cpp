@@ -88,7 +88,7 @@ TEST_F(GetdTest, ALogicalFieldIsTrueOnlyForTtYAndy) {
     ASSERT_TRUE(open_table(spec));
     for (int32_t n = 1; n <= static_cast<int32_t>(std::size(cases)); ++n) {
         SCOPED_TRACE(::testing::Message() << "byte " << int{cases[n - 1].first});
-        ASSERT_EQ(db_goto(&d, n), d.head.data_off + (n - 1) * 2);
+        EXPECT_EQ(db_goto(&d, n), d.head.data_off + (n - 1) * 2);
         EXPECT_STREQ(db_getd(&d, 0), cases[n - 1].second);
     }
 }
@@ -117,7 +117,7 @@ TEST_F(GetdTest, AFieldNumberOutOfRangeGivesTheEmptyText) {
     ASSERT_TRUE(open_table(mixed_table()));
     for (int16_t field : std::initializer_list<int16_t>{-1, 8, 254, INT16_MAX, INT16_MIN}) {
         SCOPED_TRACE(field);
-        ASSERT_STRNE(db_getd(&d, 0), "");
+        EXPECT_STRNE(db_getd(&d, 0), "");  // the buffer holds a text before the call
         EXPECT_STREQ(db_getd(&d, field), "");
         EXPECT_EQ(std::string(db_xcg, 255), std::string(255, '\0'));
     }

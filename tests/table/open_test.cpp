@@ -134,23 +134,27 @@ TEST_F(OpenTest, TakesRecord1FromAHeaderLengthThatDisagreesWithTheDescriptors) {
     EXPECT_EQ(position(), 64 + 56);
 }
 
-TEST_F(OpenTest, OpensAnEmptyTableWithBlankBuffer) {
-    for (bool end_mark : {false, true}) {  // without a mark the terminator is the file's last byte
-        SCOPED_TRACE(end_mark ? "with an end mark" : "ending at the terminator");
-        release_table(d);
-        TableSpec spec = word_table(0);
-        spec.end_mark = end_mark;
-        ASSERT_TRUE(open_table(spec));
-        EXPECT_EQ(db_lastrec(&d), 0);
-        EXPECT_EQ(db_fcount(&d), 3);
-        EXPECT_EQ(d.recnum, 1);
-        EXPECT_EQ(db_bof(&d), 1);
-        EXPECT_EQ(db_eof(&d), 1);
-        EXPECT_EQ(current(), blank());
-        EXPECT_EQ(d.record[56], '\0');
-        EXPECT_EQ(position(), 129);
-    }
+// An empty table with an end mark, and without one, where the terminator is
+// the file's last byte.
+class EmptyOpenTest : public TableTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EmptyOpenTest, OpensAnEmptyTableWithBlankBuffer) {
+    TableSpec spec = word_table(0);
+    spec.end_mark = GetParam();
+    ASSERT_TRUE(open_table(spec));
+    EXPECT_EQ(db_lastrec(&d), 0);
+    EXPECT_EQ(db_fcount(&d), 3);
+    EXPECT_EQ(d.recnum, 1);
+    EXPECT_EQ(db_bof(&d), 1);
+    EXPECT_EQ(db_eof(&d), 1);
+    EXPECT_EQ(current(), blank());
+    EXPECT_EQ(d.record[56], '\0');
+    EXPECT_EQ(position(), 129);
 }
+
+INSTANTIATE_TEST_SUITE_P(EndMarks, EmptyOpenTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &param) {
+    return param.param ? "Marked" : "EndingAtTheTerminator";
+});
 
 TEST_F(OpenTest, FillsTheMissingBytesOfAShortRecord1WithSpaces) {
     TableSpec spec = word_table(1);
