@@ -244,7 +244,10 @@ TEST_P(KilledAtEveryWrite, LeavesWholeRecordsAndOneEntryInProgress) {
     for (; k < 100; ++k) {
         SCOPED_TRACE(std::string(c.mode) + " at write " + std::to_string(k));
         ProgramRun run(c.start.bytes, {.fault = ProgramRun::Fault::preload, .preload_mode = c.mode, .preload_at = k});
-        ASSERT_TRUE(run.program().expect(menu));
+        if (!run.program().expect(menu)) {
+            ADD_FAILURE() << "the trainer did not start: " << run.program().rest();
+            continue;
+        }
         run.program().type(keys_for(entry));
         const bool came_back = run.program().expect(menu);
         if (!run.struck()) {  // no write k: the entry ran whole
@@ -255,7 +258,9 @@ TEST_P(KilledAtEveryWrite, LeavesWholeRecordsAndOneEntryInProgress) {
         EXPECT_FALSE(came_back);
         EXPECT_EQ(run.program().exit_status(), -1) << "not ended by the kill";
         Progress progress;
-        ASSERT_TRUE(holds_entries(run.table(), before, {entry}, 0, &progress));
+        const testing::AssertionResult holds = holds_entries(run.table(), before, {entry}, 0, &progress);
+        EXPECT_TRUE(holds);
+        if (!holds) continue;
         tally.add(progress);
         left_uncounted_blank |= progress.uncounted_blank;
         left_in_progress |= progress.in_progress;

@@ -16,9 +16,11 @@ const std::vector<Entry> typed{
     {"sun", "star"}, {"\xe9t\xe9", "summer"}, {"extraordinarily-long-compound", "meaning-longer-than-a-field-holds"},
     {"Route66", "road"}};
 
-std::vector<std::string> starting_tables() {
-    return {testing_tables::read_file(STARTER_TABLE), testing_tables::read_file(EMPTY_TABLE),
-            word_table_bytes({{"APPLE", "FRUIT"}}, true), word_table_bytes({{"APPLE", "FRUIT"}}, false)};
+std::vector<Start> starting_tables() {
+    return {{"starter", testing_tables::read_file(STARTER_TABLE)},
+            {"empty", testing_tables::read_file(EMPTY_TABLE)},
+            {"marked", word_table_bytes({{"APPLE", "FRUIT"}}, true)},
+            {"unmarked", word_table_bytes({{"APPLE", "FRUIT"}}, false)}};
 }
 
 struct ReaderCase {
@@ -36,17 +38,20 @@ TEST_P(TrainerTables, ReadBackInTheTool) {
     for (const Entry &e : typed) keys += keys_for(e);
 
     // All trainers at once: each one's sign-off pause then passes together.
+    const std::vector<Start> starts = starting_tables();
     std::vector<std::unique_ptr<ProgramRun>> runs;
-    for (const std::string &table : starting_tables()) {
-        runs.push_back(std::make_unique<ProgramRun>(table, ProgramRun::Plan{}));
+    for (const Start &start : starts) {
+        runs.push_back(std::make_unique<ProgramRun>(start.bytes, ProgramRun::Plan{}));
         runs.back()->program().type(keys + "4\r");
     }
+    // Each table the trainer wrote as it should goes to the tool.
     std::vector<std::filesystem::path> tables;
-    const std::vector<std::string> before = starting_tables();
     for (size_t t = 0; t < runs.size(); ++t) {
-        ASSERT_EQ(runs[t]->program().exit_status(), 0) << runs[t]->program().output();
-        ASSERT_TRUE(holds_entries(runs[t]->table(), state_of(before[t]), typed, typed.size()));
-        tables.push_back(runs[t]->table());
+        SCOPED_TRACE(std::string("the ") + starts[t].name + " table");
+        EXPECT_EQ(runs[t]->program().exit_status(), 0) << runs[t]->program().output();
+        const testing::AssertionResult holds = holds_entries(runs[t]->table(), state_of(starts[t].bytes), typed, typed.size());
+        EXPECT_TRUE(holds);
+        if (holds) tables.push_back(runs[t]->table());
     }
     expect_tool_reads(reader, tables);
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace interop;
 using test_support::upper_ascii;
 
@@ -61,6 +63,20 @@ std::vector<Word> words_after_appending(const TableJob &job) {
     return words;
 }
 
+// Has a tool read `expected` as the first two fields of rows of `fields` fields.
+void expect_words(const Rows &rows, const std::vector<Word> &expected, size_t fields) {
+    EXPECT_EQ(rows.size(), expected.size()) << "records read";
+    for (size_t r = 0; r < std::min(rows.size(), expected.size()); ++r) {
+        SCOPED_TRACE("record " + std::to_string(r + 1));
+        if (rows[r].size() != fields || fields < 2) {
+            ADD_FAILURE() << rows[r].size() << " fields read, " << fields << " written";
+            continue;
+        }
+        EXPECT_EQ(trim_right(rows[r][0]), expected[r].word);
+        EXPECT_EQ(trim_right(rows[r][1]), expected[r].meaning);
+    }
+}
+
 struct ToolPair {
     const Writer *writer;
     const Reader *reader;
@@ -90,26 +106,19 @@ TEST_P(AppendedTable, ReadsBackWithEveryWord) {
 
     std::vector<std::filesystem::path> paths;
     for (const TableJob &job : jobs) {
+        SCOPED_TRACE(job.name);
         paths.push_back(table_path(job, dir.path()));
-        ASSERT_EQ(after_records(paths.back(), record_width(job.columns)), writes_end_mark(writer, job) ? "0x1A" : "nothing")
-            << writer.name << " wrote " << job.name;
+        const std::string mark = writes_end_mark(writer, job) ? "0x1A" : "nothing";
+        EXPECT_EQ(after_records(paths.back(), record_width(job.columns)), mark) << "as " << writer.name << " wrote it";
         append_words(paths.back());
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(after_records(paths.back(), record_width(job.columns)), writes_end_mark(writer, job) ? "0x1A" : "nothing")
-            << job.name << " after appending";
+        EXPECT_EQ(after_records(paths.back(), record_width(job.columns)), mark) << "after appending";
     }
 
     const std::vector<Rows> read = reader.read(paths);
     ASSERT_EQ(read.size(), jobs.size());
     for (size_t t = 0; t < jobs.size(); ++t) {
-        const std::vector<Word> expected = words_after_appending(jobs[t]);
-        ASSERT_EQ(read[t].size(), expected.size()) << jobs[t].name << ": records " << reader.name << " reads";
-        for (size_t r = 0; r < expected.size(); ++r) {
-            const std::vector<std::string> &fields = read[t][r];
-            ASSERT_EQ(fields.size(), jobs[t].columns.size()) << jobs[t].name << ", record " << r + 1;
-            EXPECT_EQ(trim_right(fields[0]), expected[r].word) << jobs[t].name << ", record " << r + 1;
-            EXPECT_EQ(trim_right(fields[1]), expected[r].meaning) << jobs[t].name << ", record " << r + 1;
-        }
+        SCOPED_TRACE(jobs[t].name + " read by " + reader.name);
+        expect_words(read[t], words_after_appending(jobs[t]), jobs[t].columns.size());
     }
 }
 
