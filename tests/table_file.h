@@ -29,7 +29,7 @@ struct TableSpec {
     uint8_t signature = 0x03;
     std::optional<int32_t> count;         // the header's record count; default: records.size()
     std::optional<int16_t> data_off;      // default: right after the terminator
-    std::optional<int16_t> stored_width;  // default: 1 + the sum of the field lengths
+    std::optional<int16_t> stored_width;  // default: 1 + the sum of the field widths, as table_bytes counts them
     std::string after_terminator;         // bytes between the terminator and the first record
 };
 

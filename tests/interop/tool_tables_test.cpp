@@ -21,6 +21,8 @@ std::string pattern(size_t length) {
     return text.substr(0, length);
 }
 
+// Every byte from 0xA0: the latin-1 letters and signs, on which cp1252, the
+// code page python3-dbf writes for latin-1, agrees with it.
 std::string latin1_upper_half() {
     std::string text;
     for (int c = 0xA0; c <= 0xFF; ++c) text.push_back(static_cast<char>(c));

@@ -3,7 +3,10 @@
   pydbf_peer.py write JOBS.json   writes every table the job file describes
   pydbf_peer.py read FILE...      prints the live records of each table as JSON
 
-Texts are latin-1 throughout; values arrive as the texts described in ../table_jobs.h.
+Values arrive as the texts described in ../table_jobs.h, latin-1 like the tables. python3-dbf
+knows no latin-1 code page, so texts are written and read as cp1252, its Windows ANSI page: it
+gives every byte the tests use (0x20-0x7E, 0xA0-0xFF) the same character as latin-1, and differs
+only on 0x80-0x9F, which the tests leave out.
 """
 import datetime
 
