@@ -15,8 +15,6 @@ using namespace dbf_internal;
 
 namespace {
 
-constexpr int max_record_width = 32767;
-
 // A "C" field is `left` + 256 * `right` bytes wide in the long reading, where
 // `right` is the high byte of the length; otherwise, and for every other type,
 // a field is `left` bytes wide.
@@ -67,14 +65,18 @@ bool long_char_fields(const DBF *d, int fields) {
 }
 
 // Reads the header and the descriptors and computes the field offsets and
-// the record width. False for a layout that is cut short, has no terminator
-// within the 255 slots, or is out of range.
+// the record width. False with errno set: from the read, or EINVAL for a
+// layout that is cut short, has no terminator within the 255 slots, or is
+// out of range.
 bool read_layout(DBF *d) {
     // One read covers the header and every descriptor slot.
     unsigned char layout[header_size + descriptor_slots * descriptor_size];
     const ssize_t got = read_at(d->handle, layout, sizeof layout, 0);
+    if (got < 0) return false;
+    errno = EINVAL;  // for every layout refused below
     if (got < header_size) return false;
     decode_header(layout, d->head);
+    d->stored_size = d->head.rec_size;
     if (d->head.last_rec < 0 || d->head.data_off < 0) return false;
 
     const int fields = take_descriptors(d, layout + header_size, got - header_size);
@@ -112,21 +114,17 @@ DBF *refuse(DBF *d) {
     const int saved = errno;
     close(d->handle);
     d->handle = -1;
+    std::free(d->record);
+    d->record = nullptr;
     errno = saved;
     return nullptr;
 }
 
 }  // namespace
 
-DBF *db_open(const char *name, DBF *d) {
-    const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        d->handle = -1;
-        return nullptr;
-    }
+DBF *dbf_internal::open_descriptor(int fd, const char *name, DBF *d) {
     if (fd > INT16_MAX) {  // the handle keeps a 16-bit descriptor
         close(fd);
-        d->handle = -1;
         errno = EMFILE;
         return nullptr;
     }
@@ -137,14 +135,20 @@ DBF *db_open(const char *name, DBF *d) {
     if (!read_layout(d)) return refuse(d);
     d->record = static_cast<char *>(std::malloc(static_cast<size_t>(d->head.rec_size) + 1));
     if (d->record == nullptr) return refuse(d);
-    if (!load_first_record(d)) {
-        std::free(d->record);
-        d->record = nullptr;
-        return refuse(d);
-    }
+    if (!load_first_record(d)) return refuse(d);
 
     d->bof = d->eof = d->head.last_rec == 0 ? 1 : 0;
     d->recnum = 1;
     d->memo = static_cast<char *>(std::malloc(512));  // reserved; a null memo is harmless
     return d;
+}
+
+DBF *db_open(const char *name, DBF *d) {
+    // A refused table leaves no buffer behind, so db_close may take any handle
+    // that db_open gave back null.
+    d->handle = -1;
+    d->record = d->memo = nullptr;
+    const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    return open_descriptor(fd, name, d);
 }
