@@ -96,38 +96,38 @@ TEST(OnTerminal, WordEnteredIsListedAndOneKeyEndsTheList) {
 // Whatever key ends the list, of one byte or several, or a line typed while
 // the list still showed: it is dropped, and the menu's choice typed after it
 // is kept whole.
-TEST(OnTerminal, TheKeyThatEndsTheListIsNeverInput) {
-    const struct {
-        const char *name;
-        std::string ahead;  // typed with the choice of the list
-        std::string key;    // typed at the wait
-    } cases[] = {
-        {"letter", "", "x"},
-        {"digit", "", "2"},
-        {"Enter", "", "\r"},
-        {"two-byte character", "", "\xC3\xBC"},
-        {"arrow key", "", "\x1b[A"},
-        {"line typed during the list", "4\r", ""},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-        ConsoleProgram trainer(dir.path(), Console::terminal);
-        ASSERT_TRUE(trainer.expect(menu));
-        trainer.type("3\r" + c.ahead);
-        ASSERT_TRUE(trainer.expect("Press a Key..."));
-        if (!c.key.empty()) {
-            ASSERT_TRUE(trainer.waits_for_input());
-            trainer.type(c.key);
-        }
-        ASSERT_TRUE(trainer.expect(menu)) << trainer.rest();
+struct KeyCase {
+    const char *name;
+    std::string ahead;  // typed with the choice of the list
+    std::string key;    // typed at the wait
+};
+
+class ListKey : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(ListKey, IsNeverInput) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+    ConsoleProgram trainer(dir.path(), Console::terminal);
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("3\r" + GetParam().ahead);
+    ASSERT_TRUE(trainer.expect("Press a Key..."));
+    if (!GetParam().key.empty()) {
         ASSERT_TRUE(trainer.waits_for_input());
-        EXPECT_EQ(trainer.rest(), "");
-        trainer.type("1\r");
-        EXPECT_TRUE(trainer.expect("1\n" + clear + "\n\t\t\tEnter a Word : ")) << trainer.rest();
+        trainer.type(GetParam().key);
     }
+    ASSERT_TRUE(trainer.expect(menu)) << trainer.rest();
+    ASSERT_TRUE(trainer.waits_for_input());
+    EXPECT_EQ(trainer.rest(), "");
+    trainer.type("1\r");
+    EXPECT_TRUE(trainer.expect("1\n" + clear + "\n\t\t\tEnter a Word : ")) << trainer.rest();
 }
+
+INSTANTIATE_TEST_SUITE_P(OnTerminal, ListKey,
+                         testing::Values(KeyCase{"Letter", "", "x"}, KeyCase{"Digit", "", "2"},
+                                         KeyCase{"Enter", "", "\r"}, KeyCase{"TwoByteCharacter", "", "\xC3\xBC"},
+                                         KeyCase{"ArrowKey", "", "\x1b[A"},
+                                         KeyCase{"LineTypedDuringTheList", "4\r", ""}),
+                         [](const testing::TestParamInfo<KeyCase> &param) { return std::string(param.param.name); });
 
 // The list's wait switches the terminal out of line mode; Ctrl-C there ends
 // the program with the terminal's line mode and echo back as they were.
@@ -175,37 +175,48 @@ TEST(OnTerminal, ANewUserEntersAWordAndTakesATestOnIt) {
 
 // The terminal's end-of-input key at the start of a line, at each prompt,
 // and typed ahead while the list is still showing.
-TEST(OnTerminal, EndOfInputEndsTheProgramAsQuitting) {
-    struct Step {
-        std::string keys;
-        std::string shown;
-    };
-    const std::string end = "\x04";
-    const std::vector<std::vector<Step>> cases = {
-        {{end, sign_off}},
-        {{"1\r", "Enter a Word : "}, {end, sign_off}},
-        {{"1\r", "Enter a Word : "}, {"pear\r", "Enter Meaning : "}, {end, sign_off}},
-        {{"2\r", "How many words : "}, {end, sign_off}},
-        {{"2\r", "How many words : "}, {"1\r", "Enter Answer 0,1,2,3,4 : "}, {end, sign_off}},
-        {{"3\r", "Press a Key..."}, {"\r", menu}, {end, sign_off}},
-        {{"3\r\r" + end, "3\n\n" + list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + menu + sign_off}},
-    };
-    for (size_t c = 0; c < cases.size(); ++c) {
-        const std::vector<Step> &steps = cases[c];
-        SCOPED_TRACE(testing::Message() << "case " << c);
-        ScratchDir dir;
-        write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-        ConsoleProgram trainer(dir.path(), Console::terminal);
-        ASSERT_TRUE(trainer.expect(menu));
-        for (const Step &step : steps) {
-            trainer.type(step.keys);
-            ASSERT_TRUE(trainer.expect(step.shown)) << trainer.rest();
-        }
-        EXPECT_EQ(trainer.exit_status(), 0);
-        EXPECT_EQ(trainer.rest(), "");
-        EXPECT_EQ(read_file(dir / "data.d"), words_table({{"APPLE", "FRUIT"}}));
+struct Step {
+    std::string keys;
+    std::string shown;
+};
+
+struct EndCase {
+    const char *name;
+    std::vector<Step> steps;
+};
+
+class EndOfInput : public testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfInput, EndsTheProgramAsQuitting) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+    ConsoleProgram trainer(dir.path(), Console::terminal);
+    ASSERT_TRUE(trainer.expect(menu));
+    for (const Step &step : GetParam().steps) {
+        trainer.type(step.keys);
+        ASSERT_TRUE(trainer.expect(step.shown)) << trainer.rest();
     }
+    EXPECT_EQ(trainer.exit_status(), 0);
+    EXPECT_EQ(trainer.rest(), "");
+    EXPECT_EQ(read_file(dir / "data.d"), words_table({{"APPLE", "FRUIT"}}));
 }
+
+const std::string end_key = "\x04";
+
+INSTANTIATE_TEST_SUITE_P(
+    OnTerminal, EndOfInput,
+    testing::Values(
+        EndCase{"AtTheMenu", {{end_key, sign_off}}},
+        EndCase{"AtTheWord", {{"1\r", "Enter a Word : "}, {end_key, sign_off}}},
+        EndCase{"AtTheMeaning", {{"1\r", "Enter a Word : "}, {"pear\r", "Enter Meaning : "}, {end_key, sign_off}}},
+        EndCase{"AtTheCount", {{"2\r", "How many words : "}, {end_key, sign_off}}},
+        EndCase{"AtTheAnswer",
+                {{"2\r", "How many words : "}, {"1\r", "Enter Answer 0,1,2,3,4 : "}, {end_key, sign_off}}},
+        EndCase{"AfterTheList", {{"3\r", "Press a Key..."}, {"\r", menu}, {end_key, sign_off}}},
+        EndCase{"TypedAheadDuringTheList",
+                {{"3\r\r" + end_key,
+                  "3\n\n" + list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + menu + sign_off}}}),
+    [](const testing::TestParamInfo<EndCase> &param) { return std::string(param.param.name); });
 
 // --- On pipes ---------------------------------------------------------------
 
