@@ -215,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"AfterTheList", {{"3\r", "Press a Key..."}, {"\r", menu}, {end_key, sign_off}}},
         EndCase{"TypedAheadDuringTheList",
                 {{"3\r\r" + end_key,
-                  "3\n\n" + list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + menu + sign_off}}}),
+                  "3\n\n" + list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + menu + sign_off}}},
+        EndCase{"TypedAsTheKeyDuringTheList",
+                {{"3\r" + end_key, "3\n" + list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + sign_off}}}),
     [](const testing::TestParamInfo<EndCase> &param) { return std::string(param.param.name); });
 
 // --- On pipes ---------------------------------------------------------------
