@@ -281,6 +281,18 @@ TEST_F(Dialogue, TestJudgesAccentedMeaningsIgnoringCase) {
     EXPECT_EQ(run("1\n0\n", test), count_prompt + question("COFFEE", {upper, upper, upper, upper, lower}) + wait + score(1, 1));
 }
 
+// A choice keeps at most 24 bytes of a wider field of another tool's table,
+// cut before the character that would not fit whole.
+TEST_F(Dialogue, ChoicesOfAWideFieldAreCutAtAWholeCharacter) {
+    const std::string meaning = std::string(23, 'a') + "\xC3\xBC" + "xyz";
+    write({.fields = {{"WORD", 'C', 3}, {"MEANING", 'C', 30}}, .records = {record({3, 30}, {"SUN", meaning})}});
+    open_demo();
+    script_randoms({0, 0, 0, 0, 0, 910});
+    const std::string output = run("1\n0\n", test);
+    EXPECT_NE(output.find("\t\t\t0] " + std::string(23, 'a') + " \n"), std::string::npos) << output;
+    EXPECT_EQ(output.find('\xC3'), std::string::npos) << output;
+}
+
 TEST_F(Dialogue, NoQuestionsForACountOfZeroOrLess) {
     write(word_table({{"APPLE", "FRUIT"}}));
     open_demo();
