@@ -1,6 +1,7 @@
 // Tests of creating a table: the bytes of the new file, the handle it opens,
 // the descriptions refused with no file left behind, and closing a table.
 #include "c_calls.h"
+#include "test_support/process_checks.h"
 #include "table_fixture.h"
 
 #include <cerrno>
@@ -155,11 +156,11 @@ TEST_F(CreateTest, ReportsAFolderThatDoesNotExist) {
 }
 
 TEST_F(CreateTest, ClosingReleasesTheDescriptorAndTheBuffers) {
-    const long before = open_descriptors();
+    const int before = test_support::open_descriptors();
     ASSERT_EQ(create(kinds), &d);
-    EXPECT_EQ(open_descriptors(), before + 1);
+    EXPECT_EQ(test_support::open_descriptors(), before + 1);
     EXPECT_EQ(db_close(&d), 0);
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(test_support::open_descriptors(), before);
     EXPECT_EQ(d.handle, -1);
     EXPECT_EQ(d.record, nullptr);
     EXPECT_EQ(d.memo, nullptr);
