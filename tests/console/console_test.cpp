@@ -5,22 +5,24 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
-// Any seed: with 100000 draws, missing either end by more than 16 has a
-// chance far below one in a billion.
+// Any seed: in 2,000,000 draws a value of 0 to 32767 that a uniform generator
+// never gives has a chance of about e^-61; a value outside that range is a
+// fault whatever the seed.
 TEST(Generator, GivesEveryValueFrom0To32767AndNoOther) {
     console::seed_random_from_clock();
-    int16_t low = INT16_MAX, high = INT16_MIN;
-    for (int k = 0; k < 100000; ++k) {
+    std::vector<bool> seen(32768, false);
+    int outside = 0;
+    for (int k = 0; k < 2000000; ++k) {
         const int16_t value = console::random_value();
-        ASSERT_GE(value, 0);
-        low = std::min(low, value);
-        high = std::max(high, value);
+        if (value < 0) ++outside;
+        else seen[static_cast<size_t>(value)] = true;
     }
-    EXPECT_LE(low, 16);
-    EXPECT_GE(high, 32767 - 16);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
 }
 
 TEST(Delay, LastsAtLeastTheTimeAsked) {

@@ -51,6 +51,9 @@ std::string score(int right, int n) {
 class Dialogue : public testing::Test {
 protected:
     void SetUp() override {
+        // The global table starts zeroed, handle 0 included: unopened, so that
+        // closing it never closes standard input.
+        demo.handle = -1;
         home_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
         script_randoms({});
@@ -379,6 +382,21 @@ TEST_F(Dialogue, ListOfAnEmptyTableIsTheHeadingAndTheWait) {
     write(word_table({}));
     open_demo();
     EXPECT_EQ(run("", BROWSE), list_heading_screen("<CLEAR>") + "Press a Key...<KEY WAIT>");
+}
+
+// Counted records whose place lies past offset 2^31 - 1 cannot be loaded: the
+// list ends at the last record that can, as it ends at the end of a table.
+TEST_F(Dialogue, ListEndsBeforeRecordsPastTheLargestOffset) {
+    constexpr int record_width = 32767;  // the flag byte and one field of 254 + 256 * 127 bytes
+    write({.fields = {{"WORD", 'C', 254, 127}}, .records = {}, .end_mark = true, .count = 70000});
+    open_demo();
+    const int64_t data_off = demo.head.data_off;
+    const int64_t last_loadable = (INT32_MAX - data_off) / record_width + 1;
+    const std::string output = run("", BROWSE);
+    const std::string row = std::string(255, ' ') + "  \n<PAUSE 300>";
+    ASSERT_EQ(output.size(), list_heading_screen("<CLEAR>").size() + static_cast<size_t>(last_loadable) * row.size() +
+                                 std::string("Press a Key...<KEY WAIT>").size());
+    EXPECT_EQ(output.substr(output.size() - row.size() - 24), row + "Press a Key...<KEY WAIT>");
 }
 
 TEST_F(Dialogue, EachListingStartsAtRecordOneAndShowsANewWordLast) {
