@@ -118,7 +118,7 @@ protected:
 TEST_F(FaultTest, AnAppendThatCannotWriteChangesNothing) {
     for (const char *tail : {"", "\x1a"}) {
         SCOPED_TRACE(*tail ? "with an end mark" : "without an end mark");
-        release_table(d);
+        ASSERT_EQ(db_close(&d), 0);
         ASSERT_NO_FATAL_FAILURE(start(tail));
         ASSERT_TRUE(make_handle_read_only());
         const int16_t result = db_append_blank(&d);
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
     for (const std::string &tail : {std::string(), std::string("\x1a"), ghost}) {
         SCOPED_TRACE(tail.size());
-        release_table(d);
+        ASSERT_EQ(db_close(&d), 0);
         ASSERT_NO_FATAL_FAILURE(start(tail));
         expect_append_in_child([] { return fail_writes_at(0, EIO); }, failed);
         EXPECT_EQ(file(), before);
