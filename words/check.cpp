@@ -155,12 +155,19 @@ int check_table(const std::string &path, bool mend) {
         for (const std::string &p : {count_problem(l), tail_problem(l, table->record_width())})
             if (!p.empty()) problems.push_back(p);
         const size_t mendable = problems.size();
+        const std::string unwritable = table->unwritable_reason();
+        if (!unwritable.empty()) problems.push_back(unwritable);
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
         const std::string deleted = deleted_problem(*table, l.held);
         if (!deleted.empty()) problems.push_back(deleted);
         for (const std::string &p : problems) report(path, p);
         if (problems.empty()) report(path, "no problems found");
         if (!mend) return problems.empty() ? done : refused;
+        if (!unwritable.empty()) {
+            // Other tools place its records by another width: what lies after them is unknown.
+            report(path, "nothing repaired: the library does not write this table");
+            return refused;
+        }
         if (mendable == 0) {
             report(path, "nothing to repair");
             return problems.empty() ? done : refused;

@@ -69,6 +69,16 @@ const std::vector<CheckCase> cases{
     {"uncounted_record_without_mark", words_spec({first, second}, false, 1),
      prefixed({"49 bytes after the last counted record (an uncounted record); no end mark 0x1A after the records"}),
      prefixed({"repaired: dropped the 49 bytes after the last counted record"}), words_spec({first}, false), 0},
+    {"stored_record_width_differs_from_the_fields", [] {
+         TableSpec spec = words_spec({first, blank}, true, 1);
+         spec.stored_width = 60;
+         return spec;
+     }(),
+     prefixed({"50 bytes after the last counted record (an uncounted blank record); the end mark 0x1A ends the file, "
+               "not the records",
+               "the header stores a record width of 60 bytes, its fields make 49: other tools place its records by "
+               "the stored width, so the library does not write it"}),
+     prefixed({"nothing repaired: the library does not write this table"}), {}, 1},
     {"narrow_and_numeric_fields_and_deleted_records",
      TableSpec{{{"WORD", 'C', 10}, {"MEANING", 'N', 5}}, {record({10, 5}, {"A", "1"}, '*'), record({10, 5}, {"B", "2"})}, true},
      prefixed({"field WORD is 10 bytes wide: typed texts longer than that are cut",

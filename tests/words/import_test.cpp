@@ -214,6 +214,20 @@ TEST(Import, RefusesATableWhoseFirstTwoFieldsAreNotCharacterFields) {
     }
 }
 
+TEST(Import, RefusesATableTheLibraryWouldNotWrite) {
+    ScratchDir dir;
+    testing_tables::TableSpec spec = word_table({{"A", "B"}});
+    spec.stored_width = 60;
+    testing_tables::write_table(dir / "t.d", spec);
+    const std::string before = read_file(dir / "t.d");
+    write_list(dir.path(), "l.tsv", "c\td\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "words: t.d: the header stores a record width of 60 bytes, its fields make 49: other tools "
+                     "place its records by the stored width, so the library does not write it\n");
+    EXPECT_EQ(read_file(dir / "t.d"), before);
+}
+
 TEST(Import, NamesAListOrTableItCannotOpen) {
     ScratchDir dir;
     const interop::RunResult no_list = run_words(dir.path(), {"import", "missing.tsv"});
