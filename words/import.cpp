@@ -250,6 +250,7 @@ int import_list(const ImportRequest &request) {
         const int64_t lines = line_count(bytes);
         ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
         Reading reading;
+        reading.added.reserve(static_cast<size_t>(lines));
         ListReader reader(list_name, target, request.cut, reading);
         split_list(bytes, format, [&](const ListRow &row) {
             reader.take(row);
