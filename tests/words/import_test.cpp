@@ -49,6 +49,7 @@ TEST(Import, RefusesAListWithBadLinesNamingEveryOneAndLeavesTheTableAsItWas) {
                ",no word\n"
                "a,b,c\n"
                "bell,\"ring\x07\"\n"
+               ",\"\x01\"\n"
                "\"open,quote\n");
     const interop::RunResult r = run_words(dir.path(), {"import", "bad.csv", "t.d"});
     EXPECT_EQ(r.status, 1);
@@ -60,8 +61,10 @@ TEST(Import, RefusesAListWithBadLinesNamingEveryOneAndLeavesTheTableAsItWas) {
                                    "words: bad.csv:8: an empty word: \",no word\"",
                                    "words: bad.csv:9: more than two cells: \"a,b,c\"",
                                    "words: bad.csv:10: a control character in the meaning: \"ring\\x07\"",
-                                   "words: bad.csv:11: a quote left open: \"\\\"open,quote\"",
-                                   "words: bad.csv: 8 bad lines; nothing imported into t.d",
+                                   "words: bad.csv:11: an empty word: \",\\\"\\x01\\\"\"",
+                                   "words: bad.csv:11: a control character in the meaning: \"\\x01\"",
+                                   "words: bad.csv:12: a quote left open: \"\\\"open,quote\"",
+                                   "words: bad.csv: 9 bad lines; nothing imported into t.d",
                                }));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(dir / "t.d"), before) << "the table changed";
