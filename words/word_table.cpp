@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -122,6 +123,16 @@ void flush_folder_of(const std::string &target) {
     if (fsync(entries.fd()) != 0) throw system_error(folder.string(), "cannot flush the folder");
 }
 
+// The file a table's name leads to, so that a replacement through a
+// symbolic link replaces the table and keeps the link.
+std::string resolved(const std::string &path) {
+    char *real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) throw system_error(path, "cannot open");
+    std::string file = real;
+    std::free(real);
+    return file;
+}
+
 }  // namespace
 
 int reporting_errors(const std::function<int()> &command) {
@@ -229,8 +240,8 @@ void Table::close() {
     if (db_close(d_.get()) != 0) throw system_error(path_, "cannot write");
 }
 
-Replacement::Replacement(const std::string &path) : target_(path), over_existing_(true) {
-    copy_from(path);
+Replacement::Replacement(const std::string &path) : target_(resolved(path)), over_existing_(true) {
+    copy_from(target_);
     try {
         table_ = std::make_unique<Table>(temporary_);
     } catch (...) {
@@ -240,8 +251,8 @@ Replacement::Replacement(const std::string &path) : target_(path), over_existing
 }
 
 Replacement::Replacement(const std::string &path, int64_t keep, const std::string &more, int32_t count)
-    : target_(path), over_existing_(true) {
-    copy_from(path);
+    : target_(resolved(path)), over_existing_(true) {
+    copy_from(target_);
     try {
         mend_copy(temporary_, keep, more, count);
         table_ = std::make_unique<Table>(temporary_);

@@ -156,6 +156,17 @@ TEST(Import, KeepsTheTablesPermissions) {
     EXPECT_EQ(std::filesystem::status(dir / "t.d").permissions(), std::filesystem::perms(0604));
 }
 
+TEST(Import, ThroughASymbolicLinkReplacesTheTableAndKeepsTheLink) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "tables");
+    testing_tables::write_table(dir / "tables" / "t.d", word_table({}));
+    std::filesystem::create_symlink("tables/t.d", dir / "data.d");
+    write_list(dir.path(), "l.tsv", "a\tb\n");
+    ASSERT_EQ(run_words(dir.path(), {"import", "l.tsv"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "data.d"));
+    EXPECT_EQ(read_records(dir / "tables" / "t.d"), (Records{{"A", "B"}}));
+}
+
 // The bytes up to the first record, the record count (bytes 4-7) left out.
 std::string header_without_count(const std::string &bytes, size_t data_off) {
     return bytes.substr(0, 4) + bytes.substr(8, data_off - 8);
