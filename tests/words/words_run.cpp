@@ -1,0 +1,82 @@
+#include "words_run.h"
+
+#include "dbf.h"
+#include "table_file.h"
+
+#include <algorithm>
+#include <csignal>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace words_run {
+
+interop::RunResult run_words(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                             const std::string &input) {
+    const std::filesystem::path in = folder / ".standard-input";
+    testing_tables::write_file(in, input);
+    std::vector<std::string> argv{"/bin/sh", "-c", "dir=$1; in=$2; shift 2; cd \"$dir\" && exec \"$@\" <\"$in\"",
+                                  "sh", folder.string(), in.string(), WORDS_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    interop::RunResult result = interop::run(argv);
+    std::filesystem::remove(in);
+    return result;
+}
+
+std::unique_ptr<console_program::ConsoleProgram> start_words(const std::filesystem::path &folder,
+                                                             console_program::Console console,
+                                                             const std::vector<std::string> &args,
+                                                             rlim_t file_size_limit) {
+    const std::string where = folder;
+    const bool on_pipes = console == console_program::Console::pipes;
+    return std::make_unique<console_program::ConsoleProgram>(
+        folder, console, console_program::Launch{WORDS_PROGRAM, [where, args, file_size_limit, on_pipes] {
+            if (file_size_limit != 0) {
+                const rlimit size{file_size_limit, file_size_limit};
+                std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+                if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+            }
+            if (chdir(where.c_str()) != 0 || (on_pipes && dup2(STDOUT_FILENO, STDERR_FILENO) < 0)) _exit(126);
+            std::vector<char *> argv{const_cast<char *>("words")};
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(WORDS_PROGRAM, argv.data());
+            _exit(127);
+        }});
+}
+
+std::string numbered_list(int words) {
+    std::string list;
+    for (int i = 0; i < words; ++i) list += "word" + std::to_string(i) + "\tmeaning " + std::to_string(i) + "\n";
+    return list;
+}
+
+std::vector<std::string> files_in(const std::filesystem::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::filesystem::path write_list(const std::filesystem::path &folder, const std::string &name,
+                                 const std::string &bytes) {
+    const std::filesystem::path path = folder / name;
+    testing_tables::write_file(path, bytes);
+    return path;
+}
+
+std::vector<std::vector<std::string>> read_records(const std::filesystem::path &table) {
+    DBF d{};
+    if (db_open(table.c_str(), &d) == nullptr) throw std::runtime_error("cannot open " + table.string());
+    std::vector<std::vector<std::string>> records;
+    for (int32_t n = 1; n <= db_lastrec(&d); ++n) {
+        if (db_goto(&d, n) < 0) throw std::runtime_error("cannot read " + table.string());
+        std::vector<std::string> fields;
+        for (uint16_t f = 0; f < db_fcount(&d); ++f)
+            fields.push_back(interop::trim_right(db_getd(&d, static_cast<int16_t>(f))));
+        records.push_back(fields);
+    }
+    db_close(&d);
+    return records;
+}
+
+}  // namespace words_run
