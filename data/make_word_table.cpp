@@ -1,14 +1,15 @@
-// Builds a trainer table at build time: writes the header and the two field
-// descriptors of an empty table (WORD and MEANING, 24 characters each), then
-// appends the words of a word list through the table library. Without a word
-// list the table stays empty.
+// Builds a trainer table at build time through the table library: creates a
+// table of two character fields (WORD and MEANING, 24 characters each) and
+// appends the words of a word list. Without a word list the table stays
+// empty.
 //
 //   make_word_table OUTPUT [WORD_LIST]
 #include "dbf.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,46 +25,6 @@ struct Entry {
     std::string word;
     std::string meaning;
 };
-
-void put_le(std::string &out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// The bytes of an empty table with the two character fields, dated today and
-// closed by the end-of-file mark as dBASE III files are.
-std::string empty_table_bytes() {
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    if (now == -1 || localtime_r(&now, &today) == nullptr) today = std::tm{};
-    const int header_length = 32 + 32 * field_count + 1;
-
-    std::string out;
-    out.push_back('\x03');  // dBASE III without memo
-    out.push_back(static_cast<char>(today.tm_year));  // years since 1900, as readers count them
-    out.push_back(static_cast<char>(today.tm_mon + 1));
-    out.push_back(static_cast<char>(today.tm_mday));
-    put_le(out, 0, 4);  // no records yet
-    put_le(out, header_length, 2);
-    put_le(out, 1 + field_count * field_width, 2);
-    out.append(20, '\0');
-    for (const char *name : {"WORD", "MEANING"}) {
-        std::string descriptor(32, '\0');
-        descriptor.replace(0, std::char_traits<char>::length(name), name);
-        descriptor[11] = 'C';
-        descriptor[16] = static_cast<char>(field_width);
-        out += descriptor;
-    }
-    out.push_back('\x0d');
-    out.push_back('\x1a');
-    return out;
-}
-
-bool write_file(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
-}
 
 // Reads "WORD MEANING" lines; false with a message for a line that is not two
 // words of at most 24 characters.
@@ -90,21 +51,25 @@ bool read_word_list(const std::string &path, std::vector<Entry> &entries) {
     return !in.bad();
 }
 
-bool append_entries(const std::string &path, const std::vector<Entry> &entries) {
+// Creates the table and appends every entry in one go, flushed to the disk.
+bool build_table(const std::string &path, const std::vector<Entry> &entries) {
+    static const DBF_FIELD fields[field_count] = {{"WORD", 'C', field_width, 0}, {"MEANING", 'C', field_width, 0}};
     static DBF table;
-    if (db_open(path.c_str(), &table) == nullptr) {
-        std::fprintf(stderr, "make_word_table: cannot open %s as a table\n", path.c_str());
+    if (db_create(path.c_str(), fields, field_count, &table) == nullptr) {
+        std::fprintf(stderr, "make_word_table: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
+    std::vector<const char *> texts;
     for (const Entry &entry : entries) {
-        if (db_append_blank(&table) != 0) {
-            std::perror("make_word_table: cannot append");
-            return false;
-        }
-        db_replace(&table, 0, entry.word.c_str());
-        db_replace(&table, 1, entry.meaning.c_str());
+        texts.push_back(entry.word.c_str());
+        texts.push_back(entry.meaning.c_str());
     }
-    return true;
+    const bool built = db_append_records(&table, texts.data(), static_cast<int32_t>(entries.size()), field_count) == 0 &&
+                       db_flush(&table) == 0;
+    if (!built) std::fprintf(stderr, "make_word_table: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    const bool closed = db_close(&table) == 0;
+    if (built && !closed) std::fprintf(stderr, "make_word_table: cannot close %s: %s\n", path.c_str(), std::strerror(errno));
+    return built && closed;
 }
 
 }  // namespace
@@ -117,12 +82,10 @@ int main(int argc, char **argv) {
     const std::string output = argv[1];
     std::vector<Entry> entries;
     if (argc == 3 && !read_word_list(argv[2], entries)) return 1;
-    if (!write_file(output, empty_table_bytes())) {
-        std::fprintf(stderr, "make_word_table: cannot write %s\n", output.c_str());
-        return 1;
-    }
-    if (!append_entries(output, entries)) {
-        std::error_code ignored;
+    // The build may run again over an older table: it makes a new one.
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+    if (!build_table(output, entries)) {
         std::filesystem::remove(output, ignored);  // no half-built table for the build to take
         return 1;
     }

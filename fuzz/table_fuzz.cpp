@@ -4,9 +4,8 @@
 // about the handle, the file position and the file's bytes, and aborts on the
 // first broken promise so that the fuzzer keeps the input.
 //
-// The library never closes a table or frees its buffers, so the harness does
-// that itself after each input, and fails when an input left a file
-// descriptor open. The size of every file the process writes is capped
+// Each input's table is closed with db_close, and the harness fails when an
+// input left a file descriptor open. The size of every file the process writes is capped
 // (RLIMIT_FSIZE, SIGXFSZ ignored): a header that counts records far beyond
 // the file cannot make the run write gigabytes, and an append past the cap
 // meets a real failed write, which it must survive with the file unchanged.
@@ -263,9 +262,8 @@ void append(DBF &d) {
 }
 
 void release(DBF &d) {
-    check(close(d.handle) == 0, "the table's descriptor closes");
-    std::free(d.record);
-    std::free(d.memo);
+    check(db_close(&d) == 0, "the table closes");
+    check(d.handle == -1 && d.record == nullptr && d.memo == nullptr, "a closed table holds no file and no buffer");
 }
 
 // Opens the input's table and puts it through every operation; releases

@@ -112,21 +112,17 @@ DBF *refuse(DBF *d) {
     const int saved = errno;
     close(d->handle);
     d->handle = -1;
+    std::free(d->record);
+    d->record = nullptr;
     errno = saved;
     return nullptr;
 }
 
 }  // namespace
 
-DBF *db_open(const char *name, DBF *d) {
-    const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        d->handle = -1;
-        return nullptr;
-    }
+DBF *dbf_internal::open_descriptor(int fd, const char *name, DBF *d) {
     if (fd > INT16_MAX) {  // the handle keeps a 16-bit descriptor
         close(fd);
-        d->handle = -1;
         errno = EMFILE;
         return nullptr;
     }
@@ -137,14 +133,20 @@ DBF *db_open(const char *name, DBF *d) {
     if (!read_layout(d)) return refuse(d);
     d->record = static_cast<char *>(std::malloc(static_cast<size_t>(d->head.rec_size) + 1));
     if (d->record == nullptr) return refuse(d);
-    if (!load_first_record(d)) {
-        std::free(d->record);
-        d->record = nullptr;
-        return refuse(d);
-    }
+    if (!load_first_record(d)) return refuse(d);
 
     d->bof = d->eof = d->head.last_rec == 0 ? 1 : 0;
     d->recnum = 1;
     d->memo = static_cast<char *>(std::malloc(512));  // reserved; a null memo is harmless
     return d;
+}
+
+DBF *db_open(const char *name, DBF *d) {
+    // A refused table leaves no buffer behind, so db_close may take any handle
+    // that db_open gave back null.
+    d->handle = -1;
+    d->record = d->memo = nullptr;
+    const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    return open_descriptor(fd, name, d);
 }

@@ -4,26 +4,11 @@
 #include "dbf.h"
 #include "dbf_internal.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 using namespace dbf_internal;
-
-namespace {
-
-// Fills the field's bytes: a numeric text stands right-justified, every other
-// one left-justified; a text longer than the field keeps its leading part.
-void fill_field(char *bytes, size_t width, char type, const char *text) {
-    const size_t n = std::strlen(text);
-    const size_t kept = std::min(n, width);
-    const size_t lead = type == 'N' ? width - kept : 0;
-    std::memset(bytes, ' ', width);
-    std::memcpy(bytes + lead, text, kept);
-}
-
-}  // namespace
 
 void db_replace(DBF *d, int16_t field, const char *text) {
     FieldSpan span;

@@ -25,8 +25,8 @@
 //   a failed write of a stored record and a failed seek before an append end
 //   the process, with one line on standard error.
 //
-// Nothing closes a table or frees its buffers: a table stays open until the
-// process ends. Every call runs on the caller's thread and takes no lock.
+// A table stays open until db_close releases its file and buffers. Every call
+// runs on the caller's thread and takes no lock.
 #ifndef TABLE_DBF_H
 #define TABLE_DBF_H
 
@@ -143,34 +143,59 @@ void db_replace(DBF *d, int16_t field, const char *text);
 // "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit status.
 int16_t db_append_blank(DBF *d);
 
-// ---- Creating, bulk appending, flushing and closing (to be implemented) ----
-
 // One field of a table to create.
 struct DBF_FIELD {
-    const char *name;  // 1 to 10 characters
+    const char *name;  // 1 to 10 characters: a letter, then letters, digits or "_"
     char type;         // "C", "N", "D" or "L"
     uint8_t width;     // the field's length
     uint8_t decimals;  // decimal count ("N" only; 0 elsewhere)
 };
 
-// Creates the table file `name` (never over an existing file) with `count`
-// fields, and opens it into `d` as db_open would: an empty table, both flags 1.
-// Returns `d`, or null with no file left behind.
+// Creates the table file `name` with the `count` fields described, never over
+// an existing file, and opens it into `d` as db_open would: an empty table,
+// both flags 1, the file position at the first record's place. The file
+// holds the dBASE III header (version byte 0x03, today's date with the year
+// counted from 1900, count 0), the descriptors, 0x0D and the end mark 0x1A.
+// Returns `d`, or null with `d->handle` -1, no buffer kept and no file left
+// behind: errno EINVAL for a description the dBASE III tools would not take
+// (no fields or more than 254; a name empty, longer than 10 characters, not
+// a letter followed by letters, digits and "_", or given twice in any case;
+// a type other than "C" 1 to 254 wide, "N" 1 to 19 wide with at most 15
+// decimals and, when it has decimals, room for them, the point and a digit,
+// "D" 8 wide or "L" 1 wide; decimals on a type other than "N"; a record
+// wider than 32767 bytes), EEXIST when the file exists, or the errno of the
+// creation or the write that failed.
 DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d);
 
-// Appends `count` records after the last counted record, all or nothing.
-// `texts` holds count * `per_record` texts, record by record; text k of a
-// record goes into field k as db_replace would store it (null: spaces), and
-// fields from `per_record` on are spaces. Returns 0, or -1 with the file and
-// the handle as before.
+// Appends `count` records after the last counted record in a few large
+// writes, then writes the raised count into the header once: the bulk
+// append for filling a table that no other process uses meanwhile. `texts`
+// holds count * `per_record` texts, record by record; text k of a record goes
+// into field k as db_replace would store it into a blank record (a null text,
+// an "M" field and a text past the last field leave it blank), and fields
+// from `per_record` on are spaces. The end mark and the uncounted part after
+// the last counted record are handled as by db_append_blank. Afterwards the
+// last new record is current, both flags 0, the file position at its start.
+// A count of 0 appends nothing and returns 0. Returns 0; or -1 with the file
+// cut back to what it was, the header as before and the handle's count,
+// record buffer, record number and flags unchanged, the file position at the
+// current record's place: errno EINVAL for a negative count or null texts,
+// EINVAL when the new records would begin inside the header or the
+// descriptors, EFBIG when the count or a new record's position would pass
+// 2^31 - 1, ENOMEM when the buffers cannot be had, or the errno of the
+// system call that failed (ENOSPC for a write that makes no progress).
 int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
 
-// Flushes the table's file to the disk. Returns 0, or -1 with errno set.
+// Flushes what the calls wrote to the table's file to the disk (fsync).
+// Returns 0, or -1 with errno from fsync (EIO, ENOSPC, EBADF, ...). Touches
+// nothing in the handle.
 int16_t db_flush(DBF *d);
 
-// Closes the table's file and releases its buffers; the handle is left as
-// after a failed open. Returns 0, or -1 with errno set when closing reported
-// an error.
+// Closes the table's file and releases its buffers, leaving the handle as a
+// refused db_open does: handle -1, no buffers. Also takes a handle that is in
+// that state already (after a refused db_open or db_create, or a db_close),
+// doing nothing and returning 0. Returns 0, or -1 with errno from close (EIO,
+// ...) when closing reported an error; the handle is released either way.
 int16_t db_close(DBF *d);
 
 #endif

@@ -94,6 +94,14 @@ bool load_record(DBF *d, int64_t at) {
     return true;
 }
 
+void fill_field(char *bytes, size_t width, char type, const char *text) {
+    const size_t n = std::strlen(text);
+    const size_t kept = n < width ? n : width;
+    const size_t lead = type == 'N' ? width - kept : 0;
+    std::memset(bytes, ' ', width);
+    std::memcpy(bytes + lead, text, kept);
+}
+
 void fatal(const char *message) {
     std::perror(message);
     std::exit(EXIT_FAILURE);

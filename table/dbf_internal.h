@@ -6,6 +6,7 @@
 
 #include "dbf.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
 
@@ -56,6 +57,26 @@ bool write_at(int fd, const void *buf, size_t n, int64_t at);
 // does not hold read as spaces. False, with the buffer untouched, when the
 // read fails.
 bool load_record(DBF *d, int64_t at);
+
+// Fills a field's `width` bytes with `text` as a store does: a numeric text
+// stands right-justified, every other one left-justified, padded with spaces;
+// a text longer than the field keeps its leading part.
+void fill_field(char *bytes, size_t width, char type, const char *text);
+
+// Takes the table file open read-write on `fd` (named `name`) into `d` as
+// db_open does: the descriptor belongs to `d` from here on, and is closed
+// when the table is refused.
+DBF *open_descriptor(int fd, const char *name, DBF *d);
+
+// Fills record `index` (from 0) of an append into `record`, which holds the
+// record's width of spaces; `source` is the caller's.
+using RecordFiller = void (*)(const DBF *d, char *record, int32_t index, const void *source);
+
+// Appends `count` records, each filled by `fill` (null: blank), after the last
+// counted record of a table whose file is `file_size` bytes long, and writes
+// the raised count into the header; the last new record becomes current.
+// Returns 0, or -1 with errno set and the file and the handle as before.
+int16_t append_records(DBF *d, int64_t file_size, int32_t count, RecordFiller fill, const void *source);
 
 // Prints "message: <system error>" on standard error and ends the process
 // with a failure status.

@@ -6,7 +6,6 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace testing_tables {
 
@@ -80,14 +79,6 @@ std::string record(const std::vector<int> &widths, const std::vector<std::string
         out += text;
     }
     return out;
-}
-
-void release_table(DBF &d) {
-    if (d.handle >= 0) close(d.handle);
-    d.handle = -1;
-    std::free(d.record);
-    std::free(d.memo);
-    d.record = d.memo = nullptr;
 }
 
 std::string read_file(const std::filesystem::path &path) {

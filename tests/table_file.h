@@ -42,11 +42,6 @@ void write_table(const std::filesystem::path &path, const TableSpec &spec);
 // widths given; the flag byte first.
 std::string record(const std::vector<int> &widths, const std::vector<std::string> &texts, char flag = ' ');
 
-// Closes a table and frees its buffers: the library itself never does, and a
-// test that leaves them behind would show as a leak under the sanitizers.
-// Leaves the handle unopened (handle -1, no buffers); safe to call twice.
-void release_table(DBF &d);
-
 std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &bytes);
 

@@ -11,7 +11,9 @@ namespace interop {
 OpenTable::OpenTable(const std::filesystem::path &path) : opened_(db_open(path.c_str(), &handle_)) {}
 
 OpenTable::~OpenTable() {
-    if (opened_ != nullptr) testing_tables::release_table(handle_);
+    if (opened_ != nullptr) {
+        EXPECT_EQ(db_close(&handle_), 0);
+    }
 }
 
 namespace {

@@ -109,7 +109,7 @@ TEST_F(AppendTest, KeepsTheEndMarkAfterTheStoredWord) {
     const std::string stored = record(item_widths, {"word"});
     EXPECT_EQ(file(), counting(spec, 1, stored + "\x1a"));
 
-    release_table(d);  // a later start finds the word counted
+    ASSERT_EQ(db_close(&d), 0);  // a later start finds the word counted
     ASSERT_EQ(db_open(path.c_str(), &d), &d);
     EXPECT_EQ(db_lastrec(&d), 11);
     ASSERT_EQ(db_goto(&d, 11), item_offset(11));
@@ -119,7 +119,7 @@ TEST_F(AppendTest, KeepsTheEndMarkAfterTheStoredWord) {
 TEST_F(AppendTest, RefusesARecordPastTheLargestOffset) {
     for (int32_t count : {(INT32_MAX - item_data_off) / item_width + 1, INT32_MAX}) {
         SCOPED_TRACE(count);
-        release_table(d);
+        ASSERT_EQ(db_close(&d), 0);
         TableSpec spec = item_table(2);
         spec.count = count;
         ASSERT_TRUE(open_table(spec));

@@ -122,7 +122,7 @@ protected:
 TEST_F(FaultTest, AnAppendThatCannotWriteChangesNothing) {
     for (const char *tail : {"", "\x1a"}) {
         SCOPED_TRACE(*tail ? "with an end mark" : "without an end mark");
-        release_table(d);
+        ASSERT_EQ(db_close(&d), 0);
         ASSERT_NO_FATAL_FAILURE(start(tail));
         ASSERT_TRUE(make_handle_read_only());
         const int16_t result = db_append_blank(&d);
@@ -198,7 +198,7 @@ TEST_F(FaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
     SKIP_WITHOUT_WRITE_FILTER();
     for (const std::string &tail : {std::string(), std::string("\x1a"), ghost}) {
         SCOPED_TRACE(tail.size());
-        release_table(d);
+        ASSERT_EQ(db_close(&d), 0);
         ASSERT_NO_FATAL_FAILURE(start(tail));
         expect_append_in_child([] { return fail_writes_at(0, EIO); }, failed);
         EXPECT_EQ(file(), before);
@@ -210,6 +210,32 @@ TEST_F(FaultTest, AnAppendWhoseWriteMakesNoProgressIsUndone) {
     ASSERT_NO_FATAL_FAILURE(start());
     expect_append_in_child([] { return fail_writes_at(word_offset(11), 0); }, failed);
     EXPECT_EQ(file(), before);
+}
+
+// A bulk append of three writes' worth of records that meets a full disk at
+// its first byte, in its second write, at its last byte, or at the header.
+TEST_F(FaultTest, ABulkAppendThatFailsAnywhereChangesNothing) {
+    constexpr int32_t count = 200000;
+    const int64_t end = word_offset(11 + count);
+    const std::vector<std::function<bool()>> sabotages{
+        [] { return limit_file_size(word_offset(11)); }, [] { return limit_file_size(word_offset(11) + (5 << 20)); },
+        [end] { return limit_file_size(end - 1); }, [] { return fail_writes_at(0, EIO); }};
+    for (const char *tail : {"", "\x1a"}) {
+        for (size_t k = 0; k < sabotages.size(); ++k) {
+            SCOPED_TRACE(std::string(*tail ? "marked, " : "unmarked, ") + "sabotage " + std::to_string(k));
+            ASSERT_EQ(db_close(&d), 0);
+            ASSERT_NO_FATAL_FAILURE(start(tail));
+            EXPECT_EXIT(
+                {
+                    if (!sabotages[k]()) std::_Exit(2);
+                    const int16_t result = db_append_records(&d, nullptr, count, 0);
+                    std::fprintf(stderr, "%s\n", after_append(result).c_str());
+                    std::_Exit(0);
+                },
+                ::testing::ExitedWithCode(0), ::testing::Eq(failed + "\n"));
+            EXPECT_EQ(file(), before);
+        }
+    }
 }
 
 // Breaks the table's descriptor `handle`, or the process, before the call.

@@ -136,7 +136,7 @@ TEST_F(OpenTest, TakesRecord1FromAHeaderLengthThatDisagreesWithTheDescriptors) {
 TEST_F(OpenTest, OpensAnEmptyTableWithBlankBuffer) {
     for (bool end_mark : {false, true}) {  // without a mark the terminator is the file's last byte
         SCOPED_TRACE(end_mark ? "with an end mark" : "ending at the terminator");
-        release_table(d);
+        ASSERT_EQ(db_close(&d), 0);
         TableSpec spec = word_table(0);
         spec.end_mark = end_mark;
         ASSERT_TRUE(open_table(spec));
@@ -179,14 +179,14 @@ TEST_F(OpenTest, AReusedHandleTakesEveryDescriptorOfTheNewTable) {
     ASSERT_EQ(db_open(one.c_str(), &d), &d);
     ASSERT_EQ(db_fcount(&d), 1);
 
-    release_table(d);  // the descriptors stay in the handle
+    ASSERT_EQ(db_close(&d), 0);  // the descriptors stay in the handle
     ASSERT_TRUE(open_table(word_table(2)));
     EXPECT_EQ(db_fcount(&d), 3);
     EXPECT_EQ(d.head.rec_size, 56);
     EXPECT_EQ(d.fields[2].offset, 51);
     EXPECT_STREQ(db_getd(&d, 2), "    1");
 
-    release_table(d);
+    ASSERT_EQ(db_close(&d), 0);
     ASSERT_EQ(db_open(one.c_str(), &d), &d);
     EXPECT_EQ(db_fcount(&d), 1);
     EXPECT_EQ(d.head.rec_size, 5);

@@ -63,7 +63,7 @@ protected:
         GTEST_FLAG_SET(death_test_style, "fast");
         d.handle = -1;
     }
-    ~TableTest() override { release_table(d); }
+    ~TableTest() override { EXPECT_EQ(db_close(&d), 0); }
 
     // Writes `spec` as the scratch table and opens it into `d`.
     [[nodiscard]] bool open_table(const TableSpec &spec) {

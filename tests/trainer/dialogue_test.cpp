@@ -89,11 +89,7 @@ protected:
     }
 
     // The program never closes its table; between tests the harness does.
-    static void close_demo() {
-        release_table(demo);
-        demo = DBF{};
-        demo.handle = -1;
-    }
+    static void close_demo() { EXPECT_EQ(db_close(&demo), 0); }
 
     std::string table() const { return read_file(dir_ / "data.d"); }
     void write(const TableSpec &spec) const { write_table(dir_ / "data.d", spec); }

@@ -1,0 +1,127 @@
+// Creates a new, empty table file from field descriptions and opens it. The
+// file is written whole in one write, as the other dBASE III tools write an
+// empty table: the header, the descriptors, 0x0D and the end mark 0x1A. A
+// description the dBASE III tools would not take is refused before any file
+// exists.
+#include "dbf.h"
+#include "dbf_internal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace dbf_internal;
+
+namespace {
+
+constexpr int max_fields = 254;
+constexpr int max_record_width = 32767;  // as db_open reads
+constexpr size_t max_name_length = 10;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A letter, then letters, digits and underscores: what dBASE III takes.
+bool valid_name(const char *name) {
+    if (name == nullptr || !is_letter(name[0])) return false;
+    size_t n = 0;
+    for (; name[n] != '\0'; ++n)
+        if (n == max_name_length || !(is_letter(name[n]) || is_digit(name[n]) || name[n] == '_')) return false;
+    return true;
+}
+
+bool same_name(const char *a, const char *b) {
+    for (; *a != '\0' || *b != '\0'; ++a, ++b) {
+        const char ua = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+        const char ub = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+        if (ua != ub) return false;
+    }
+    return true;
+}
+
+// The widths the type can have: "C" 1 to 254, "N" 1 to 19 with room for the
+// point and a digit before it when it has decimals (at most 15), "D" 8 and
+// "L" 1; only "N" has decimals.
+bool valid_width(const DBF_FIELD &f) {
+    switch (f.type) {
+    case 'C': return f.width >= 1 && f.width <= 254 && f.decimals == 0;
+    case 'N': return f.width >= 1 && f.width <= 19 && f.decimals <= 15 && (f.decimals == 0 || f.decimals + 2 <= f.width);
+    case 'D': return f.width == 8 && f.decimals == 0;
+    case 'L': return f.width == 1 && f.decimals == 0;
+    default: return false;
+    }
+}
+
+bool valid_fields(const DBF_FIELD *fields, uint16_t count) {
+    if (fields == nullptr || count == 0 || count > max_fields) return false;
+    int width = 1;
+    for (uint16_t k = 0; k < count; ++k) {
+        if (!valid_name(fields[k].name) || !valid_width(fields[k])) return false;
+        for (uint16_t j = 0; j < k; ++j)
+            if (same_name(fields[j].name, fields[k].name)) return false;
+        width += fields[k].width;
+    }
+    return width <= max_record_width;
+}
+
+// Today's date as the header holds it: years since 1900, month, day.
+void today(uint8_t ymd[3]) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == -1 || localtime_r(&now, &local) == nullptr) local = std::tm{};
+    ymd[0] = static_cast<uint8_t>(local.tm_year);
+    ymd[1] = static_cast<uint8_t>(local.tm_mon + 1);
+    ymd[2] = static_cast<uint8_t>(local.tm_mday);
+}
+
+// The bytes of the empty table; returns their number.
+size_t empty_table(const DBF_FIELD *fields, uint16_t count, unsigned char *out) {
+    DBF_HEADER head{};
+    head.signature = 0x03;  // dBASE III without memo
+    today(head.ymd);
+    head.data_off = static_cast<int16_t>(header_size + descriptor_size * count + 1);
+    head.rec_size = 1;
+    for (uint16_t k = 0; k < count; ++k) head.rec_size = static_cast<int16_t>(head.rec_size + fields[k].width);
+    encode_header(head, out);
+
+    unsigned char *descriptor = out + header_size;
+    for (uint16_t k = 0; k < count; ++k, descriptor += descriptor_size) {
+        std::memset(descriptor, 0, descriptor_size);
+        std::memcpy(descriptor, fields[k].name, std::strlen(fields[k].name));
+        descriptor[11] = static_cast<unsigned char>(fields[k].type);
+        descriptor[16] = fields[k].width;
+        descriptor[17] = fields[k].decimals;
+    }
+    descriptor[0] = descriptor_end;
+    descriptor[1] = end_of_file_mark;
+    return static_cast<size_t>(descriptor + 2 - out);
+}
+
+DBF *remove_created(const char *name, int fd) {
+    const int failure = errno;
+    if (fd >= 0) close(fd);
+    unlink(name);
+    errno = failure;
+    return nullptr;
+}
+
+}  // namespace
+
+DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d) {
+    d->handle = -1;
+    d->record = d->memo = nullptr;
+    if (!valid_fields(fields, count)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    unsigned char bytes[header_size + descriptor_size * max_fields + 2];
+    const size_t size = empty_table(fields, count, bytes);
+
+    const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    if (!write_at(fd, bytes, size, 0)) return remove_created(name, fd);
+    if (open_descriptor(fd, name, d) == nullptr) return remove_created(name, -1);
+    return d;
+}
