@@ -36,24 +36,27 @@ endif()
 configure_file(cmake/vocabulary-dbf.pc.in ${PROJECT_BINARY_DIR}/${DBF_PACKAGE}.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${DBF_PACKAGE}.pc DESTINATION ${PKGCONFIG_DIR})
 
-# Every man/NAME.SECTION.in, with the version filled in, compressed as Debian
-# wants man pages (gzip -9n: best compression, no name or time stamp).
+# Installs `file` compressed as Debian wants man pages and changelogs: gzip -9n,
+# the best compression, without the name or time stamp.
 find_program(GZIP_PROGRAM gzip REQUIRED)
+function(install_compressed file destination)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND ${GZIP_PROGRAM} -9nf -k ${file}
+    DEPENDS ${file}
+    COMMENT "Compressing ${name}")
+  add_custom_target(compress_${name} ALL DEPENDS ${file}.gz)
+  install(FILES ${file}.gz DESTINATION ${destination})
+endfunction()
+
+# Every man/NAME.SECTION.in, with the version filled in.
 file(GLOB MAN_TEMPLATES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.in)
-set(MAN_PAGES)
 foreach(template IN LISTS MAN_TEMPLATES)
   get_filename_component(page ${template} NAME_WLE)
   string(REGEX REPLACE "^.*\\.([0-9])[^.]*$" "\\1" section ${page})
   configure_file(${template} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
-  set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
-  add_custom_command(OUTPUT ${compressed}
-    COMMAND ${GZIP_PROGRAM} -9nf -k ${PROJECT_BINARY_DIR}/man/${page}
-    DEPENDS ${PROJECT_BINARY_DIR}/man/${page}
-    COMMENT "Compressing the man page ${page}")
-  list(APPEND MAN_PAGES ${compressed})
-  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  install_compressed(${PROJECT_BINARY_DIR}/man/${page} ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${MAN_PAGES})
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/words.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/vocabulary-trainer)
 

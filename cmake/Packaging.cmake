@@ -4,7 +4,9 @@
 set(CPACK_PACKAGE_NAME vocabulary-trainer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the vocabulary trainer developers")
-set(CPACK_PACKAGE_CONTACT "the vocabulary trainer developers <vocabulary-trainer@localhost>")
+set(PACKAGE_MAINTAINER "the vocabulary trainer developers <vocabulary-trainer@example.org>"
+  CACHE STRING "The Debian package's maintainer, name and mail address")
+set(CPACK_PACKAGE_CONTACT ${PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console vocabulary trainer on dBASE III table files")
 set(CPACK_PACKAGE_DESCRIPTION
   "A vocabulary trainer for a text console: enter words with their meaning,
@@ -21,5 +23,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+
+# Debian wants a changelog even of a package made from its own sources: one
+# entry for this version, dated by SOURCE_DATE_EPOCH when set.
+string(TIMESTAMP PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(cmake/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+install_compressed(${PROJECT_BINARY_DIR}/changelog ${CMAKE_INSTALL_DOCDIR})
 
 include(CPack)
