@@ -21,13 +21,17 @@ using test_support::limit_file_size;
 
 namespace {
 
+// The call filter below names the machine's system call convention; on a
+// machine not known here, the tests that need the filter skip.
 #if defined(__x86_64__)
 constexpr uint32_t native_arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
 constexpr uint32_t native_arch = AUDIT_ARCH_AARCH64;
 #else
-#error "no seccomp architecture known for this machine"
+constexpr uint32_t native_arch = 0;
 #endif
+#define SKIP_WITHOUT_CALL_FILTER() \
+    if (native_arch == 0) GTEST_SKIP() << "no seccomp architecture known for this machine"
 
 // Makes every call of system call `nr` whose argument `arg` is the file
 // offset `at` fail with `error`, or, for an error of 0, return 0 (as a write
@@ -130,6 +134,7 @@ TEST_P(TailFaultTest, AnAppendThatCannotWriteChangesNothing) {
 }
 
 TEST_P(TailFaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
+    SKIP_WITHOUT_CALL_FILTER();
     ASSERT_NO_FATAL_FAILURE(start(GetParam().tail));
     expect_append_in_child([] { return fail_writes_at(0, EIO); }, failed);
     EXPECT_EQ(file(), before);
@@ -168,6 +173,7 @@ TEST_F(FaultTest, AMoveThatCannotReadChangesNothing) {
 // A move whose seek fails after its read has succeeded: the handle keeps the
 // record, number, flags and file position it had.
 TEST_F(FaultTest, AMoveWhoseSeekFailsChangesNothing) {
+    SKIP_WITHOUT_CALL_FILTER();
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(db_skip(&d, 100), -1);  // sets eof
     const auto state = [this] {
@@ -224,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(FaultTest, AnAppendWhoseWriteMakesNoProgressIsUndone) {
+    SKIP_WITHOUT_CALL_FILTER();
     ASSERT_NO_FATAL_FAILURE(start());
     expect_append_in_child([] { return fail_writes_at(word_offset(11), 0); }, failed);
     EXPECT_EQ(file(), before);
@@ -232,6 +239,7 @@ TEST_F(FaultTest, AnAppendWhoseWriteMakesNoProgressIsUndone) {
 // A bulk append of three writes' worth of records that meets a full disk at
 // its first byte, in its second write, at its last byte, or at the header.
 TEST_F(FaultTest, ABulkAppendThatFailsAnywhereChangesNothing) {
+    SKIP_WITHOUT_CALL_FILTER();
     constexpr int32_t count = 200000;
     const int64_t end = word_offset(11 + count);
     const std::vector<std::function<bool()>> sabotages{
@@ -263,6 +271,7 @@ struct FatalCase {
     Sabotage sabotage;
     bool append;  // else a store into record 3
     const char *line;
+    bool filters_calls = false;  // the sabotage needs the call filter
 
     friend void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -271,6 +280,9 @@ class FatalTest : public FaultTest, public ::testing::WithParamInterface<FatalCa
 
 TEST_P(FatalTest, EndsTheProcessWithOneLineAndKeepsTheFile) {
     const FatalCase &c = GetParam();
+    if (c.filters_calls) {
+        SKIP_WITHOUT_CALL_FILTER();
+    }
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EXIT(
         {
@@ -309,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"StoreOnAFullDevice", full_device, false, "DISK WRITE ERROR: No space left on device\n"},
         FatalCase{"StorePastTheFileSizeLimit", limit_inside_record_3, false, "DISK WRITE ERROR: File too large\n"},
         FatalCase{"StoreWhoseWriteMakesNoProgress", no_progress_at_record_3, false,
-                  "DISK WRITE ERROR: No space left on device\n"},
+                  "DISK WRITE ERROR: No space left on device\n", true},
         FatalCase{"AppendOnAPipe", pipe_in_place, true, "KESTRA FATAL ERROR: Illegal seek\n"},
         FatalCase{"AppendOnAClosedDescriptor", closed, true, "KESTRA FATAL ERROR: Bad file descriptor\n"}),
     CaseName());
