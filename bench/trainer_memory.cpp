@@ -5,7 +5,7 @@
 // child forked from this one would count this process's own pages too.
 #include "workloads.h"
 
-#include "table_file.h"
+#include "files.h"
 
 #include <cerrno>
 #include <chrono>
@@ -48,7 +48,7 @@ bool drain(int master, int wait_ms, bool &closed) {
 
 long trainer_peak_kb(const std::string &trainer, const std::filesystem::path &table) {
     const std::string program = std::filesystem::absolute(trainer).string();
-    testing_tables::ScratchDir dir;
+    ScratchDir dir;
     std::filesystem::copy_file(table, dir / "data.d");
     const std::string report = (dir / "peak").string();
 
@@ -73,7 +73,7 @@ long trainer_peak_kb(const std::string &trainer, const std::filesystem::path &ta
     if (close(master) != 0) fail("close failed");
     if (!closed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the trainer did not quit through choice 4");
 
-    return std::stol(testing_tables::read_file(report));  // GNU time writes the kilobytes alone
+    return std::stol(read_file(report));  // GNU time writes the kilobytes alone
 }
 
 }  // namespace bench

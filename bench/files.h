@@ -1,0 +1,54 @@
+// Files of the benchmark: its tables, written through the table library
+// itself, a scratch folder, reading a file whole and running a program.
+#ifndef BENCH_FILES_H
+#define BENCH_FILES_H
+
+#include "dbf.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Writes a new table of two "C" fields of `text_width`, WORD and MEANING,
+// holding word_of(n) and meaning_of(n) for n from 1 to `records`, through
+// db_create and db_append_records. The table ends with the end mark, as
+// db_create leaves it.
+void write_word_table(const std::filesystem::path &path, int64_t records);
+
+// Drops the end mark that db_create wrote after the descriptors of an empty
+// table, so that appends to it take the path of a table without the mark.
+void drop_end_mark(const std::filesystem::path &path);
+
+// One record as the library stores the texts: the flag byte, then each text
+// cut or padded with spaces to `text_width`.
+std::string record_bytes(const std::string &word, const std::string &meaning);
+
+// Closes a table opened by the benchmark; a failure ends the run.
+void close_table(DBF &d);
+
+std::string read_file(const std::filesystem::path &path);
+
+// Runs `command` (the program, then its arguments, found on PATH) to its
+// end, its standard output and error into `log`. True when it exited with 0.
+bool run_program(const std::vector<std::string> &command, const std::filesystem::path &log);
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace bench
+
+#endif
