@@ -30,7 +30,9 @@ set ylabel "milliseconds"
 set style fill solid 0.6 border -1
 set boxwidth 0.6
 unset key
-set title "import of 100,000 words from a CSV list into a new table, on the disk"
+stats imports using 2 nooutput
+set yrange [0:STATS_max * 1.12]  # room for the label over the highest bar
+set title "import of 100,000 words into a new table, on the disk"
 plot imports using 0:2:xtic(1) with boxes, \
      imports using 0:2:(sprintf("%.1f", $2)) with labels offset 0,1
 unset multiplot
