@@ -1,0 +1,138 @@
+// UTF-8 decoding and encoding by hand, and the upper-case table generated
+// from Python's unicodedata (upper_table.inc, made by make_upper_table.py).
+#include "text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+
+namespace text {
+
+namespace {
+
+struct Case {
+    char32_t from;
+    char32_t to;
+};
+
+constexpr Case upper_cases[] = {
+#include "upper_table.inc"
+};
+
+struct Character {
+    char32_t code;
+    size_t length;  // bytes it takes
+};
+
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xC0U) == 0x80U;
+}
+
+// The character that starts at `at`, or nothing when the bytes there are no
+// well-formed UTF-8 sequence.
+std::optional<Character> decode(std::string_view s, size_t at) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    if (lead < 0x80U) return Character{lead, 1};
+    size_t length;
+    char32_t code;
+    char32_t smallest;  // below it the sequence is overlong
+    if ((lead & 0xE0U) == 0xC0U) {
+        length = 2, code = lead & 0x1FU, smallest = 0x80;
+    } else if ((lead & 0xF0U) == 0xE0U) {
+        length = 3, code = lead & 0x0FU, smallest = 0x800;
+    } else if ((lead & 0xF8U) == 0xF0U) {
+        length = 4, code = lead & 0x07U, smallest = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (s.size() - at < length) return std::nullopt;
+    for (size_t k = 1; k < length; ++k) {
+        const auto byte = static_cast<unsigned char>(s[at + k]);
+        if (!is_continuation(byte)) return std::nullopt;
+        code = code << 6 | (byte & 0x3FU);
+    }
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    return Character{code, length};
+}
+
+void encode(char32_t code, std::string &out) {
+    const auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
+    if (code < 0x80) {
+        byte(code);
+    } else if (code < 0x800) {
+        byte(0xC0 | code >> 6);
+        byte(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        byte(0xE0 | code >> 12);
+        byte(0x80 | (code >> 6 & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    } else {
+        byte(0xF0 | code >> 18);
+        byte(0x80 | (code >> 12 & 0x3F));
+        byte(0x80 | (code >> 6 & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    }
+}
+
+char32_t upper_case_of(char32_t code) {
+    const auto found = std::lower_bound(std::begin(upper_cases), std::end(upper_cases), code,
+                                        [](const Case &entry, char32_t wanted) { return entry.from < wanted; });
+    return found != std::end(upper_cases) && found->from == code ? found->to : code;
+}
+
+bool is_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view s) {
+    for (size_t at = 0; at < s.size();) {
+        const auto character = decode(s, at);
+        if (!character) return false;
+        at += character->length;
+    }
+    return true;
+}
+
+std::string_view trim_spaces(std::string_view s) {
+    while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_white_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string upper(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    if (!is_utf8(s)) {
+        for (const char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        return out;
+    }
+    for (size_t at = 0; at < s.size();) {
+        const Character character = *decode(s, at);
+        encode(upper_case_of(character.code), out);
+        at += character.length;
+    }
+    return out;
+}
+
+size_t cut_length(std::string_view s, size_t width) {
+    if (s.size() <= width) return s.size();
+    size_t keep = width;
+    if (is_utf8(s))
+        while (keep > 0 && is_continuation(static_cast<unsigned char>(s[keep]))) --keep;
+    return keep;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return upper(a) == upper(b);
+}
+
+size_t shown_width(std::string_view s) {
+    if (!is_utf8(s)) return s.size();
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(),
+                                             [](char c) { return !is_continuation(static_cast<unsigned char>(c)); }));
+}
+
+}  // namespace text

@@ -1,0 +1,192 @@
+#include "check.h"
+
+#include "messages.h"
+#include "word_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace words {
+namespace {
+
+constexpr char end_mark = '\x1a';
+// The width word entry cuts typed words and meanings to.
+constexpr int typed_width = 24;
+// Deleted records named one by one in a report, at most.
+constexpr size_t deleted_named = 10;
+
+// Where the file's bytes stand against what its header counts.
+struct Layout {
+    int32_t count = 0;
+    int64_t records_end = 0;  // where the counted records end, by the header
+    int64_t size = 0;
+    int32_t held = 0;         // counted records the file holds whole
+    int64_t partial = 0;      // bytes held of the first counted record not held whole
+    std::string tail;         // bytes after the counted records
+    bool ends_with_mark = false;
+};
+
+Layout layout_of(Table &table) {
+    Layout l;
+    l.count = table.count();
+    const int64_t width = table.record_width();
+    l.records_end = table.data_offset() + int64_t{l.count} * width;
+    l.size = table.file_size();
+    const int64_t in_records = std::max<int64_t>(0, std::min(l.size, l.records_end) - table.data_offset());
+    l.held = static_cast<int32_t>(in_records / width);
+    l.partial = in_records % width;
+    if (l.size > table.data_offset()) l.ends_with_mark = table.byte_at(l.size - 1) == end_mark;
+    // The bytes after the records: whole uncounted records as the library reads them.
+    for (int64_t at = l.records_end; at < l.size; at += width) {
+        const std::string bytes = table.raw_record(static_cast<int32_t>((at - table.data_offset()) / width + 1));
+        l.tail += bytes.substr(0, static_cast<size_t>(std::min(width, l.size - at)));
+    }
+    return l;
+}
+
+bool all_spaces(std::string_view bytes) { return bytes.find_first_not_of(' ') == std::string_view::npos; }
+
+// What the bytes after the counted records are, when they are more than the end mark.
+std::string tail_problem(const Layout &l, int width) {
+    if (l.tail.empty() || l.tail == std::string(1, end_mark)) return "";
+    std::string_view rest = l.tail;
+    const bool mark_first = rest.front() == end_mark;
+    if (mark_first) rest.remove_prefix(1);
+    const bool mark_last = !rest.empty() && rest.back() == end_mark;
+    if (mark_last) rest.remove_suffix(1);
+    std::string kind;
+    if (rest.size() == static_cast<size_t>(width))
+        kind = all_spaces(rest) ? "an uncounted blank record" : "an uncounted record";
+    else if (rest.size() < static_cast<size_t>(width))
+        kind = "a partly written record";
+    else
+        kind = "uncounted records";
+    std::string problem = std::to_string(l.tail.size()) + " bytes after the last counted record (" + kind + ")";
+    if (mark_first)
+        problem += "; the end mark 0x1A is right after the records";
+    else if (mark_last)
+        problem += "; the end mark 0x1A ends the file, not the records";
+    else
+        problem += "; no end mark 0x1A after the records";
+    return problem;
+}
+
+std::vector<std::string> field_problems(Table &table) {
+    std::vector<std::string> problems;
+    if (table.field_count() < 2) {
+        problems.push_back("fewer than two fields: the trainer needs a word and a meaning field");
+        return problems;
+    }
+    for (uint16_t f = 0; f < 2; ++f) {
+        const std::string name = "field " + table.field_name(f);
+        if (table.field_type(f) != 'C')
+            problems.push_back(name + " is of type " + std::string(1, table.field_type(f)) +
+                               ": the trainer needs a character (\"C\") field");
+        else if (table.field_width(f) < typed_width)
+            problems.push_back(name + " is " + std::to_string(table.field_width(f)) +
+                               " bytes wide: typed texts longer than that are cut");
+    }
+    return problems;
+}
+
+std::string deleted_problem(Table &table, int32_t records) {
+    std::vector<int32_t> deleted;
+    for (int32_t n = 1; n <= records; ++n) {
+        table.go_to(n);
+        if (table.deleted()) deleted.push_back(n);
+    }
+    if (deleted.empty()) return "";
+    std::string problem = std::to_string(deleted.size()) + " records marked deleted (the trainer shows them): ";
+    for (size_t k = 0; k < std::min(deleted.size(), deleted_named); ++k)
+        problem += (k > 0 ? ", " : "") + std::to_string(deleted[k]);
+    return problem + (deleted.size() > deleted_named ? ", ..." : "");
+}
+
+std::string count_problem(const Layout &l) {
+    if (l.held == l.count) return "";
+    return "the header counts " + std::to_string(l.count) + " records, the file holds " + std::to_string(l.held) +
+           (l.partial > 0 ? " and " + std::to_string(l.partial) + " bytes of the next" : "");
+}
+
+// Mends what the layout shows: the count lowered to the records held (a
+// partly held record with text kept, filled with spaces), the bytes after
+// them dropped, the end mark put back when the file had one. Returns what
+// it changed, or nothing when there is nothing to mend.
+std::vector<std::string> repair(Table &table, const Layout &l, const std::string &path) {
+    const int width = table.record_width();
+    int32_t kept = l.held;
+    std::string more;
+    if (l.partial > 0 && !all_spaces(table.raw_record(l.held + 1).substr(1, static_cast<size_t>(l.partial - 1)))) {
+        ++kept;
+        more.assign(static_cast<size_t>(width - l.partial), ' ');
+    }
+    const bool had_mark = l.ends_with_mark || (!l.tail.empty() && l.tail.front() == end_mark);
+    if (had_mark) more += end_mark;
+    const int64_t keep = table.data_offset() + int64_t{l.held} * width + (kept > l.held ? l.partial : 0);
+    std::vector<std::string> changes;
+    if (kept != l.count)
+        changes.push_back("record count lowered from " + std::to_string(l.count) + " to " + std::to_string(kept));
+    if (!tail_problem(l, width).empty())
+        changes.push_back("dropped the " + std::to_string(l.tail.size()) + " bytes after the last counted record");
+    if (kept > l.held) changes.push_back("filled record " + std::to_string(kept) + " with spaces to its full width");
+    if (changes.empty()) return changes;
+    if (had_mark) changes.push_back("the end mark 0x1A right after the last record");
+    table.close();
+    Replacement mended(path, keep, more, kept);
+    mended.commit();
+    return changes;
+}
+
+void report(const std::string &path, const std::string &line) { write_out(path + ": " + line + "\n"); }
+
+}  // namespace
+
+int check_table(const std::string &path, bool mend) {
+    try {
+        std::vector<std::string> problems;
+        std::unique_ptr<Table> table = std::make_unique<Table>(path);
+        const Layout l = layout_of(*table);
+        for (const std::string &p : {count_problem(l), tail_problem(l, table->record_width())})
+            if (!p.empty()) problems.push_back(p);
+        const size_t mendable = problems.size();
+        for (const std::string &p : field_problems(*table)) problems.push_back(p);
+        const std::string deleted = deleted_problem(*table, l.held);
+        if (!deleted.empty()) problems.push_back(deleted);
+        for (const std::string &p : problems) report(path, p);
+        if (problems.empty()) report(path, "no problems found");
+        if (!mend) return problems.empty() ? done : refused;
+        if (mendable == 0) {
+            report(path, "nothing to repair");
+            return problems.empty() ? done : refused;
+        }
+        for (const std::string &change : repair(*table, l, path)) report(path, "repaired: " + change);
+        return problems.size() == mendable ? done : refused;
+    } catch (const TableError &e) {
+        complain(e.message);
+        return refused;
+    }
+}
+
+int show_info(const std::string &path) {
+    try {
+        Table table(path);
+        const Layout l = layout_of(table);
+        const DBF_HEADER &head = table.get()->head;
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + head.ymd[0], head.ymd[1], head.ymd[2]);
+        std::string out = "table " + path + "\nrecords " + std::to_string(l.count) + "\nfields " +
+                          std::to_string(table.field_count()) + "\n";
+        for (uint16_t f = 0; f < table.field_count(); ++f)
+            out += "  " + table.field_name(f) + " " + std::string(1, table.field_type(f)) + " " +
+                   std::to_string(table.field_width(f)) + "\n";
+        out += "record width " + std::to_string(table.record_width()) + "\nheader date " + date + "\nfile size " +
+               std::to_string(l.size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") + "\n";
+        table.close();
+        return write_out(out) ? done : refused;
+    } catch (const TableError &e) {
+        complain(e.message);
+        return refused;
+    }
+}
+
+}  // namespace words

@@ -1,0 +1,82 @@
+#include "export.h"
+
+#include "messages.h"
+#include "word_table.h"
+
+namespace words {
+namespace {
+
+// Output is written in pieces of about this size.
+constexpr size_t output_piece = size_t{1} << 20;
+
+bool needs_quotes(std::string_view cell) { return cell.find_first_of(",\"\r\n") != std::string_view::npos; }
+
+void append_csv_cell(std::string &out, std::string_view cell) {
+    if (!needs_quotes(cell)) {
+        out += cell;
+        return;
+    }
+    out += '"';
+    for (const char c : cell) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+class ListWriter {
+public:
+    ListWriter(ListFormat format, std::string table) : format_(format), table_(std::move(table)) {}
+
+    // Adds one line of cells; throws TableError for a cell that TSV cannot hold.
+    void line(const std::vector<std::string> &cells, const std::string &where) {
+        for (size_t k = 0; k < cells.size(); ++k) {
+            if (k > 0) out_ += format_ == ListFormat::csv ? ',' : '\t';
+            if (format_ == ListFormat::csv) {
+                append_csv_cell(out_, cells[k]);
+            } else if (cells[k].find_first_of("\t\r\n") != std::string::npos) {
+                throw TableError{table_ + ": " + where + " holds a tab or a line break, which TSV cannot hold: " +
+                                 quoted(cells[k]) + " (export with --csv)"};
+            } else {
+                out_ += cells[k];
+            }
+        }
+        out_ += format_ == ListFormat::csv ? "\r\n" : "\n";
+    }
+    bool flush_if_full() { return out_.size() < output_piece || flush(); }
+    bool flush() {
+        const bool written = write_out(out_);
+        out_.clear();
+        return written;
+    }
+
+private:
+    ListFormat format_;
+    std::string table_;
+    std::string out_;
+};
+
+}  // namespace
+
+int export_table(const std::string &path, ListFormat format) {
+    try {
+        Table table(path);
+        ListWriter writer(format, path);
+        std::vector<std::string> cells;
+        for (uint16_t f = 0; f < table.field_count(); ++f) cells.push_back(table.field_name(f));
+        writer.line(cells, "the field names");
+        for (int32_t n = 1; n <= table.count(); ++n) {
+            table.go_to(n);
+            for (uint16_t f = 0; f < table.field_count(); ++f) cells[f] = table.text(f);
+            writer.line(cells, "record " + std::to_string(n));
+            if (!writer.flush_if_full()) return refused;
+        }
+        table.close();
+        return writer.flush() ? done : refused;
+    } catch (const TableError &e) {
+        complain(e.message);
+        return refused;
+    }
+}
+
+}  // namespace words

@@ -1,0 +1,18 @@
+// `words export`: a table's records as a word list on standard output.
+#ifndef WORDS_EXPORT_H
+#define WORDS_EXPORT_H
+
+#include "word_list.h"
+
+#include <string>
+
+namespace words {
+
+// Writes a header line of the field names, then every record, each field
+// without the spaces after it: TSV, or CSV quoted where a cell must be.
+// Returns the exit status.
+int export_table(const std::string &table, ListFormat format);
+
+}  // namespace words
+
+#endif

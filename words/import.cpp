@@ -1,0 +1,282 @@
+#include "import.h"
+
+#include "messages.h"
+#include "starter_words.h"
+#include "text.h"
+#include "text_store.h"
+#include "word_table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace words {
+namespace {
+
+// Lists longer than this show how far the import got, on a terminal.
+constexpr int64_t progress_from_lines = 100000;
+// Records handed to the library at once: few calls, bounded memory.
+constexpr size_t records_per_append = 65536;
+
+bool exists(const std::string &path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string read_all(int fd, const std::string &name) {
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw TableError{name + ": cannot read: " + std::strerror(errno)};
+        if (got == 0) return bytes;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+std::string read_list(const std::string &list, const std::string &name) {
+    if (list == "-") return read_all(STDIN_FILENO, name);
+    const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw TableError{name + ": cannot read: " + std::strerror(errno)};
+    try {
+        std::string bytes = read_all(fd, name);
+        close(fd);  // read-only: nothing that closing could lose
+        return bytes;
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+}
+
+// One line on standard error that shows how far a long job got, rewritten
+// in place; only on a terminal.
+class ProgressLine {
+public:
+    ProgressLine(bool shown, std::string label) : shown_(shown), label_(std::move(label)) {}
+    ~ProgressLine() { finish(); }
+    ProgressLine(const ProgressLine &) = delete;
+    ProgressLine &operator=(const ProgressLine &) = delete;
+
+    void at(int64_t done, int64_t total, const char *what) {
+        if (!shown_ || (done % 65536 != 0 && done != total)) return;
+        const std::string line = "\rwords: " + label_ + ": " + what + " " + std::to_string(done) + " of " +
+                                 std::to_string(total) + "\x1b[K";
+        (void)!write(STDERR_FILENO, line.data(), line.size());  // a progress line is no result to lose
+        written_ = true;
+    }
+    void finish() {
+        if (written_) (void)!write(STDERR_FILENO, "\n", 1);
+        written_ = false;
+    }
+
+private:
+    bool shown_;
+    std::string label_;
+    bool written_ = false;
+};
+
+// What the words go into: the first two fields' names and widths, and the
+// pairs the table holds already, as word entry would have stored them.
+struct Target {
+    std::string names[2];
+    int widths[2];
+    TextStore known;
+};
+
+Target existing_target(const std::string &path) {
+    Table table(path);
+    if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
+        throw TableError{path + ": not a word table: its first two fields must be character (\"C\") fields"};
+    Target target{{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}, {}};
+    for (int32_t n = 1; n <= table.count(); ++n) {
+        table.go_to(n);
+        target.known.add(text::upper(table.text(0)), text::upper(table.text(1)));
+    }
+    table.close();
+    return target;
+}
+
+Target new_target() {
+    return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}, {}};
+}
+
+// The outcome of reading a list against a target.
+struct Reading {
+    std::vector<std::string> problems;  // each refuses the list
+    std::vector<std::string> warnings;  // texts cut
+    TextStore added;
+    int64_t already = 0;
+};
+
+const char *control_problem(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n' || c == '\r') return "a line break in the ";
+        if (c == '\t') return "a tab in the ";
+        if (byte < 0x20 || byte == 0x7F) return "a control character in the ";
+    }
+    return nullptr;
+}
+
+class ListReader {
+public:
+    ListReader(std::string list_name, const Target &target, bool cut, Reading &reading)
+        : list_name_(std::move(list_name)), target_(target), cut_(cut), reading_(reading) {}
+
+    void take(const ListRow &row) {
+        const bool first = first_;
+        first_ = false;
+        if (row.quote_open) {
+            problem(row, "a quote left open", row.text);
+            return;
+        }
+        if (row.cells.size() > 2) {
+            problem(row, "more than two cells", row.text);
+            return;
+        }
+        if (first && is_header(row)) return;
+        const std::string_view word = text::trim_spaces(row.cells[0]);
+        const std::string_view meaning = row.cells.size() == 2 ? text::trim_spaces(row.cells[1]) : std::string_view();
+        bool good = true;
+        if (word.empty() && !control_problem(row.cells[0])) good = problem(row, "an empty word", row.text);
+        if (meaning.empty() && (row.cells.size() < 2 || !control_problem(row.cells[1])))
+            good = problem(row, "no meaning", row.text);
+        std::string stored[2];
+        for (size_t k = 0; k < row.cells.size(); ++k) good = store(row, k, stored[k]) && good;
+        if (!good || !reading_.problems.empty()) return;
+        if (target_.known.contains(stored[0], stored[1]) || !reading_.added.add(stored[0], stored[1])) ++reading_.already;
+    }
+
+private:
+    bool is_header(const ListRow &row) const {
+        return row.cells.size() == 2 && text::equal_ignoring_case(text::trim_spaces(row.cells[0]), target_.names[0]) &&
+               text::equal_ignoring_case(text::trim_spaces(row.cells[1]), target_.names[1]);
+    }
+
+    // Puts into `stored` what field `k` gets from the row's cell k, as word
+    // entry stores it: trimmed, upper-cased, cut with --cut. False when the
+    // cell cannot be stored.
+    bool store(const ListRow &row, size_t k, std::string &stored) {
+        const char *what = k == 0 ? "word" : "meaning";
+        const std::string &cell = row.cells[k];
+        if (const char *control = control_problem(cell)) return problem(row, control + std::string(what), cell);
+        const std::string_view typed = text::trim_spaces(cell);
+        stored = text::upper(typed);
+        const auto width = static_cast<size_t>(target_.widths[k]);
+        if (stored.size() <= width) return true;
+        const std::string limit = std::string(what) + " longer than " + std::to_string(width) + " bytes";
+        if (!cut_) return problem(row, limit, typed);
+        stored.resize(text::cut_length(stored, width));
+        reading_.warnings.push_back(where(row) + limit + ", cut to " + quoted(stored) + ": " + quoted(typed));
+        return true;
+    }
+
+    std::string where(const ListRow &row) const { return list_name_ + ":" + std::to_string(row.line) + ": "; }
+
+    bool problem(const ListRow &row, const std::string &what, std::string_view text) {
+        reading_.problems.push_back(where(row) + what + ": " + quoted(text));
+        return false;
+    }
+
+    std::string list_name_;
+    const Target &target_;
+    bool cut_;
+    Reading &reading_;
+    bool first_ = true;
+};
+
+// Appends the pairs to the table in few large appends.
+void append_pairs(Table &table, const TextStore &pairs, ProgressLine &progress) {
+    std::vector<const char *> texts;
+    texts.reserve(2 * std::min(pairs.size(), records_per_append));
+    const auto total = static_cast<int64_t>(pairs.size());
+    int64_t written = 0;
+    const auto flush_texts = [&] {
+        table.append(texts, 2);
+        written += static_cast<int64_t>(texts.size() / 2);
+        progress.at(written, total, "words written");
+        texts.clear();
+    };
+    pairs.each([&](const char *word, const char *meaning) {
+        texts.push_back(word);
+        texts.push_back(meaning);
+        if (texts.size() == 2 * records_per_append) flush_texts();
+    });
+    if (!texts.empty()) flush_texts();
+    progress.finish();
+}
+
+std::string list_name_for(const std::string &list) { return list == "-" ? "(standard input)" : list; }
+
+int64_t line_count(std::string_view bytes) {
+    return std::count(bytes.begin(), bytes.end(), '\n') + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+}
+
+}  // namespace
+
+int new_table(const std::string &table, bool starter) {
+    try {
+        if (exists(table)) {
+            complain(table + ": exists already; nothing changed");
+            return refused;
+        }
+        TextStore pairs;
+        if (starter)
+            for (const StarterWord &w : starter_words()) pairs.add(w.word, w.meaning);
+        Replacement made(table, word_fields);
+        ProgressLine quiet(false, table);
+        append_pairs(made.table(), pairs, quiet);
+        made.commit();
+    } catch (const TableError &e) {
+        complain(e.message);
+        return refused;
+    }
+    return done;
+}
+
+int import_list(const ImportRequest &request) {
+    const std::string list_name = list_name_for(request.list);
+    try {
+        const std::string bytes = read_list(request.list, list_name);
+        const bool table_exists = exists(request.table);
+        const Target target = table_exists ? existing_target(request.table) : new_target();
+
+        const ListFormat format = request.format.value_or(format_for_name(request.list));
+        const int64_t lines = line_count(bytes);
+        ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
+        Reading reading;
+        ListReader reader(list_name, target, request.cut, reading);
+        split_list(bytes, format, [&](const ListRow &row) {
+            reader.take(row);
+            progress.at(row.line, lines, "line");
+        });
+        progress.finish();
+
+        if (!reading.problems.empty()) {
+            for (const std::string &p : reading.problems) complain(p);
+            complain(list_name + ": " + std::to_string(reading.problems.size()) + " bad lines; nothing imported into " +
+                     request.table);
+            return refused;
+        }
+        for (const std::string &w : reading.warnings) complain(w);
+        if (!table_exists || reading.added.size() > 0) {
+            auto changed = table_exists ? std::make_unique<Replacement>(request.table)
+                                        : std::make_unique<Replacement>(request.table, word_fields);
+            append_pairs(changed->table(), reading.added, progress);
+            changed->commit();
+        }
+        return write_out("added " + std::to_string(reading.added.size()) + " words to " + request.table + " (" +
+                         std::to_string(reading.already) + " already there)\n")
+                   ? done
+                   : refused;
+    } catch (const TableError &e) {
+        complain(e.message);
+        return refused;
+    }
+}
+
+}  // namespace words

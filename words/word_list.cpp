@@ -1,0 +1,117 @@
+#include "word_list.h"
+
+#include <algorithm>
+
+namespace words {
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+bool ends_with_ignoring_case(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), s.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); });
+}
+
+std::string_view without_cr(std::string_view line) {
+    return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+bool only_spaces(std::string_view line) {
+    return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// One line of the list from `pos`: without its line end; `pos` moves past it.
+std::string_view next_line(std::string_view list, size_t &pos) {
+    const size_t end = std::min(list.find('\n', pos), list.size());
+    const std::string_view line = list.substr(pos, end - pos);
+    pos = end + 1;
+    return without_cr(line);
+}
+
+void split_tsv(std::string_view list, const std::function<void(const ListRow &)> &take) {
+    ListRow row;
+    size_t pos = 0;
+    for (int64_t line = 1; pos < list.size(); ++line) {
+        const std::string_view text = next_line(list, pos);
+        if (only_spaces(text) || text.front() == '#') continue;
+        row.line = line;
+        row.text = text;
+        row.cells.clear();
+        for (size_t start = 0;;) {
+            const size_t tab = text.find('\t', start);
+            row.cells.emplace_back(text.substr(start, tab - start));
+            if (tab == std::string_view::npos) break;
+            start = tab + 1;
+        }
+        take(row);
+    }
+}
+
+// Reads one CSV record from `pos` into `row` (RFC 4180: a quoted cell may
+// hold commas, doubled quotes and line breaks); `lines` counts the line
+// ends consumed.
+void read_csv_record(std::string_view list, size_t &pos, ListRow &row, int64_t &lines) {
+    row.cells.assign(1, std::string());
+    row.quote_open = false;
+    const size_t start = pos;
+    bool quoted = false;       // inside a quoted part of the cell
+    bool cell_quoted = false;  // the cell began with a quote
+    while (pos < list.size()) {
+        const char c = list[pos++];
+        std::string &cell = row.cells.back();
+        if (quoted) {
+            if (c != '"') {
+                if (c == '\n') ++lines;
+                cell.push_back(c);
+            } else if (pos < list.size() && list[pos] == '"') {
+                cell.push_back('"');
+                ++pos;
+            } else {
+                quoted = false;
+            }
+        } else if (c == ',') {
+            row.cells.emplace_back();
+            cell_quoted = false;
+        } else if (c == '\n') {
+            ++lines;
+            row.text = without_cr(list.substr(start, pos - 1 - start));
+            if (pos >= 2 && list[pos - 2] == '\r') cell.pop_back();  // the CR of a CRLF line end
+            return;
+        } else if (c == '"' && cell.empty() && !cell_quoted) {
+            quoted = cell_quoted = true;
+        } else {
+            cell.push_back(c);  // a stray quote inside an unquoted cell is kept as written
+        }
+    }
+    row.text = list.substr(start);
+    if (row.text.ends_with('\n')) row.text = without_cr(row.text.substr(0, row.text.size() - 1));
+    row.quote_open = quoted;
+}
+
+void split_csv(std::string_view list, const std::function<void(const ListRow &)> &take) {
+    ListRow row;
+    size_t pos = 0;
+    for (int64_t line = 1; pos < list.size();) {
+        row.line = line;
+        read_csv_record(list, pos, row, line);
+        if (!row.quote_open && row.cells.size() == 1 && only_spaces(row.text)) continue;
+        take(row);
+    }
+}
+
+}  // namespace
+
+ListFormat format_for_name(std::string_view name) {
+    return ends_with_ignoring_case(name, ".csv") ? ListFormat::csv : ListFormat::tsv;
+}
+
+void split_list(std::string_view list, ListFormat format, const std::function<void(const ListRow &)> &take) {
+    if (list.starts_with(byte_order_mark)) list.remove_prefix(byte_order_mark.size());
+    if (format == ListFormat::csv)
+        split_csv(list, take);
+    else
+        split_tsv(list, take);
+}
+
+}  // namespace words

@@ -1,0 +1,283 @@
+#include "word_table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace words {
+
+const std::vector<DBF_FIELD> word_fields{{"WORD", 'C', 24, 0}, {"MEANING", 'C', 24, 0}};
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+TableError system_error(const std::string &path, const std::string &doing) {
+    return TableError{path + ": " + doing + ": " + reason(errno)};
+}
+
+std::unique_ptr<DBF> fresh_handle() {
+    auto d = std::make_unique<DBF>();
+    std::memset(d.get(), 0, sizeof(DBF));
+    d->handle = -1;
+    return d;
+}
+
+// A name for a file beside `target` that no file has yet, the file made
+// (empty, private) so that no one else takes the name.
+std::string temporary_beside(const std::string &target) {
+    const std::filesystem::path path(target);
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string name = (folder / ("." + path.filename().string() + ".words-XXXXXX")).string();
+    const int fd = mkstemp(name.data());
+    if (fd < 0) throw system_error(folder.string(), "cannot make a file beside the table");
+    if (close(fd) != 0) {
+        const TableError error = system_error(name, "cannot close");
+        unlink(name.c_str());
+        throw error;
+    }
+    return name;
+}
+
+void write_all(int fd, const char *bytes, size_t size, const std::string &path) {
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) throw system_error(path, "cannot write");
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+// Copies the bytes of `from` into the existing file `to`, interpreting none.
+void copy_bytes(const std::string &from, const std::string &to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw system_error(from, "cannot read");
+    const int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        const TableError error = system_error(to, "cannot write");
+        close(in);
+        throw error;
+    }
+    try {
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            const ssize_t got = read(in, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw system_error(from, "cannot read");
+            if (got == 0) break;
+            write_all(out, buffer.data(), static_cast<size_t>(got), to);
+        }
+    } catch (...) {
+        close(in);
+        close(out);
+        throw;
+    }
+    close(in);  // read-only: nothing that closing could lose
+    if (close(out) != 0) throw system_error(to, "cannot write");
+}
+
+// Cuts the copy `path` after `keep` bytes, adds `more` and sets the header's
+// record count. The library has no call that lowers a count or drops bytes
+// after the records, so this is the one place where `words` writes table
+// bytes itself: the count at its header offset, little-endian, and the bytes
+// after the kept records; nothing else of the layout.
+void mend_copy(const std::string &path, int64_t keep, const std::string &more, int32_t count) {
+    constexpr off_t count_offset = 4;
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw system_error(path, "cannot write");
+    const auto value = static_cast<uint32_t>(count);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    const bool mended = ftruncate(fd, static_cast<off_t>(keep)) == 0 && lseek(fd, 0, SEEK_END) >= 0 &&
+                        pwrite(fd, bytes, sizeof bytes, count_offset) == static_cast<ssize_t>(sizeof bytes);
+    if (!mended) {
+        const TableError error = system_error(path, "cannot write");
+        close(fd);
+        throw error;
+    }
+    try {
+        write_all(fd, more.data(), more.size(), path);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    if (close(fd) != 0) throw system_error(path, "cannot write");
+}
+
+// Makes a rename in `target`'s folder last: the folder's entry is on the disk.
+void flush_folder_of(const std::string &target) {
+    std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    if (folder.empty()) folder = ".";
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw system_error(folder.string(), "cannot open the folder");
+    const int synced = fsync(fd);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    if (synced != 0) throw system_error(folder.string(), "cannot flush the folder");
+}
+
+}  // namespace
+
+Table::Table(std::string path, std::unique_ptr<DBF> d) : path_(std::move(path)), d_(std::move(d)) {}
+
+Table::Table(const std::string &path) : path_(path), d_(fresh_handle()) {
+    errno = 0;
+    if (db_open(path.c_str(), d_.get()) == nullptr) {
+        open_ = false;
+        throw TableError{path + ": cannot open as a table: " +
+                         (errno != 0 ? reason(errno) : std::string("not a table the library reads"))};
+    }
+}
+
+Table::~Table() {
+    if (open_) db_close(d_.get());  // only on a path that already failed; close() reports
+}
+
+std::unique_ptr<Table> Table::create(const std::string &path, const std::vector<DBF_FIELD> &fields) {
+    auto d = fresh_handle();
+    if (db_create(path.c_str(), fields.data(), static_cast<uint16_t>(fields.size()), d.get()) == nullptr)
+        throw system_error(path, "cannot create the table");
+    return std::unique_ptr<Table>(new Table(path, std::move(d)));
+}
+
+uint16_t Table::field_count() const { return db_fcount(d_.get()); }
+
+std::string Table::field_name(uint16_t field) const {
+    const char *name = d_->fields[field].name;
+    return std::string(name, strnlen(name, sizeof d_->fields[field].name));
+}
+
+char Table::field_type(uint16_t field) const { return d_->fields[field].type; }
+
+int Table::field_width(uint16_t field) const {
+    const int end = field + 1 < field_count() ? d_->fields[field + 1].offset : d_->head.rec_size;
+    return end - d_->fields[field].offset;
+}
+
+int64_t Table::file_size() const {
+    struct stat st {};
+    if (fstat(d_->handle, &st) != 0) throw system_error(path_, "cannot look at the file");
+    return st.st_size;
+}
+
+void Table::go_to(int32_t n) {
+    errno = 0;
+    if (db_goto(d_.get(), n) < 0)
+        throw TableError{path_ + ": cannot read record " + std::to_string(n) + ": " +
+                         (errno != 0 ? reason(errno) : std::string("out of reach"))};
+}
+
+std::string Table::text(uint16_t field) const {
+    std::string value = db_getd(d_.get(), static_cast<int16_t>(field));
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
+}
+
+std::string Table::raw_record(int32_t n) {
+    const int32_t counted = d_->head.last_rec;
+    // The library reads only counted records: the count is raised for this
+    // one read, in the handle alone, so that it reads the bytes there.
+    d_->head.last_rec = std::max(counted, n);
+    const int32_t placed = db_goto(d_.get(), n);
+    const int error = errno;
+    d_->head.last_rec = counted;
+    errno = error;
+    if (placed < 0) throw system_error(path_, "cannot read");
+    return std::string(d_->record, static_cast<size_t>(record_width()));
+}
+
+char Table::byte_at(int64_t offset) {
+    const int64_t into = offset - data_offset();
+    return raw_record(static_cast<int32_t>(into / record_width() + 1))[static_cast<size_t>(into % record_width())];
+}
+
+void Table::append(const std::vector<const char *> &texts, uint16_t per_record) {
+    const auto records = static_cast<int32_t>(texts.size() / per_record);
+    if (db_append_records(d_.get(), texts.data(), records, per_record) != 0) throw system_error(path_, "cannot write");
+}
+
+void Table::flush() {
+    if (db_flush(d_.get()) != 0) throw system_error(path_, "cannot write to the disk");
+}
+
+void Table::close() {
+    open_ = false;
+    if (db_close(d_.get()) != 0) throw system_error(path_, "cannot write");
+}
+
+Replacement::Replacement(const std::string &path) : target_(path), over_existing_(true) {
+    copy_from(path);
+    try {
+        table_ = std::make_unique<Table>(temporary_);
+    } catch (...) {
+        unlink(temporary_.c_str());
+        throw;
+    }
+}
+
+Replacement::Replacement(const std::string &path, int64_t keep, const std::string &more, int32_t count)
+    : target_(path), over_existing_(true) {
+    copy_from(path);
+    try {
+        mend_copy(temporary_, keep, more, count);
+        table_ = std::make_unique<Table>(temporary_);
+    } catch (...) {
+        unlink(temporary_.c_str());
+        throw;
+    }
+}
+
+void Replacement::copy_from(const std::string &path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) throw system_error(path, "cannot open");
+    mode_ = st.st_mode & 07777;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
+    temporary_ = temporary_beside(path);
+    try {
+        copy_bytes(path, temporary_);
+    } catch (...) {
+        unlink(temporary_.c_str());
+        throw;
+    }
+}
+
+Replacement::Replacement(const std::string &path, const std::vector<DBF_FIELD> &fields)
+    : target_(path), temporary_(temporary_beside(path)), over_existing_(false) {
+    // The library creates the table only where no file is.
+    if (unlink(temporary_.c_str()) != 0) throw system_error(temporary_, "cannot remove");
+    table_ = Table::create(temporary_, fields);
+}
+
+Replacement::~Replacement() {
+    if (temporary_.empty()) return;
+    table_.reset();
+    unlink(temporary_.c_str());  // what never became the table
+}
+
+void Replacement::commit() {
+    table_->flush();
+    table_->close();
+    if (over_existing_) {
+        // Only the superuser can give a file away; anyone else owns the table already.
+        if (geteuid() == 0 && chown(temporary_.c_str(), owner_, group_) != 0)
+            throw system_error(temporary_, "cannot set the owner");
+        if (chmod(temporary_.c_str(), mode_) != 0) throw system_error(temporary_, "cannot set the permissions");
+        if (rename(temporary_.c_str(), target_.c_str()) != 0) throw system_error(target_, "cannot replace");
+    } else {
+        // A link never replaces a file: a table made meanwhile stays.
+        if (link(temporary_.c_str(), target_.c_str()) != 0) throw system_error(target_, "cannot create");
+        if (unlink(temporary_.c_str()) != 0) throw system_error(temporary_, "cannot remove");
+    }
+    temporary_.clear();
+    flush_folder_of(target_);
+}
+
+}  // namespace words
