@@ -56,6 +56,17 @@ void find_start(const DBF *d, Plan &plan) {
     plan.start = plan.file_size > d->head.data_off ? plan.file_size : d->head.data_off;
 }
 
+// Whether the old file holds the end mark where one of the new records
+// begins: appended one by one, the records would have moved it along. (In a
+// file cut short, the writing starts at the mark.)
+bool marked(const DBF *d, const Plan &plan, int32_t count) {
+    const auto width = static_cast<size_t>(d->head.rec_size);
+    const auto first = static_cast<size_t>(plan.at - plan.start);
+    for (size_t k = first, n = 0; k < plan.saved_size && n < static_cast<size_t>(count); k += width, ++n)
+        if (static_cast<unsigned char>(plan.saved[k]) == end_of_file_mark) return true;
+    return plan.start < plan.at && static_cast<unsigned char>(plan.saved[0]) == end_of_file_mark;
+}
+
 // Saves the old bytes the append will overwrite and decides whether the end
 // mark goes after the new records. False with errno set when they cannot be
 // read or kept.
@@ -72,7 +83,7 @@ bool save_overwritten(const DBF *d, Plan &plan, int32_t count) {
         const ssize_t got = read_at(d->handle, plan.saved, static_cast<size_t>(held), plan.start);
         if (got < 0) return false;
         plan.saved_size = static_cast<size_t>(got);
-        plan.marked = got > 0 && static_cast<unsigned char>(plan.saved[0]) == end_of_file_mark;
+        plan.marked = marked(d, plan, count);
     }
     plan.end = records_end(d, plan, count) + (plan.marked ? 1 : 0);
     return true;
@@ -84,7 +95,8 @@ bool save_overwritten(const DBF *d, Plan &plan, int32_t count) {
 // overwritten last: every byte but the first goes out first, the new mark
 // included, then that one byte over the old mark. No moment leaves the file
 // without its mark, and an append after a stop anywhere finds the mark at
-// its place again and repairs the rest.
+// its place again and repairs the rest. (A mark behind an uncounted part is
+// moved without that care.)
 struct Pieces {
     int fd;
     char *buffer;
@@ -119,8 +131,9 @@ char *room(Pieces &p, size_t n, bool &written) {
 bool write_append(DBF *d, const Plan &plan, int32_t count, RecordFiller fill, const void *source) {
     const auto width = static_cast<size_t>(d->head.rec_size);
     const auto total = static_cast<size_t>(plan.end - plan.start);
+    const bool over_mark = plan.saved_size > 0 && static_cast<unsigned char>(plan.saved[0]) == end_of_file_mark;
     Pieces p{d->handle, nullptr, total < piece_size ? total : (piece_size > width ? piece_size : width), 0, plan.start,
-             plan.marked, 0};
+             over_mark, 0};
     p.buffer = static_cast<char *>(std::malloc(p.capacity));
     if (p.buffer == nullptr) return false;
     bool written = true;
@@ -137,7 +150,7 @@ bool write_append(DBF *d, const Plan &plan, int32_t count, RecordFiller fill, co
     }
     if (written && plan.marked) *room(p, 1, written) = static_cast<char>(end_of_file_mark);
     if (written) written = write_piece(p);
-    if (written && plan.marked) written = write_at(d->handle, &p.first, 1, plan.start);
+    if (written && over_mark) written = write_at(d->handle, &p.first, 1, plan.start);
     const int failure = errno;
     std::free(p.buffer);
     errno = failure;

@@ -158,7 +158,8 @@ std::string run_ok(const std::vector<std::string> &argv) {
 
 std::string utf8_from_latin1(const std::string &latin1) {
     std::string out;
-    for (unsigned char c : latin1) {
+    for (const char byte : latin1) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else {

@@ -21,13 +21,17 @@ using namespace table_tests;
 
 namespace {
 
+// The write filter below names the machine's system call convention; on a
+// machine not known here, the tests that need the filter skip.
 #if defined(__x86_64__)
 constexpr uint32_t native_arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
 constexpr uint32_t native_arch = AUDIT_ARCH_AARCH64;
 #else
-#error "no seccomp architecture known for this machine"
+constexpr uint32_t native_arch = 0;
 #endif
+#define SKIP_WITHOUT_WRITE_FILTER() \
+    if (native_arch == 0) GTEST_SKIP() << "no seccomp architecture known for this machine"
 
 // Makes every pwrite at file offset `at` fail with `error`, or, for an error
 // of 0, return 0 as a write that stores nothing does. The kernel keeps the
@@ -191,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(FaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
+    SKIP_WITHOUT_WRITE_FILTER();
     for (const std::string &tail : {std::string(), std::string("\x1a"), ghost}) {
         SCOPED_TRACE(tail.size());
         ASSERT_EQ(db_close(&d), 0);
@@ -201,9 +206,36 @@ TEST_F(FaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
 }
 
 TEST_F(FaultTest, AnAppendWhoseWriteMakesNoProgressIsUndone) {
+    SKIP_WITHOUT_WRITE_FILTER();
     ASSERT_NO_FATAL_FAILURE(start());
     expect_append_in_child([] { return fail_writes_at(word_offset(11), 0); }, failed);
     EXPECT_EQ(file(), before);
+}
+
+// A bulk append of three writes' worth of records that meets a full disk at
+// its first byte, in its second write, at its last byte, or at the header.
+TEST_F(FaultTest, ABulkAppendThatFailsAnywhereChangesNothing) {
+    constexpr int32_t count = 200000;
+    const int64_t end = word_offset(11 + count);
+    const std::vector<std::function<bool()>> sabotages{
+        [] { return limit_file_size(word_offset(11)); }, [] { return limit_file_size(word_offset(11) + (5 << 20)); },
+        [end] { return limit_file_size(end - 1); }, [] { return fail_writes_at(0, EIO); }};
+    for (const char *tail : {"", "\x1a"}) {
+        for (size_t k = 0; k < sabotages.size(); ++k) {
+            SCOPED_TRACE(std::string(*tail ? "marked, " : "unmarked, ") + "sabotage " + std::to_string(k));
+            ASSERT_EQ(db_close(&d), 0);
+            ASSERT_NO_FATAL_FAILURE(start(tail));
+            EXPECT_EXIT(
+                {
+                    if (!sabotages[k]()) std::_Exit(2);
+                    const int16_t result = db_append_records(&d, nullptr, count, 0);
+                    std::fprintf(stderr, "%s\n", after_append(result).c_str());
+                    std::_Exit(0);
+                },
+                ::testing::ExitedWithCode(0), ::testing::Eq(failed + "\n"));
+            EXPECT_EQ(file(), before);
+        }
+    }
 }
 
 // Breaks the table's descriptor `handle`, or the process, before the call.
@@ -214,6 +246,7 @@ struct FatalCase {
     Sabotage sabotage;
     bool append;  // else a store into record 3
     const char *line;
+    bool filters_writes = false;  // the sabotage needs the write filter
 
     friend void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -222,6 +255,9 @@ class FatalTest : public FaultTest, public ::testing::WithParamInterface<FatalCa
 
 TEST_P(FatalTest, EndsTheProcessWithOneLineAndKeepsTheFile) {
     const FatalCase &c = GetParam();
+    if (c.filters_writes) {
+        SKIP_WITHOUT_WRITE_FILTER();
+    }
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EXIT(
         {
@@ -260,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"StoreOnAFullDevice", full_device, false, "DISK WRITE ERROR: No space left on device\n"},
         FatalCase{"StorePastTheFileSizeLimit", limit_inside_record_3, false, "DISK WRITE ERROR: File too large\n"},
         FatalCase{"StoreWhoseWriteMakesNoProgress", no_progress_at_record_3, false,
-                  "DISK WRITE ERROR: No space left on device\n"},
+                  "DISK WRITE ERROR: No space left on device\n", true},
         FatalCase{"AppendOnAPipe", pipe_in_place, true, "KESTRA FATAL ERROR: Illegal seek\n"},
         FatalCase{"AppendOnAClosedDescriptor", closed, true, "KESTRA FATAL ERROR: Bad file descriptor\n"}),
     CaseName());
