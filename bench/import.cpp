@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace bench {
@@ -118,10 +119,26 @@ double import_once(const Importer &imp, const ImportTools &tools, const fs::path
     return region.seconds();
 }
 
-long peak_kb(const Importer &imp, const ImportTools &tools, const fs::path &dir, int64_t words) {
-    const fs::path report = dir / (std::string(imp.name) + ".peak");
-    import_once(imp, tools, dir, words, {"/usr/bin/time", "-q", "-f", "%M", "-o", report});
-    return std::stol(read_file(report));  // GNU time writes the kilobytes alone
+// What GNU time reports, in `format`, of one import of `words` words.
+std::string gnu_time(const Importer &imp, const ImportTools &tools, const fs::path &dir, int64_t words,
+                     const char *format) {
+    const fs::path report = dir / (std::string(imp.name) + ".time");
+    import_once(imp, tools, dir, words, {"/usr/bin/time", "-q", "-f", format, "-o", report});
+    return read_file(report);
+}
+
+// The processor time of one import, in seconds: in the program's own code,
+// and in the kernel for it. The rest of its time it waits, mostly for the disk.
+struct Cpu {
+    double user = 0;
+    double system = 0;
+};
+
+Cpu cpu_of(const Importer &imp, const ImportTools &tools, const fs::path &dir, int64_t words) {
+    std::istringstream report(gnu_time(imp, tools, dir, words, "%U %S"));
+    Cpu cpu;
+    if (!(report >> cpu.user >> cpu.system)) fail("GNU time gave no processor times for " + std::string(imp.name));
+    return cpu;
 }
 
 struct Timings {
@@ -152,15 +169,20 @@ Timings time_all(const ImportTools &tools, const fs::path &dir, const ImportPlan
     return t;
 }
 
-void write_results(std::ostream &out, const ImportPlan &plan, const Timings &t, const std::array<long, 3> &peaks) {
+void write_results(std::ostream &out, const ImportPlan &plan, const Timings &t, const std::array<Cpu, 3> &cpu,
+                   const std::array<long, 3> &peaks) {
     out << grouped(plan.words) << " words from a CSV list into a new table. Each program runs as a process of its"
         << " own, timed from its start until its table is on the disk; median of " << plan.reps
         << " repetitions, ratios the medians of the ratios within a repetition. Every table is read back through the"
         << " library: two \"C\" fields of 24 holding the list's words in order.\n\n"
-        << "| program | command | time (ms) | per word (µs) |\n|---|---|---:|---:|\n";
+        << " The processor times come from GNU time in one more run of each (to 10 ms): in the program, and in the"
+        << " kernel for it; the rest of a program's time it waits, mostly for the disk.\n\n"
+        << "| program | command | time (ms) | per word (µs) | processor, program (ms) | processor, kernel (ms) |\n"
+        << "|---|---|---:|---:|---:|---:|\n";
     for (size_t c = 0; c < importers.size(); ++c)
         out << "| " << importers[c].name << " | `" << importers[c].shown << "` | " << format("%.1f", t.seconds[c] * 1e3)
-            << " | " << micros(t.seconds[c] / static_cast<double>(plan.words)) << " |\n";
+            << " | " << micros(t.seconds[c] / static_cast<double>(plan.words)) << " | "
+            << format("%.0f", cpu[c].user * 1e3) << " | " << format("%.0f", cpu[c].system * 1e3) << " |\n";
     out << "\n| goal | measured | |\n|---|---|---|\n"
         << "| words at least 5x faster than ogr2ogr | ogr2ogr / words: " << ratio(t.ogr2ogr_to_words) << " | "
         << verdict(t.ogr2ogr_to_words >= 5) << " |\n"
@@ -180,10 +202,14 @@ void time_import(const fs::path &dir, const ImportTools &tools, const ImportPlan
     write_list(list_path(at, plan.words), plan.words);
     write_list(list_path(at, plan.memory_words), plan.memory_words);
     const Timings t = time_all(tools, at, plan);
+    std::array<Cpu, 3> cpu{};
     std::array<long, 3> peaks{};
-    for (size_t c = 0; c < importers.size(); ++c) peaks[c] = peak_kb(importers[c], tools, at, plan.memory_words);
+    for (size_t c = 0; c < importers.size(); ++c) {
+        cpu[c] = cpu_of(importers[c], tools, at, plan.words);
+        peaks[c] = std::stol(gnu_time(importers[c], tools, at, plan.memory_words, "%M"));  // kilobytes alone
+    }
     std::ofstream md(results_md), dat(plot_dat);
-    write_results(md, plan, t, peaks);
+    write_results(md, plan, t, cpu, peaks);
     dat << "# program milliseconds (import of " << plan.words << " words)\n";
     for (size_t c = 0; c < importers.size(); ++c) dat << importers[c].name << ' ' << format("%.2f", t.seconds[c] * 1e3) << '\n';
     if (!md.flush() || !dat.flush()) fail("cannot write the import results");
