@@ -219,8 +219,12 @@ void trace_import(const fs::path &dir, const ImportTools &tools, const ImportPla
     const fs::path at = dir / "import";
     fs::create_directories(at);
     write_list(list_path(at, plan.words), plan.words);
+    // A leak check cannot run under ptrace; it is switched off for the traced
+    // run of a program built with the sanitizers, and means nothing elsewhere.
     for (const Importer &imp : importers)
-        import_once(imp, tools, at, plan.words, {"strace", "-f", "-qq", "-c", "-o", at / (std::string(imp.name) + ".strace")});
+        import_once(imp, tools, at, plan.words,
+                    {"strace", "-f", "-qq", "-c", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o",
+                     at / (std::string(imp.name) + ".strace")});
 }
 
 }  // namespace bench
