@@ -98,16 +98,16 @@ bool run_program(const std::vector<std::string> &command, const fs::path &log) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-ScratchDir::ScratchDir() {
+fs::path make_scratch_dir() {
     std::string pattern = (fs::temp_directory_path() / "table_bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) fail("cannot make a scratch folder");
-    path_ = pattern;
+    if (mkdtemp(pattern.data()) == nullptr) fail("cannot make a scratch folder: " + std::string(std::strerror(errno)));
+    return pattern;
 }
 
-ScratchDir::~ScratchDir() {
-    std::error_code error;  // a folder left behind is no reason to fail a finished run, but it is said
-    fs::remove_all(path_, error);
-    if (error) std::fprintf(stderr, "table_bench: cannot remove %s: %s\n", path_.c_str(), error.message().c_str());
+void remove_scratch_dir(const fs::path &dir) {
+    std::error_code error;
+    fs::remove_all(dir, error);
+    if (error) fail("cannot remove " + dir.string() + ": " + error.message());
 }
 
 }  // namespace bench

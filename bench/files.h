@@ -1,5 +1,5 @@
 // Files of the benchmark: its tables, written through the table library
-// itself, a scratch folder, reading a file whole and running a program.
+// itself, scratch folders, reading a file whole and running a program.
 #ifndef BENCH_FILES_H
 #define BENCH_FILES_H
 
@@ -35,19 +35,11 @@ std::string read_file(const std::filesystem::path &path);
 // end, its standard output and error into `log`. True when it exited with 0.
 bool run_program(const std::vector<std::string> &command, const std::filesystem::path &log);
 
-// A fresh folder under the system's temporary folder, removed with its content.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-    const std::filesystem::path &path() const { return path_; }
-    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+// A fresh folder under the system's temporary folder, and its removal with
+// its content once the work in it is done. A run that fails leaves it, with
+// what it holds, for a look.
+std::filesystem::path make_scratch_dir();
+void remove_scratch_dir(const std::filesystem::path &dir);
 
 }  // namespace bench
 

@@ -299,20 +299,21 @@ const Contender &contender_named(const std::string &name) {
 }
 
 int smoke(const std::vector<std::string> &import_tools) {
-    ScratchDir dir;
-    prepare(dir.path(), smoke_plan);
-    time_all(dir.path(), smoke_plan, dir / "results.md", dir / "plot.dat");
+    const fs::path dir = make_scratch_dir();
+    prepare(dir, smoke_plan);
+    time_all(dir, smoke_plan, dir / "results.md", dir / "plot.dat");
     if (!import_tools.empty()) {
         const ImportTools tools{import_tools[0], import_tools[1]};
-        time_import(dir.path(), tools, smoke_import_plan, dir / "import.md", dir / "import.dat");
-        trace_import(dir.path(), tools, smoke_import_plan);
+        time_import(dir, tools, smoke_import_plan, dir / "import.md", dir / "import.dat");
+        trace_import(dir, tools, smoke_import_plan);
     }
-    Runner runner(dir.path());
+    Runner runner(dir);
     Region marked(true);
     for (const Contender *c : contenders)
         for (const Case &k : cases(smoke_plan)) runner.run(*c, k, marked);
     std::printf("%s", read_file(dir / "results.md").c_str());
     if (!import_tools.empty()) std::printf("\n%s", read_file(dir / "import.md").c_str());
+    remove_scratch_dir(dir);
     return 0;
 }
 
