@@ -196,7 +196,7 @@ int16_t dbf_internal::append_records(DBF *d, int64_t file_size, int32_t count, R
         errno = EFBIG;  // the count or the last new record's position would not fit
         return refuse(d);
     }
-    if (inside_layout(d, plan.at)) {
+    if (!width_as_stored(d) || inside_layout(d, plan.at)) {
         errno = EINVAL;
         return refuse(d);
     }

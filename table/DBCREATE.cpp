@@ -17,7 +17,6 @@ using namespace dbf_internal;
 namespace {
 
 constexpr int max_fields = 254;
-constexpr int max_record_width = 32767;  // as db_open reads
 constexpr size_t max_name_length = 10;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

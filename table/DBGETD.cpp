@@ -31,7 +31,7 @@ char *db_getd(DBF *d, int16_t field) {
         db_strncpy(db_xcg, bytes, static_cast<int16_t>(std::min<int>(span.width, sizeof db_xcg - 1)));
         break;
     case 'L':
-        if (span.width > 0) db_xcg[0] = is_true(*bytes) ? 'T' : 'F';
+        db_xcg[0] = span.width > 0 && is_true(*bytes) ? 'T' : 'F';  // a field of no bytes holds no T
         break;
     default:  // "M" and letters of no known type give the empty text
         break;

@@ -15,8 +15,6 @@ using namespace dbf_internal;
 
 namespace {
 
-constexpr int max_record_width = 32767;
-
 // A "C" field is `left` + 256 * `right` bytes wide in the long reading, where
 // `right` is the high byte of the length; otherwise, and for every other type,
 // a field is `left` bytes wide.
@@ -67,14 +65,18 @@ bool long_char_fields(const DBF *d, int fields) {
 }
 
 // Reads the header and the descriptors and computes the field offsets and
-// the record width. False for a layout that is cut short, has no terminator
-// within the 255 slots, or is out of range.
+// the record width. False with errno set: from the read, or EINVAL for a
+// layout that is cut short, has no terminator within the 255 slots, or is
+// out of range.
 bool read_layout(DBF *d) {
     // One read covers the header and every descriptor slot.
     unsigned char layout[header_size + descriptor_slots * descriptor_size];
     const ssize_t got = read_at(d->handle, layout, sizeof layout, 0);
+    if (got < 0) return false;
+    errno = EINVAL;  // for every layout refused below
     if (got < header_size) return false;
     decode_header(layout, d->head);
+    d->stored_size = d->head.rec_size;
     if (d->head.last_rec < 0 || d->head.data_off < 0) return false;
 
     const int fields = take_descriptors(d, layout + header_size, got - header_size);

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 
 using namespace dbf_internal;
 
@@ -15,13 +14,14 @@ void db_replace(DBF *d, int16_t field, const char *text) {
     if (!field_span(d, field, span) || d->fields[field].type == 'M') return;
     char *bytes = d->record + span.start;
     const auto width = static_cast<size_t>(span.width);
-    const std::string stored_before(bytes, width);
+    char stored_before[max_record_width];
+    std::memcpy(stored_before, bytes, width);
     fill_field(bytes, width, d->fields[field].type, text);
     if (d->recnum > d->head.last_rec) return;  // a table without records has no place to write
     // The record goes to its computed place, not to wherever the file position
     // stands, and a positioned write leaves that position untouched.
     const int64_t at = record_offset(d, d->recnum);
-    if (inside_layout(d, at)) {
+    if (!width_as_stored(d) || inside_layout(d, at)) {
         errno = EINVAL;
         fatal("DISK WRITE ERROR");
     }
@@ -33,7 +33,7 @@ void db_replace(DBF *d, int16_t field, const char *text) {
     // the system lets it, so that no cut text stays behind as if stored. The
     // error reported is the one of the write that failed.
     const int failure = errno;
-    std::memcpy(bytes, stored_before.data(), width);
+    std::memcpy(bytes, stored_before, width);
     static_cast<void>(write_at(d->handle, d->record, size, at));
     errno = failure;
     fatal("DISK WRITE ERROR");

@@ -2,19 +2,23 @@
 // the begin or the end flag and leaves the current record in place.
 #include "dbf.h"
 
+#include <cerrno>
 #include <cstdint>
+
+namespace {
+
+int32_t run_off(DBF *d, bool beginning) {
+    d->bof = beginning ? 1 : 0;
+    d->eof = beginning ? 0 : 1;
+    errno = EINVAL;
+    return -1;
+}
+
+}  // namespace
 
 int32_t db_skip(DBF *d, int32_t distance) {
     const int64_t target = int64_t{d->recnum} + distance;  // wide: no count can overflow it
-    if (target < 1) {
-        d->bof = 1;
-        d->eof = 0;
-        return -1;
-    }
-    if (target > d->head.last_rec) {
-        d->bof = 0;
-        d->eof = 1;
-        return -1;
-    }
+    if (target < 1) return run_off(d, true);
+    if (target > d->head.last_rec) return run_off(d, false);
     return db_goto(d, static_cast<int32_t>(target));
 }

@@ -21,20 +21,34 @@
 //   program that writes "C" fields with a decimal count (C8.2 is 8 bytes),
 //   and all its "C" fields are `left` bytes wide. Reading and storing field i
 //   always touch the same bytes of the record.
-// - Results are values, never exceptions: null, -1 or 0 as given below. Only
-//   a failed write of a stored record and a failed seek before an append end
-//   the process, with one line on standard error.
+// - A table whose header stores a record width other than its fields' width
+//   (outside the rule for "C" fields above) is read by the fields' width but
+//   never written: every other reader places its records by the stored
+//   width, and a record written by the fields' would land inside another.
+// - Results are values, never exceptions: null, -1 or 0 as given below, with
+//   errno as each call names it; no call lets an exception escape, and the
+//   heap is used only as each call says, its exhaustion being a documented
+//   failure. Only a failed write of a stored record and a failed seek before
+//   db_append_blank end the process, with one line on standard error.
 //
 // A table stays open until db_close releases its file and buffers. Every call
-// runs on the caller's thread and takes no lock.
+// runs on the caller's thread and takes no lock. The header is C as well as
+// C++: the calls are C functions.
 #ifndef TABLE_DBF_H
 #define TABLE_DBF_H
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#define DBF_STATIC_ASSERT static_assert
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define DBF_STATIC_ASSERT _Static_assert
+#endif
 
 // The 32-byte file header, members in file order.
-struct DBF_HEADER {
+typedef struct DBF_HEADER {
     uint8_t signature;  // 0: version byte; never checked, written back as read
     uint8_t ymd[3];     // 1: date of last update, year/month/day; never refreshed
     int32_t last_rec;   // 4: record count
@@ -42,14 +56,16 @@ struct DBF_HEADER {
     int16_t rec_size;   // 10: record width; in memory the width computed at opening,
                         //     the stored one only deciding how "C" fields are read
     uint8_t pad[20];    // 12: reserved, written back as read
-};
-static_assert(sizeof(DBF_HEADER) == 32, "the file header is 32 bytes");
-static_assert(offsetof(DBF_HEADER, last_rec) == 4 && offsetof(DBF_HEADER, data_off) == 8 &&
-                  offsetof(DBF_HEADER, rec_size) == 10 && offsetof(DBF_HEADER, pad) == 12,
-              "header members sit at their file offsets");
+} DBF_HEADER;
+#ifdef DBF_STATIC_ASSERT
+DBF_STATIC_ASSERT(sizeof(DBF_HEADER) == 32, "the file header is 32 bytes");
+DBF_STATIC_ASSERT(offsetof(DBF_HEADER, last_rec) == 4 && offsetof(DBF_HEADER, data_off) == 8 &&
+                      offsetof(DBF_HEADER, rec_size) == 10 && offsetof(DBF_HEADER, pad) == 12,
+                  "header members sit at their file offsets");
+#endif
 
 // One field descriptor: the 32 file bytes in file order, then `offset`.
-struct DBF_STRUCT {
+typedef struct DBF_STRUCT {
     char name[11];      // 0: field name, zero-padded; a first byte 0x0D ends the list
     char type;          // 11: type letter "C", "N", "D", "L" or "M"
     uint8_t xtra[4];    // 12: reserved
@@ -57,11 +73,14 @@ struct DBF_STRUCT {
     uint8_t right;      // 17: decimal count; of a long "C" field, the high byte of its length
     uint8_t waste[14];  // 18: reserved
     int16_t offset;     // not in the file: position of the field in the record
-};
-static_assert(offsetof(DBF_STRUCT, offset) == 32, "a descriptor is 32 file bytes");
+} DBF_STRUCT;
+#ifdef DBF_STATIC_ASSERT
+DBF_STATIC_ASSERT(offsetof(DBF_STRUCT, offset) == 32, "a descriptor is 32 file bytes");
+#endif
 
-// The open-table handle. The caller owns it; db_open fills it.
-struct DBF {
+// The open-table handle. The caller owns it; db_open or db_create fills it
+// and db_close empties it.
+typedef struct DBF {
     DBF_HEADER head;         // header as read, rec_size as computed, last_rec as appended
     DBF_STRUCT fields[255];  // descriptors in field order; the slot after the last starts with 0x0D
     char *record;            // current record: rec_size bytes, then a zero byte
@@ -71,19 +90,24 @@ struct DBF {
     int32_t recnum;          // current record number, from 1
     int16_t bof;             // 1 when the last skip ran off the beginning
     int16_t eof;             // 1 when the last skip ran off the end
-};
+    int16_t stored_size;     // the record width the header stores (head.rec_size: the fields')
+} DBF;
 
 // The shared result buffer of db_getd: at most 255 characters and a zero.
 extern char db_xcg[256];
 
 // Opens the existing table file `name` for reading and writing (never creating
-// it) into `d` and loads record 1. Returns `d`, or null with `d->handle` -1 and
-// no file left open when the file cannot be opened read-write, is shorter than
-// its header, ends before its descriptor terminator, holds more than 254
-// descriptors, counts fewer than 0 records, gives a negative header length, or
-// describes a record wider than 32767 bytes. On an empty table both flags are 1
-// and the record buffer holds spaces. Leaves the file position just past the
-// bytes of record 1 that were read.
+// it) into `d` and loads record 1. The record buffer (the width + 1 bytes) and
+// the memo buffer come from the heap. Returns `d`, or null with `d->handle`
+// -1, no buffer kept and no file left open: errno from open (ENOENT, EACCES,
+// ...) when the file cannot be opened read-write, EMFILE for a descriptor
+// above 32767, EINVAL when the file is shorter than its header, ends before
+// its descriptor terminator, holds more than 254 descriptors, counts fewer
+// than 0 records, gives a negative header length, or describes a record wider
+// than 32767 bytes, ENOMEM when the record buffer cannot be had, or errno from
+// the read or seek that failed. On an empty table both flags are 1 and the
+// record buffer holds spaces. Leaves the file position just past the bytes of
+// record 1 that were read.
 DBF *db_open(const char *name, DBF *d);
 
 // Number of fields of the open table.
@@ -93,15 +117,19 @@ uint16_t db_fcount(DBF *d);
 int32_t db_lastrec(DBF *d);
 
 // Loads record n (1 to the count) and clears both flags. Returns the record's
-// file offset, with the file position there; or -1 with nothing changed when n
-// is out of range, the record lies past offset 2^31 - 1, or the file cannot be
-// positioned or read. Bytes of a counted record that the file does not hold
-// read as spaces.
+// file offset, with the file position there; or -1 with the record buffer,
+// record number, flags and file position as before: errno EINVAL when n is
+// out of range, or errno from the read or seek that failed. A record that
+// lies past offset 2^31 - 1 cannot be loaded either, but ends a walk as the
+// end of the table does: -1, errno EOVERFLOW, eof set and bof cleared, the
+// rest as before. Bytes of a counted record that the file does not hold read
+// as spaces.
 int32_t db_goto(DBF *d, int32_t n);
 
 // Moves by `distance` records from the current one: returns what db_goto gives
-// for the target. A target before record 1 sets bof, one after the last record
-// sets eof; both return -1 and leave the current record and file position.
+// for the target, with its errno. A target before record 1 sets bof and
+// clears eof, one after the last record sets eof and clears bof; both return
+// -1 with errno EINVAL and leave the current record and file position.
 int32_t db_skip(DBF *d, int32_t distance);
 
 // The end flag and the begin flag, 1 or 0.
@@ -110,13 +138,15 @@ int16_t db_bof(DBF *d);
 
 // Text of field `field` (from 0) of the current record, in db_xcg: "C", "N"
 // and "D" fields give their stored bytes untrimmed (at most 255, cut at a zero
-// byte); "L" gives "T" for a stored T, t, Y or y and "F" otherwise; "M", any
-// other type and a field number out of range give the empty text. Touches
-// neither the handle nor the file.
+// byte); "L" gives "T" for a stored T, t, Y or y and "F" otherwise, an "L"
+// field of no bytes included; "M", any other type and a field number out of
+// range give the empty text. Touches neither the handle nor the file, and
+// cannot fail.
 char *db_getd(DBF *d, int16_t field);
 
 // Copies at most n bytes of src, stopping after a zero byte, then stores one
 // zero: never more than n + 1 bytes. A count of 0 or less stores only the zero.
+// Cannot fail.
 void db_strncpy(char *dst, const char *src, int16_t n);
 
 // Stores `text` into field `field` of the record buffer, filled with spaces to
@@ -126,45 +156,68 @@ void db_strncpy(char *dst, const char *src, int16_t n);
 // an "M" field or a field number out of range; on a table without records only
 // the buffer changes. A failed write ends the process: "DISK WRITE ERROR: ..."
 // on standard error and a non-zero exit status, after the record as it was
-// before the store has been written back as far as the system lets it. So
-// does a store into a record that begins inside the header or the
-// descriptors (a header length shorter than the descriptor list): it is never
-// written, so the layout survives.
+// before the store has been written back as far as the system lets it; the
+// line gives the write's error (EBADF, ENOSPC, EFBIG, EIO, ...; ENOSPC too
+// for a write that makes no progress). So does a store into a record that
+// begins inside the header or the descriptors (a header length shorter than
+// the descriptor list), and one into a table whose stored record width
+// differs from its fields' (see above), with the error of EINVAL: such a
+// record is never written, so the layout and the other tools' records
+// survive. Uses no heap.
 void db_replace(DBF *d, int16_t field, const char *text);
 
 // Appends a blank record (all spaces) after the last counted record, writes
 // the raised count into the header and makes the new record current, with the
 // file position at its start. A file that ended with the mark 0x1A after its
-// last record gets the mark again after the new one. Returns 0; or -1 when the
-// record or the header cannot be written, with the file cut back to what it
-// was, the count unchanged and the current record loaded again; or -1 with
-// nothing written when the new record would begin inside the header or the
-// descriptors. A failed seek to the end of the file ends the process:
-// "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit status.
+// last record gets the mark again after the new one; bytes after the last
+// counted record that the header does not count are overwritten. A file that
+// holds fewer records than its count first gets the missing counted records
+// as blanks, in the same write as the new one, so that they read afterwards
+// as they read before; an end mark that stood at a record's start among them
+// is overwritten and written again after the new record. The bytes the
+// append overwrites and the new bytes are kept on the heap meanwhile.
+// Returns 0; or -1 with the file cut back to what it was, the header, count,
+// record buffer, record number and flags as before and the file position at
+// the current record's place: errno EINVAL with nothing written when the
+// table is not one the library writes (see db_writable), EFBIG when the count
+// or the new record's position would pass 2^31 - 1, ENOMEM when the heap has
+// no room, or errno from the read or write that failed (ENOSPC too for a
+// write that makes no progress). A failed seek to the end of the file ends the
+// process: "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit
+// status.
 int16_t db_append_blank(DBF *d);
 
+// Whether the library writes the table: 1 when an append can be written, or
+// 0 with errno EINVAL when its header's stored record width differs from its
+// fields' width (d->stored_size differs from d->head.rec_size) or its next
+// record would begin inside the header or the descriptors (a header length
+// shorter than the descriptor list). Appends to such a table fail and stores
+// into it end the process. Touches neither the handle nor the file.
+int16_t db_writable(DBF *d);
+
 // One field of a table to create.
-struct DBF_FIELD {
+typedef struct DBF_FIELD {
     const char *name;  // 1 to 10 characters: a letter, then letters, digits or "_"
     char type;         // "C", "N", "D" or "L"
     uint8_t width;     // the field's length
     uint8_t decimals;  // decimal count ("N" only; 0 elsewhere)
-};
+} DBF_FIELD;
 
 // Creates the table file `name` with the `count` fields described, never over
 // an existing file, and opens it into `d` as db_open would: an empty table,
 // both flags 1, the file position at the first record's place. The file
 // holds the dBASE III header (version byte 0x03, today's date with the year
-// counted from 1900, count 0), the descriptors, 0x0D and the end mark 0x1A.
-// Returns `d`, or null with `d->handle` -1, no buffer kept and no file left
+// counted from 1900, count 0), the descriptors, 0x0D and the end mark 0x1A;
+// the handle's buffers come from the heap as db_open's. Returns `d`, or null with `d->handle` -1, no buffer kept and no file left
 // behind: errno EINVAL for a description the dBASE III tools would not take
 // (no fields or more than 254; a name empty, longer than 10 characters, not
 // a letter followed by letters, digits and "_", or given twice in any case;
 // a type other than "C" 1 to 254 wide, "N" 1 to 19 wide with at most 15
 // decimals and, when it has decimals, room for them, the point and a digit,
 // "D" 8 wide or "L" 1 wide; decimals on a type other than "N"; a record
-// wider than 32767 bytes), EEXIST when the file exists, or the errno of the
-// creation or the write that failed.
+// wider than 32767 bytes), EEXIST when the file exists, ENOMEM when the
+// heap has no room, or errno from the creation (EACCES, ENOENT, ...) or the
+// write that failed.
 DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d);
 
 // Appends `count` records after the last counted record in a few large
@@ -174,14 +227,16 @@ DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d
 // into field k as db_replace would store it into a blank record (a null text,
 // an "M" field and a text past the last field leave it blank), and fields
 // from `per_record` on are spaces. The end mark and the uncounted part after
-// the last counted record are handled as by db_append_blank. Afterwards the
+// the last counted record, and counted records the file lacks, are handled as
+// by db_append_blank; the new bytes go out in pieces of a few MiB from the
+// heap, and the bytes the append overwrites are kept there. Afterwards the
 // last new record is current, both flags 0, the file position at its start.
 // A count of 0 appends nothing and returns 0. Returns 0; or -1 with the file
 // cut back to what it was, the header as before and the handle's count,
 // record buffer, record number and flags unchanged, the file position at the
 // current record's place: errno EINVAL for a negative count or null texts,
-// EINVAL when the new records would begin inside the header or the
-// descriptors, EFBIG when the count or a new record's position would pass
+// EINVAL with nothing written when the table is not one the library writes
+// (see db_writable), errno from the seek to the end of the file, EFBIG when the count or a new record's position would pass
 // 2^31 - 1, ENOMEM when the buffers cannot be had, or the errno of the
 // system call that failed (ENOSPC for a write that makes no progress).
 int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
@@ -197,5 +252,11 @@ int16_t db_flush(DBF *d);
 // doing nothing and returning 0. Returns 0, or -1 with errno from close (EIO,
 // ...) when closing reported an error; the handle is released either way.
 int16_t db_close(DBF *d);
+
+#undef DBF_STATIC_ASSERT
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -64,6 +64,8 @@ bool inside_layout(const DBF *d, int64_t at) {
     return at < layout_end;
 }
 
+bool width_as_stored(const DBF *d) { return d->stored_size == d->head.rec_size; }
+
 ssize_t read_at(int fd, void *buf, size_t n, int64_t at) {
     ssize_t got;
     while ((got = pread(fd, buf, n, static_cast<off_t>(at))) < 0 && errno == EINTR) {
@@ -83,14 +85,6 @@ bool write_at(int fd, const void *buf, size_t n, int64_t at) {
         }
         done += static_cast<size_t>(w);
     }
-    return true;
-}
-
-bool load_record(DBF *d, int64_t at) {
-    const auto width = static_cast<size_t>(d->head.rec_size);
-    ssize_t got = read_at(d->handle, d->record, width, at);
-    if (got < 0) return false;
-    std::memset(d->record + got, ' ', width - static_cast<size_t>(got));
     return true;
 }
 

@@ -17,6 +17,7 @@ constexpr unsigned char end_of_file_mark = 0x1A;
 constexpr int header_size = 32;
 constexpr int descriptor_size = 32;
 constexpr int descriptor_slots = 255;
+constexpr int max_record_width = 32767;  // the widest record a table may have
 
 uint16_t get_le16(const unsigned char *p);
 uint32_t get_le32(const unsigned char *p);
@@ -43,6 +44,12 @@ int64_t record_offset(const DBF *d, int64_t n);
 // written: writing it would overwrite the table's own layout.
 bool inside_layout(const DBF *d, int64_t at);
 
+// True when the stored record width is the fields' width. Other readers
+// place records by the stored width, so a table where it differs is read as
+// the fields say but never written: a record written by the fields' width
+// would land inside another as those readers see it.
+bool width_as_stored(const DBF *d);
+
 // Reads up to n bytes at offset `at` in one positioned read: a regular file
 // delivers fewer only where it ends. Returns the bytes delivered, or -1 with
 // errno set.
@@ -52,11 +59,6 @@ ssize_t read_at(int fd, void *buf, size_t n, int64_t at);
 // Returns false with errno set when the system reports an error, or with
 // ENOSPC when a write makes no progress.
 bool write_at(int fd, const void *buf, size_t n, int64_t at);
-
-// Loads the record at file offset `at` into the record buffer; bytes the file
-// does not hold read as spaces. False, with the buffer untouched, when the
-// read fails.
-bool load_record(DBF *d, int64_t at);
 
 // Fills a field's `width` bytes with `text` as a store does: a numeric text
 // stands right-justified, every other one left-justified, padded with spaces;

@@ -35,7 +35,13 @@ Layout layout_of(Table &table) {
     const int64_t in_records = std::max<int64_t>(0, std::min(l.size, l.records_end) - table.data_offset());
     l.held = static_cast<int32_t>(in_records / width);
     l.partial = in_records % width;
-    if (l.size > table.data_offset()) l.ends_with_mark = table.byte_at(l.size - 1) == end_mark;
+    if (l.size < l.records_end) {
+        // In a file cut short, a last byte past the whole records may be the mark.
+        l.ends_with_mark = l.partial > 0 && table.byte_at(l.size - 1) == end_mark;
+        if (l.ends_with_mark) --l.partial;
+    } else if (l.size > table.data_offset()) {
+        l.ends_with_mark = table.byte_at(l.size - 1) == end_mark;
+    }
     // The bytes after the records: whole uncounted records as the library reads them.
     for (int64_t at = l.records_end; at < l.size; at += width) {
         const std::string bytes = table.raw_record(static_cast<int32_t>((at - table.data_offset()) / width + 1));
@@ -149,12 +155,19 @@ int check_table(const std::string &path, bool mend) {
         for (const std::string &p : {count_problem(l), tail_problem(l, table->record_width())})
             if (!p.empty()) problems.push_back(p);
         const size_t mendable = problems.size();
+        const std::string unwritable = table->unwritable_reason();
+        if (!unwritable.empty()) problems.push_back(unwritable);
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
         const std::string deleted = deleted_problem(*table, l.held);
         if (!deleted.empty()) problems.push_back(deleted);
         for (const std::string &p : problems) report(path, p);
         if (problems.empty()) report(path, "no problems found");
         if (!mend) return problems.empty() ? done : refused;
+        if (!unwritable.empty()) {
+            // Other tools place its records by another width: what lies after them is unknown.
+            report(path, "nothing repaired: the library does not write this table");
+            return refused;
+        }
         if (mendable == 0) {
             report(path, "nothing to repair");
             return problems.empty() ? done : refused;

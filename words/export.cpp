@@ -30,6 +30,9 @@ public:
 
     // Adds one line of cells; throws TableError for a cell that TSV cannot hold.
     void line(const std::vector<std::string> &cells, const std::string &where) {
+        // A TSV line starting with "#" is a comment to the importer; the
+        // space before it is trimmed away again on import.
+        if (format_ == ListFormat::tsv && !cells.empty() && cells[0].starts_with('#')) out_ += ' ';
         for (size_t k = 0; k < cells.size(); ++k) {
             if (k > 0) out_ += format_ == ListFormat::csv ? ',' : '\t';
             if (format_ == ListFormat::csv) {

@@ -91,6 +91,7 @@ Target existing_target(const std::string &path) {
     Table table(path);
     if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
         throw TableError{path + ": not a word table: its first two fields must be character (\"C\") fields"};
+    if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
     Target target{{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}, {}};
     for (int32_t n = 1; n <= table.count(); ++n) {
         table.go_to(n);

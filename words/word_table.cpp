@@ -167,6 +167,15 @@ int64_t Table::file_size() const {
     return st.st_size;
 }
 
+std::string Table::unwritable_reason() const {
+    if (db_writable(d_.get()) == 1) return "";
+    if (d_->stored_size != d_->head.rec_size)
+        return "the header stores a record width of " + std::to_string(d_->stored_size) + " bytes, its fields make " +
+               std::to_string(d_->head.rec_size) + ": other tools place its records by the stored width, so the "
+               "library does not write it";
+    return "its records would begin inside the header or the descriptors, so the library does not write it";
+}
+
 void Table::go_to(int32_t n) {
     errno = 0;
     if (db_goto(d_.get(), n) < 0)

@@ -49,6 +49,8 @@ public:
     int record_width() const { return d_->head.rec_size; }
     int64_t data_offset() const { return d_->head.data_off; }
     int64_t file_size() const;
+    // Why the library would not write the table, or the empty text when it would.
+    std::string unwritable_reason() const;
 
     // Makes record n current; throws TableError when it cannot be read.
     void go_to(int32_t n);

@@ -92,6 +92,18 @@ Rows dbfdump_rows(const std::string &table) {
     return live;
 }
 
+// A cell of ogr2ogr's CSV: it quotes a text holding a comma or a quote
+// (doubling the quotes inside) even when the separator is a tab.
+std::string gdal_cell(const std::string &cell) {
+    if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return cell;
+    std::string text;
+    for (size_t i = 1; i + 1 < cell.size(); ++i) {
+        text.push_back(cell[i]);
+        if (cell[i] == '"') ++i;  // the second of a doubled quote
+    }
+    return text;
+}
+
 // ogr2ogr turns the table into tab-separated CSV on standard output; an
 // empty SHAPE_ENCODING hands the bytes over unrecoded.
 Rows gdal_rows(const std::string &table) {
@@ -100,7 +112,10 @@ Rows gdal_rows(const std::string &table) {
     std::vector<std::string> lines = lines_of(csv);
     if (lines.empty()) throw std::runtime_error("ogr2ogr printed no header line for " + table);
     Rows rows;
-    for (size_t i = 1; i < lines.size(); ++i) rows.push_back(split(lines[i], '\t'));
+    for (size_t i = 1; i < lines.size(); ++i) {
+        rows.emplace_back();
+        for (const std::string &cell : split(lines[i], '\t')) rows.back().push_back(gdal_cell(cell));
+    }
     return rows;
 }
 

@@ -1,5 +1,6 @@
 // Tests of creating a table: the bytes of the new file, the handle it opens,
 // the descriptions refused with no file left behind, and closing a table.
+#include "c_calls.h"
 #include "table_fixture.h"
 
 #include <cerrno>
@@ -177,5 +178,7 @@ TEST_F(CreateTest, FlushReportsAFileThatCannotBeFlushed) {
     EXPECT_EQ(db_flush(&d), -1);
     EXPECT_EQ(errno, EINVAL);  // a pipe cannot be flushed to a disk
 }
+
+TEST_F(CreateTest, EveryCallWorksFromC) { EXPECT_EQ(dbf_calls_from_c(path.c_str()), 0); }
 
 }  // namespace

@@ -33,19 +33,20 @@ constexpr uint32_t native_arch = 0;
 #define SKIP_WITHOUT_WRITE_FILTER() \
     if (native_arch == 0) GTEST_SKIP() << "no seccomp architecture known for this machine"
 
-// Makes every pwrite at file offset `at` fail with `error`, or, for an error
-// of 0, return 0 as a write that stores nothing does. The kernel keeps the
-// filter for the rest of the process: call it in a child only.
-bool fail_writes_at(int64_t at, int error) {
+// Makes every call of system call `nr` whose argument `arg` is the file
+// offset `at` fail with `error`, or, for an error of 0, return 0 (as a write
+// that stores nothing does). The kernel keeps the filter for the rest of the
+// process: call it in a child only.
+bool fail_calls_at(uint32_t nr, size_t arg, int64_t at, int error) {
     const auto low = static_cast<uint32_t>(at);
     const auto high = static_cast<uint32_t>(static_cast<uint64_t>(at) >> 32);
-    const auto offset_arg = static_cast<uint32_t>(offsetof(seccomp_data, args[3]));
+    const auto offset_arg = static_cast<uint32_t>(offsetof(seccomp_data, args) + arg * sizeof(uint64_t));
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, arch))),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native_arch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, nr))),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(__NR_pwrite64), 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset_arg),  // the offset's low half on a little-endian machine
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, low, 1, 0),
@@ -58,6 +59,9 @@ bool fail_writes_at(int64_t at, int error) {
     const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
+
+bool fail_writes_at(int64_t at, int error) { return fail_calls_at(__NR_pwrite64, 3, at, error); }
+bool fail_seeks_to(int64_t at, int error) { return fail_calls_at(__NR_lseek, 1, at, error); }
 
 // Lets this process write no byte at or past `limit`: writes there fail with
 // EFBIG, and a write that reaches past it stores only the bytes before it.
@@ -154,6 +158,28 @@ TEST_F(FaultTest, AMoveThatCannotReadChangesNothing) {
     EXPECT_EQ(current(), word_record(3));
     EXPECT_EQ(db_bof(&d), 0);
     EXPECT_EQ(db_eof(&d), 1);
+}
+
+// A move whose seek fails after its read has succeeded: the handle keeps the
+// record, number, flags and file position it had.
+TEST_F(FaultTest, AMoveWhoseSeekFailsChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(db_skip(&d, 100), -1);  // sets eof
+    const auto state = [this] {
+        return "record " + std::to_string(d.recnum) + (current() == word_record(d.recnum) ? " as stored" : " other") +
+               ", bof " + std::to_string(db_bof(&d)) + ", eof " + std::to_string(db_eof(&d)) + " at " +
+               std::to_string(position());
+    };
+    const std::string unchanged = state();
+    EXPECT_EXIT(
+        {
+            if (!fail_seeks_to(word_offset(5), EIO)) std::_Exit(2);
+            const int32_t moved = db_goto(&d, 5);
+            const int32_t skipped = db_skip(&d, 2);
+            std::fprintf(stderr, "%d %d %s\n", moved, skipped, state().c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Eq("-1 -1 " + unchanged + "\n"));
 }
 
 struct LimitCase {

@@ -137,7 +137,7 @@ TEST_F(GetdTest, PlacesEveryFieldByItsLengthByte) {
                                        {"QTY", 'N', 3}},
                             .records = {record(widths, {"202401", "y", "memo", "xxxxx", "low", "", "  7"})}}));
     const std::pair<int16_t, std::string> cases[] = {{0, "202401"}, {1, "T"}, {2, ""},   {3, ""},
-                                                     {4, ""},       {5, ""},  {6, "  7"}};
+                                                     {4, ""},       {5, "F"}, {6, "  7"}};
     for (const auto &[field, text] : cases) {
         SCOPED_TRACE(field);
         EXPECT_EQ(std::string(db_getd(&d, field)), text);

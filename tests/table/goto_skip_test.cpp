@@ -185,7 +185,8 @@ TEST_F(ShortFileTest, RecordsPastTheLargestOffsetAreRefused) {
         EXPECT_EQ(d.recnum, 2);
         EXPECT_EQ(current(), word_record(2));
         EXPECT_EQ(position(), word_offset(2));
-        EXPECT_EQ(db_eof(&d), 0);
+        EXPECT_EQ(db_eof(&d), 1);  // such a record ends a walk as the end of the table does
+        EXPECT_EQ(db_bof(&d), 0);
     }
 }
 

@@ -177,7 +177,7 @@ TEST_F(ReplaceEdgeTest, AStoreTouchesExactlyTheBytesThatReadingTakes) {
                  {3, 14, "abc", "abc  ", ""},
                  {4, 19, std::string(300, 'w'), std::string(260, 'w'), std::string(255, 'w')},
                  {5, 279, "7", "  7", "  7"},
-                 {6, 282, "T", "", ""}};
+                 {6, 282, "T", "", "F"}};
     std::string expected = file();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.field);

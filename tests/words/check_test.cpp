@@ -1,0 +1,135 @@
+// `words check` and `--repair` on the damaged tables that kills, full disks
+// and other tools leave: counts above the records held, uncounted tails,
+// a misplaced or missing end mark, deleted records, fields the trainer
+// cannot use. The repair is compared byte for byte with the sound table.
+#include "table_file.h"
+#include "words_run.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace words_run;
+using testing_tables::read_file;
+using testing_tables::record;
+using testing_tables::ScratchDir;
+using testing_tables::TableSpec;
+
+namespace {
+
+const std::vector<int> widths{24, 24};
+const std::string first = record(widths, {"APPLE", "POMME"});
+const std::string second = record(widths, {"HELLO", "BONJOUR"});
+const std::string blank = record(widths, {});
+
+TableSpec words_spec(std::vector<std::string> records, bool mark, std::optional<int32_t> count = std::nullopt) {
+    TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, std::move(records), mark};
+    spec.count = count;
+    return spec;
+}
+
+struct CheckCase {
+    const char *name;
+    TableSpec table;
+    std::string report;               // what check prints, every line prefixed "t.d: "
+    std::string repairs;              // what --repair adds
+    std::optional<TableSpec> mended;  // the table after --repair; unset: unchanged
+    int status_after_repair;
+};
+
+std::string prefixed(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &l : lines) out += "t.d: " + l + "\n";
+    return out;
+}
+
+const std::vector<CheckCase> cases{
+    {"sound_with_mark", words_spec({first}, true), prefixed({"no problems found"}), prefixed({"nothing to repair"}), {}, 0},
+    {"sound_without_mark", words_spec({first}, false), prefixed({"no problems found"}), prefixed({"nothing to repair"}), {}, 0},
+    {"count_above_records_held", words_spec({first, second}, true, 4),
+     prefixed({"the header counts 4 records, the file holds 2"}),
+     prefixed({"repaired: record count lowered from 4 to 2", "repaired: the end mark 0x1A right after the last record"}),
+     words_spec({first, second}, true), 0},
+    {"counted_record_partly_held_with_text", words_spec({first, second.substr(0, 10)}, false, 2),
+     prefixed({"the header counts 2 records, the file holds 1 and 10 bytes of the next"}),
+     prefixed({"repaired: filled record 2 with spaces to its full width"}),
+     words_spec({first, record(widths, {"HELLO"})}, false), 0},
+    {"uncounted_blank_with_the_mark_after_it", words_spec({first, blank}, true, 1),
+     prefixed({"50 bytes after the last counted record (an uncounted blank record); the end mark 0x1A ends the file, "
+               "not the records"}),
+     prefixed({"repaired: dropped the 50 bytes after the last counted record",
+               "repaired: the end mark 0x1A right after the last record"}),
+     words_spec({first}, true), 0},
+    {"mark_then_a_partly_written_record", words_spec({first, "\x1a" + blank.substr(0, 20)}, true, 1),
+     prefixed({"22 bytes after the last counted record (a partly written record); the end mark 0x1A is right after "
+               "the records"}),
+     prefixed({"repaired: dropped the 22 bytes after the last counted record",
+               "repaired: the end mark 0x1A right after the last record"}),
+     words_spec({first}, true), 0},
+    {"uncounted_record_without_mark", words_spec({first, second}, false, 1),
+     prefixed({"49 bytes after the last counted record (an uncounted record); no end mark 0x1A after the records"}),
+     prefixed({"repaired: dropped the 49 bytes after the last counted record"}), words_spec({first}, false), 0},
+    {"stored_record_width_differs_from_the_fields", [] {
+         TableSpec spec = words_spec({first, blank}, true, 1);
+         spec.stored_width = 60;
+         return spec;
+     }(),
+     prefixed({"50 bytes after the last counted record (an uncounted blank record); the end mark 0x1A ends the file, "
+               "not the records",
+               "the header stores a record width of 60 bytes, its fields make 49: other tools place its records by "
+               "the stored width, so the library does not write it"}),
+     prefixed({"nothing repaired: the library does not write this table"}), {}, 1},
+    {"narrow_and_numeric_fields_and_deleted_records",
+     TableSpec{{{"WORD", 'C', 10}, {"MEANING", 'N', 5}}, {record({10, 5}, {"A", "1"}, '*'), record({10, 5}, {"B", "2"})}, true},
+     prefixed({"field WORD is 10 bytes wide: typed texts longer than that are cut",
+               "field MEANING is of type N: the trainer needs a character (\"C\") field",
+               "1 records marked deleted (the trainer shows them): 1"}),
+     prefixed({"nothing to repair"}), {}, 1},
+};
+
+class Check : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, ReportsAndRepairs) {
+    const CheckCase &c = GetParam();
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", c.table);
+    const std::string before = read_file(dir / "t.d");
+    const bool sound = c.report == prefixed({"no problems found"});
+
+    const interop::RunResult checked = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(checked.out, c.report);
+    EXPECT_EQ(checked.err, "");
+    EXPECT_EQ(checked.status, sound ? 0 : 1);
+    EXPECT_EQ(read_file(dir / "t.d"), before) << "check alone changed the table";
+
+    const interop::RunResult repaired = run_words(dir.path(), {"check", "--repair", "t.d"});
+    EXPECT_EQ(repaired.out, c.report + c.repairs);
+    EXPECT_EQ(repaired.err, "");
+    EXPECT_EQ(repaired.status, c.status_after_repair);
+    EXPECT_EQ(read_file(dir / "t.d"), c.mended ? testing_tables::table_bytes(*c.mended) : before);
+    if (c.mended) {
+        EXPECT_EQ(run_words(dir.path(), {"check", "t.d"}).out, prefixed({"no problems found"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, Check, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<CheckCase> &c) { return std::string(c.param.name); });
+
+TEST(Check, RepairKeepsThePermissions) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", words_spec({first, blank}, true, 1));
+    std::filesystem::permissions(dir / "t.d", std::filesystem::perms(0640));
+    ASSERT_EQ(run_words(dir.path(), {"check", "--repair", "t.d"}).status, 0);
+    EXPECT_EQ(std::filesystem::status(dir / "t.d").permissions(), std::filesystem::perms(0640));
+}
+
+TEST(Info, ShowsCountFieldsWidthDateSizeAndMark) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", words_spec({first}, true));
+    const interop::RunResult r = run_words(dir.path(), {"info", "t.d"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "table t.d\nrecords 1\nfields 2\n  WORD C 24\n  MEANING C 24\nrecord width 49\n"
+                     "header date 2022-12-22\nfile size 147 bytes\nends with the end mark 0x1A yes\n");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// An import that cannot finish leaves the table exactly as it was: killed
+// with SIGKILL at random moments, and run out of room on a full file system
+// (a small tmpfs, when the tests may mount one) or under a file size limit.
+#include "console_program.h"
+#include "table_file.h"
+#include "words_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace words_run;
+using testing_tables::read_file;
+using testing_tables::ScratchDir;
+
+namespace {
+
+std::string numbered_list(int words) {
+    std::string list;
+    for (int i = 0; i < words; ++i) list += "word" + std::to_string(i) + "\tmeaning " + std::to_string(i) + "\n";
+    return list;
+}
+
+// Starts `words ARGS...` in `folder` on pipes, its messages with its output,
+// after `limit` (if any) has been put on the size of the files it writes.
+std::unique_ptr<console_program::ConsoleProgram> start_words(const std::filesystem::path &folder,
+                                                             std::vector<std::string> args, rlim_t limit = 0) {
+    const std::string where = folder;
+    return std::make_unique<console_program::ConsoleProgram>(
+        folder, console_program::Console::pipes,
+        console_program::Launch{WORDS_PROGRAM, [where, args, limit] {
+                                    if (limit != 0) {
+                                        const rlimit size{limit, limit};
+                                        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+                                        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+                                    }
+                                    if (chdir(where.c_str()) != 0 || dup2(STDOUT_FILENO, STDERR_FILENO) < 0) _exit(126);
+                                    std::vector<char *> argv{const_cast<char *>("words")};
+                                    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+                                    argv.push_back(nullptr);
+                                    execv(WORDS_PROGRAM, argv.data());
+                                    _exit(127);
+                                }});
+}
+
+std::vector<std::string> files_in(const std::filesystem::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Import, KilledPartWayLeavesTheTableAsBeforeOrFullyImported) {
+    ScratchDir dir;
+    ASSERT_EQ(run_words(dir.path(), {"new", "--starter", "t.d"}).status, 0);
+    write_list(dir.path(), "l.tsv", numbered_list(300000));
+    const std::string before = read_file(dir / "t.d");
+
+    // How long a whole import takes here; the kills land within that time.
+    std::filesystem::copy_file(dir / "t.d", dir / "whole.d");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_words(dir.path(), {"import", "l.tsv", "whole.d"}).status, 0);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const std::string imported = read_file(dir / "whole.d");
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int64_t> moment(0, whole.count());
+    int cut_short = 0;
+    for (int round = 0; round < 8; ++round) {
+        const auto delay = std::chrono::microseconds(moment(random));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ", kill after " +
+                     std::to_string(delay.count()) + " us");
+        auto words = start_words(dir.path(), {"import", "l.tsv", "t.d"});
+        std::this_thread::sleep_for(delay);
+        words->kill_now();
+        const std::string after = read_file(dir / "t.d");
+        ASSERT_TRUE(after == before || after == imported) << "the table is neither as before nor fully imported";
+        if (after == before) {
+            ++cut_short;
+        } else {
+            testing_tables::write_file(dir / "t.d", before);  // the next round kills an import again
+        }
+    }
+    EXPECT_GT(cut_short, 0) << "no kill landed before the import ended";
+    // What a killed import left beside the table is no table: a new import goes on as usual.
+    const interop::RunResult next = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(read_file(dir / "t.d"), imported);
+}
+
+// A failed import leaves the table and the folder as they were, and says why.
+void expect_refused_for_room(console_program::ConsoleProgram &words, const std::filesystem::path &folder,
+                             const std::string &before, const std::vector<std::string> &files, const char *reason) {
+    EXPECT_EQ(words.exit_status(), 1);
+    EXPECT_NE(words.output().find(reason), std::string::npos) << words.output();
+    EXPECT_EQ(words.output().find("added"), std::string::npos) << words.output();
+    EXPECT_EQ(read_file(folder / "t.d"), before);
+    EXPECT_EQ(files_in(folder), files);
+}
+
+TEST(Import, UnderAFileSizeLimitFailsAndLeavesTheTable) {
+    ScratchDir dir;
+    ASSERT_EQ(run_words(dir.path(), {"new", "--starter", "t.d"}).status, 0);
+    write_list(dir.path(), "l.tsv", numbered_list(20000));
+    const std::string before = read_file(dir / "t.d");
+    auto words = start_words(dir.path(), {"import", "l.tsv", "t.d"}, 256 * 1024);
+    expect_refused_for_room(*words, dir.path(), before, {"l.tsv", "t.d"}, "File too large");
+}
+
+TEST(Import, OnAFullFileSystemFailsAndLeavesTheTable) {
+    ScratchDir dir;
+    const std::filesystem::path disk = dir / "disk";
+    std::filesystem::create_directory(disk);
+    if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=192k") != 0)
+        GTEST_SKIP() << "a small tmpfs needs root; the file size limit test stands in";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    ASSERT_EQ(run_words(disk, {"new", "--starter", "t.d"}).status, 0);
+    write_list(dir.path(), "l.tsv", numbered_list(20000));
+    const std::string before = read_file(disk / "t.d");
+    auto words = start_words(disk, {"import", (dir / "l.tsv").string(), "t.d"});
+    expect_refused_for_room(*words, disk, before, {"t.d"}, "No space left on device");
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// `words import` run for real: a list with every kind of bad line refused
+// whole, texts cut at whole characters, duplicates, headers and marks of
+// spreadsheets, and tables other tools wrote, whose layout must survive.
+#include "table_file.h"
+#include "words_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace words_run;
+using testing_tables::read_file;
+using testing_tables::ScratchDir;
+using Records = std::vector<std::vector<std::string>>;
+
+namespace {
+
+const std::vector<int> word_widths{24, 24};
+
+testing_tables::TableSpec word_table(const std::vector<std::vector<std::string>> &words, bool end_mark = true) {
+    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}};
+    for (const auto &w : words) spec.records.push_back(testing_tables::record(word_widths, w));
+    spec.end_mark = end_mark;
+    return spec;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = text.find('\n', pos);
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> folder_entries(const std::filesystem::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Import, RefusesAListWithBadLinesNamingEveryOneAndLeavesTheTableAsItWas) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"HOUSE", "MAISON"}}));
+    const std::string before = read_file(dir / "t.d");
+    write_list(dir.path(), "bad.csv",
+               "word,meaning\n"
+               "tree,arbre\n"
+               "abcdefghijklmnopqrstuvwxy,too long\n"
+               "tab,\"a\tb\"\n"
+               "\"two\nlines\",x\n"
+               "lonely\n"
+               ",no word\n"
+               "a,b,c\n"
+               "bell,\"ring\x07\"\n"
+               "\"open,quote\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "bad.csv", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines_of(r.err), (std::vector<std::string>{
+                                   "words: bad.csv:3: word longer than 24 bytes: \"abcdefghijklmnopqrstuvwxy\"",
+                                   "words: bad.csv:4: a tab in the meaning: \"a\\tb\"",
+                                   "words: bad.csv:5: a line break in the word: \"two\\nlines\"",
+                                   "words: bad.csv:7: no meaning: \"lonely\"",
+                                   "words: bad.csv:8: an empty word: \",no word\"",
+                                   "words: bad.csv:9: more than two cells: \"a,b,c\"",
+                                   "words: bad.csv:10: a control character in the meaning: \"ring\\x07\"",
+                                   "words: bad.csv:11: a quote left open: \"\\\"open,quote\"",
+                                   "words: bad.csv: 8 bad lines; nothing imported into t.d",
+                               }));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "t.d"), before) << "the table changed";
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"bad.csv", "t.d"}));
+}
+
+TEST(Import, RefusedListCreatesNoTable) {
+    ScratchDir dir;
+    write_list(dir.path(), "bad.tsv", "word\n");
+    EXPECT_EQ(run_words(dir.path(), {"import", "bad.tsv"}).status, 1);
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"bad.tsv"}));
+}
+
+// Texts of 2-, 3- and 4-byte characters one byte too long for the field,
+// and one whose cut falls inside a character.
+TEST(Import, CutKeepsWholeCharactersAndWarnsOncePerText) {
+    ScratchDir dir;
+    const std::string e2 = "\xc3\xa9", E2 = "\xc3\x89", euro = "\xe2\x82\xac", smile = "\xf0\x9f\x98\x80";
+    auto times = [](const std::string &s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    write_list(dir.path(), "long.tsv",
+               times(e2, 13) + "\t" + times(euro, 9) + "\n" + "a" + times(e2, 12) + "\t" + times(smile, 7) + "\n");
+    const interop::RunResult refused = run_words(dir.path(), {"import", "long.tsv", "t.d"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(lines_of(refused.err).size(), 5u) << refused.err;
+
+    const interop::RunResult r = run_words(dir.path(), {"import", "--cut", "long.tsv", "t.d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "added 2 words to t.d (0 already there)\n");
+    const std::vector<std::string> warnings = lines_of(r.err);
+    ASSERT_EQ(warnings.size(), 4u) << r.err;
+    EXPECT_EQ(warnings[0], "words: long.tsv:1: word longer than 24 bytes, cut to \"" + times(E2, 12) + "\": \"" +
+                               times(e2, 13) + "\"");
+    EXPECT_EQ(read_records(dir / "t.d"),
+              (Records{{times(E2, 12), times(euro, 8)}, {"A" + times(E2, 11), times(smile, 6)}}));
+}
+
+TEST(Import, SkipsAndCountsPairsAlreadyThereOrEarlierInTheList) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"HOUSE", "MAISON"}, {"ice", "glace"}}));
+    write_list(dir.path(), "l.tsv", "house\tmaison\ntree\tarbre\n  TREE \tarbre\ntree\tbois\nIce\tGlace\nto run\tcourir vite\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "added 3 words to t.d (3 already there)\n");
+    EXPECT_EQ(read_records(dir / "t.d"), (Records{{"HOUSE", "MAISON"},
+                                                  {"ice", "glace"},
+                                                  {"TREE", "ARBRE"},
+                                                  {"TREE", "BOIS"},
+                                                  {"TO RUN", "COURIR VITE"}}));
+    const interop::RunResult again = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    EXPECT_EQ(again.out, "added 0 words to t.d (6 already there)\n");
+}
+
+TEST(Import, SpreadsheetCsvWithMarkHeaderAndCrlfIntoANewTable) {
+    ScratchDir dir;
+    write_list(dir.path(), "sheet.csv", "\xEF\xBB\xBFWord,Meaning\r\n\"to run, fast\",\"\"\"quick\"\"\"\r\nice cream,glace\r\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "sheet.csv", "new.d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "added 2 words to new.d (0 already there)\n");
+    EXPECT_EQ(read_records(dir / "new.d"), (Records{{"TO RUN, FAST", "\"QUICK\""}, {"ICE CREAM", "GLACE"}}));
+    // The list's format follows the flag over the name.
+    write_list(dir.path(), "tabs.csv", "a,b\tc\n");
+    const interop::RunResult tsv = run_words(dir.path(), {"import", "--tsv", "tabs.csv", "new.d"});
+    EXPECT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_EQ(read_records(dir / "new.d").back(), (std::vector<std::string>{"A,B", "C"}));
+}
+
+TEST(Import, FromStandardInputIntoTheDefaultTable) {
+    ScratchDir dir;
+    ASSERT_EQ(run_words(dir.path(), {"new"}).status, 0);
+    const interop::RunResult r = run_words(dir.path(), {"import", "-"}, "sun\tsoleil\nmoon\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "words: (standard input):2: no meaning: \"moon\"\n"
+                     "words: (standard input): 1 bad lines; nothing imported into data.d\n");
+    const interop::RunResult good = run_words(dir.path(), {"import", "-"}, "sun\tsoleil\n");
+    EXPECT_EQ(good.out, "added 1 words to data.d (0 already there)\n");
+    EXPECT_EQ(read_records(dir / "data.d"), (Records{{"SUN", "SOLEIL"}}));
+}
+
+TEST(Import, KeepsTheTablesPermissions) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({}));
+    std::filesystem::permissions(dir / "t.d", std::filesystem::perms(0604));
+    write_list(dir.path(), "l.tsv", "a\tb\n");
+    ASSERT_EQ(run_words(dir.path(), {"import", "l.tsv", "t.d"}).status, 0);
+    EXPECT_EQ(std::filesystem::status(dir / "t.d").permissions(), std::filesystem::perms(0604));
+}
+
+// The bytes up to the first record, the record count (bytes 4-7) left out.
+std::string header_without_count(const std::string &bytes, size_t data_off) {
+    return bytes.substr(0, 4) + bytes.substr(8, data_off - 8);
+}
+
+size_t data_offset(const std::string &bytes) {
+    return static_cast<unsigned char>(bytes[8]) | static_cast<size_t>(static_cast<unsigned char>(bytes[9])) << 8;
+}
+
+// Tables shapelib, GDAL and XBase.pm wrote (with and without the end mark,
+// empty, with fields of 254 and 300 bytes): the new words go into the first
+// two fields; header, descriptors, old records and end mark stay.
+TEST(Import, IntoTablesOtherToolsWroteKeepsTheirLayout) {
+    for (const char *fixture : {"empty2c_shapelib.dbf", "vocab10_shapelib.dbf", "vocab10_noeof_gdal.dbf", "wide_perl.dbf"}) {
+        SCOPED_TRACE(fixture);
+        ScratchDir dir;
+        const std::filesystem::path table = dir / "t.dbf";
+        std::filesystem::copy_file(std::filesystem::path(FIXTURES_DIR) / fixture, table);
+        const std::string before = read_file(table);
+        const Records old_records = read_records(table);
+        write_list(dir.path(), "l.tsv", "neu\tnew\n\xc3\xa9t\xc3\xa9\tsummer\n");
+        const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.dbf"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string after = read_file(table);
+        const size_t data_off = data_offset(before);
+        EXPECT_EQ(header_without_count(after, data_off), header_without_count(before, data_off));
+        const bool marked = before.back() == '\x1a';
+        const size_t records_end = before.size() - (marked ? 1 : 0);
+        EXPECT_EQ(after.substr(data_off, records_end - data_off), before.substr(data_off, records_end - data_off));
+        EXPECT_EQ(after.back() == '\x1a', marked);
+        Records expected = old_records;
+        const size_t fields = expected.empty() ? read_records(table)[0].size() : expected[0].size();
+        for (const std::vector<std::string> &w : {std::vector<std::string>{"NEU", "NEW"}, {"\xc3\x89T\xc3\x89", "SUMMER"}}) {
+            std::vector<std::string> record = w;
+            record.resize(fields);
+            expected.push_back(record);
+        }
+        EXPECT_EQ(read_records(table), expected);
+    }
+}
+
+TEST(Import, RefusesATableWhoseFirstTwoFieldsAreNotCharacterFields) {
+    for (const char *fixture : {"mixed_pydbf.dbf", "logical_libshp.dbf", "memo_pydbf.dbf"}) {
+        SCOPED_TRACE(fixture);
+        ScratchDir dir;
+        std::filesystem::copy_file(std::filesystem::path(FIXTURES_DIR) / fixture, dir / "t.dbf");
+        const std::string before = read_file(dir / "t.dbf");
+        write_list(dir.path(), "l.tsv", "a\tb\n");
+        const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.dbf"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "words: t.dbf: not a word table: its first two fields must be character (\"C\") fields\n");
+        EXPECT_EQ(read_file(dir / "t.dbf"), before);
+    }
+}
+
+TEST(Import, RefusesATableTheLibraryWouldNotWrite) {
+    ScratchDir dir;
+    testing_tables::TableSpec spec = word_table({{"A", "B"}});
+    spec.stored_width = 60;
+    testing_tables::write_table(dir / "t.d", spec);
+    const std::string before = read_file(dir / "t.d");
+    write_list(dir.path(), "l.tsv", "c\td\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "words: t.d: the header stores a record width of 60 bytes, its fields make 49: other tools "
+                     "place its records by the stored width, so the library does not write it\n");
+    EXPECT_EQ(read_file(dir / "t.d"), before);
+}
+
+TEST(Import, NamesAListOrTableItCannotOpen) {
+    ScratchDir dir;
+    const interop::RunResult no_list = run_words(dir.path(), {"import", "missing.tsv"});
+    EXPECT_EQ(no_list.status, 1);
+    EXPECT_EQ(no_list.err, "words: missing.tsv: cannot read: No such file or directory\n");
+    testing_tables::write_file(dir / "junk.d", "not a table");
+    write_list(dir.path(), "l.tsv", "a\tb\n");
+    const interop::RunResult junk = run_words(dir.path(), {"import", "l.tsv", "junk.d"});
+    EXPECT_EQ(junk.status, 1);
+    EXPECT_TRUE(junk.err.starts_with("words: junk.d: cannot open as a table: ")) << junk.err;
+    EXPECT_EQ(read_file(dir / "junk.d"), "not a table");
+}
+
+}  // namespace

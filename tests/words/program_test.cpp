@@ -1,0 +1,104 @@
+// The program's face: help, version, usage errors and their status, `new`,
+// and the progress line that only a terminal gets.
+#include "console_program.h"
+#include "table_file.h"
+#include "words_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+using namespace words_run;
+using testing_tables::read_file;
+using testing_tables::ScratchDir;
+
+namespace {
+
+TEST(Program, HelpVersionAndHelpForACommand) {
+    ScratchDir dir;
+    const interop::RunResult help = run_words(dir.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char *command : {"words new", "words import", "words export", "words check", "words info", "words help"})
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    const interop::RunResult version = run_words(dir.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "words " PROJECT_VERSION_TEXT "\n");
+    const interop::RunResult import_help = run_words(dir.path(), {"help", "import"});
+    EXPECT_EQ(import_help.status, 0);
+    EXPECT_TRUE(import_help.out.starts_with("Usage: words import [--csv | --tsv] [--cut] LIST [TABLE]\n")) << import_help.out;
+}
+
+TEST(Program, UsageErrorsExitWithTwoAndTouchNothing) {
+    const std::vector<std::vector<std::string>> wrong{
+        {}, {"frobnicate"}, {"import"}, {"import", "--bogus", "l.tsv"}, {"import", "--csv", "--tsv", "l.tsv"},
+        {"new", "a.d", "b.d"}, {"export", "--cut"}, {"help"}, {"help", "nothing"}, {"check", "--starter"}};
+    for (const auto &args : wrong) {
+        ScratchDir dir;
+        const interop::RunResult r = run_words(dir.path(), args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_TRUE(r.err.starts_with("words: ")) << r.err;
+        EXPECT_NE(r.err.find("try 'words --help'"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << testing::PrintToString(args);
+    }
+}
+
+TEST(New, StarterTableHoldsTheListsWordsAndNewRefusesATableThatExists) {
+    ScratchDir dir;
+    ASSERT_EQ(run_words(dir.path(), {"new", "--starter"}).status, 0);
+    std::vector<std::vector<std::string>> expected;
+    std::ifstream list(WORD_LIST);
+    std::string word, meaning, line;
+    while (std::getline(list, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream(line) >> word >> meaning;
+        expected.push_back({word, meaning});
+    }
+    EXPECT_EQ(read_records(dir / "data.d"), expected);
+
+    const std::string before = read_file(dir / "data.d");
+    const interop::RunResult again = run_words(dir.path(), {"new"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "words: data.d: exists already; nothing changed\n");
+    EXPECT_EQ(read_file(dir / "data.d"), before);
+
+    ASSERT_EQ(run_words(dir.path(), {"new", "empty.d"}).status, 0);
+    EXPECT_TRUE(read_records(dir / "empty.d").empty());
+    EXPECT_EQ(run_words(dir.path(), {"check", "empty.d"}).out, "empty.d: no problems found\n");
+}
+
+std::string numbered_list(int words) {
+    std::string list;
+    for (int i = 0; i < words; ++i) list += "w" + std::to_string(i) + "\tm" + std::to_string(i) + "\n";
+    return list;
+}
+
+TEST(Import, ShowsProgressOnATerminalForLongListsOnly) {
+    ScratchDir dir;
+    write_list(dir.path(), "big.tsv", numbered_list(150000));
+    const std::string folder = dir.path();
+    console_program::ConsoleProgram on_terminal(dir.path(), console_program::Console::terminal,
+                                                {WORDS_PROGRAM, [folder] {
+                                                     if (chdir(folder.c_str()) != 0) _exit(126);
+                                                     execl(WORDS_PROGRAM, "words", "import", "big.tsv", "t.d", nullptr);
+                                                 }});
+    EXPECT_TRUE(on_terminal.expect("\rwords: big.tsv into t.d: line 65536 of 150000"));
+    EXPECT_TRUE(on_terminal.expect("words written 150000 of 150000"));
+    EXPECT_TRUE(on_terminal.expect("added 150000 words to t.d (0 already there)"));
+    EXPECT_EQ(on_terminal.exit_status(), 0);
+
+    const interop::RunResult on_pipes = run_words(dir.path(), {"import", "big.tsv", "u.d"});
+    EXPECT_EQ(on_pipes.status, 0);
+    EXPECT_EQ(on_pipes.err, "");
+    write_list(dir.path(), "short.tsv", numbered_list(1000));
+    console_program::ConsoleProgram short_list(dir.path(), console_program::Console::terminal,
+                                               {WORDS_PROGRAM, [folder] {
+                                                    if (chdir(folder.c_str()) != 0) _exit(126);
+                                                    execl(WORDS_PROGRAM, "words", "import", "short.tsv", "v.d", nullptr);
+                                                }});
+    EXPECT_EQ(short_list.exit_status(), 0);
+    EXPECT_NE(short_list.output().find("added 1000 words to v.d (0 already there)"), std::string::npos);
+    EXPECT_EQ(short_list.output().find("words:"), std::string::npos) << short_list.output();
+}
+
+}  // namespace

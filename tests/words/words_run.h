@@ -1,0 +1,28 @@
+// The real `words` program run on files in a scratch folder, for the tests
+// of the program and for the interoperation tests that read what it wrote.
+#ifndef TESTS_WORDS_WORDS_RUN_H
+#define TESTS_WORDS_WORDS_RUN_H
+
+#include "peers.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace words_run {
+
+// Runs `words ARGS...` in `folder`, `input` on its standard input.
+interop::RunResult run_words(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                             const std::string &input = "");
+
+// A list file in `folder` with the given bytes; its path.
+std::filesystem::path write_list(const std::filesystem::path &folder, const std::string &name,
+                                 const std::string &bytes);
+
+// The field texts of every record, read by the table library, trailing
+// spaces dropped: [record][field].
+std::vector<std::vector<std::string>> read_records(const std::filesystem::path &table);
+
+}  // namespace words_run
+
+#endif
