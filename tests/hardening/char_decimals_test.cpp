@@ -2,10 +2,7 @@
 // length in the decimal byte) and a spreadsheet program's converted numeric
 // column (C8.2, eight bytes wide) look alike in the descriptor; the stored
 // record width decides which one a table holds.
-#include "dbf.h"
-#include "table_file.h"
-
-#include <gtest/gtest.h>
+#include "hardening_fixture.h"
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +11,7 @@
 #include <vector>
 
 using namespace testing_tables;
+using hardening::TableCase;
 
 namespace {
 
@@ -27,7 +25,7 @@ struct WidthCase {
 
 void PrintTo(const WidthCase &c, std::ostream *os) { *os << c.name; }
 
-class CharDecimals : public ::testing::TestWithParam<WidthCase> {};
+class CharDecimals : public TableCase, public ::testing::WithParamInterface<WidthCase> {};
 
 const std::vector<FieldSpec> price_table = {{"WORD", 'C', 8, 2}, {"QTY", 'N', 5}, {"NAME", 'C', 10}};
 
@@ -45,9 +43,7 @@ const WidthCase width_cases[] = {
 
 TEST_P(CharDecimals, PlacesFieldsByTheStoredWidth) {
     const WidthCase &c = GetParam();
-    ScratchDir dir;
     write_table(dir / "t.dbf", {.fields = c.fields, .stored_width = c.stored_width});
-    static DBF d;
     ASSERT_EQ(db_open((dir / "t.dbf").c_str(), &d), &d);
 
     EXPECT_EQ(d.head.rec_size, c.rec_size);
@@ -59,8 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Widths, CharDecimals, ::testing::ValuesIn(width_cases),
 
 // A table as a spreadsheet program writes it: read, stored into and appended
 // to by the length bytes, and the short width is what the header keeps.
-TEST(CharDecimalsTable, ReadsStoresAndAppendsByTheLengthBytes) {
-    ScratchDir dir;
+using CharDecimalsTable = TableCase;
+
+TEST_F(CharDecimalsTable, ReadsStoresAndAppendsByTheLengthBytes) {
     const auto path = dir / "t.dbf";
     const std::vector<int> widths = {8, 5, 10};
     write_table(path, {.fields = price_table,
@@ -68,7 +65,6 @@ TEST(CharDecimalsTable, ReadsStoresAndAppendsByTheLengthBytes) {
                        .end_mark = true,
                        .stored_width = 24});
     const auto size_before = std::filesystem::file_size(path);
-    static DBF d;
     ASSERT_EQ(db_open(path.c_str(), &d), &d);
 
     ASSERT_GE(db_goto(&d, 2), 0);
@@ -92,11 +88,9 @@ TEST(CharDecimalsTable, ReadsStoresAndAppendsByTheLengthBytes) {
 
 // The long field written by Perl's XBase.pm: C44 with decimal byte 1, 300
 // bytes wide, and a stored width that agrees with the long reading.
-TEST(CharDecimalsTable, LongFieldFixtureKeepsItsLongReading) {
-    ScratchDir dir;
+TEST_F(CharDecimalsTable, LongFieldFixtureKeepsItsLongReading) {
     const auto path = dir / "wide.dbf";
     std::filesystem::copy_file(std::filesystem::path(FIXTURES_DIR) / "wide_perl.dbf", path);
-    static DBF d;
     ASSERT_EQ(db_open(path.c_str(), &d), &d);
 
     EXPECT_EQ(d.head.rec_size, 558);

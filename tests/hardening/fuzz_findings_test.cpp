@@ -1,14 +1,12 @@
 // Regression tests for the table files the fuzzer found harmful, each in the
 // smallest form that shows the fault: the file must open or be refused as
 // before, and nothing the library writes may destroy what the file held.
-#include "dbf.h"
-#include "table_file.h"
-
-#include <gtest/gtest.h>
+#include "hardening_fixture.h"
 
 #include <cstdlib>
 
 using namespace testing_tables;
+using hardening::TableCase;
 
 namespace {
 
@@ -27,14 +25,12 @@ TableSpec one_field_table(int16_t data_off, int32_t count) {
 // A header length shorter than the descriptor list puts records over the
 // header: appending there wrote the blank over the header, then the header
 // over the blank, and the file lost both.
-class AppendOverTheLayout : public ::testing::TestWithParam<int16_t> {};
+class AppendOverTheLayout : public TableCase, public ::testing::WithParamInterface<int16_t> {};
 
 TEST_P(AppendOverTheLayout, IsRefusedAndLeavesTheFile) {
-    ScratchDir dir;
     const auto path = dir / "t.dbf";
     write_table(path, one_field_table(GetParam(), 0));
     const std::string before = read_file(path);
-    static DBF d;
     ASSERT_EQ(db_open(path.c_str(), &d), &d);
 
     EXPECT_EQ(db_append_blank(&d), -1);
@@ -44,11 +40,11 @@ TEST_P(AppendOverTheLayout, IsRefusedAndLeavesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(HeaderLengths, AppendOverTheLayout, ::testing::Values(0, 31, 40, layout_end - 1));
 
-TEST(AppendOverTheLayout, RecordsPastTheLayoutAppendAsUsual) {
-    ScratchDir dir;
+using AppendNearTheLayout = TableCase;
+
+TEST_F(AppendNearTheLayout, RecordsPastTheLayoutAppendAsUsual) {
     const auto path = dir / "t.dbf";
     write_table(path, one_field_table(0, 6));  // record 7 starts at 66
-    static DBF d;
     ASSERT_EQ(db_open(path.c_str(), &d), &d);
 
     ASSERT_EQ(db_append_blank(&d), 0);
@@ -59,12 +55,12 @@ TEST(AppendOverTheLayout, RecordsPastTheLayoutAppendAsUsual) {
 // A store into a record that begins inside the header or the descriptors
 // would overwrite them: it ends the process like a failed write, and the
 // file keeps its layout.
-TEST(StoreOverTheLayoutDeathTest, EndsTheProcessAndLeavesTheFile) {
-    ScratchDir dir;
+using StoreOverTheLayoutDeathTest = TableCase;
+
+TEST_F(StoreOverTheLayoutDeathTest, EndsTheProcessAndLeavesTheFile) {
     const auto path = dir / "t.dbf";
     write_table(path, one_field_table(40, 2));
     const std::string before = read_file(path);
-    static DBF d;
     ASSERT_EQ(db_open(path.c_str(), &d), &d);
     ASSERT_EQ(db_goto(&d, 1), 40);
 
