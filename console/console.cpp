@@ -26,6 +26,25 @@ void wait_for_stream_input() {
     if (c != EOF) std::ungetc(c, stdin);
 }
 
+// Drops one line through the C library's stream. At the end of input the
+// stream keeps its end flag, so the next read sees the end too.
+void drop_stream_line() {
+    int c;
+    do c = std::getchar();
+    while (c != '\n' && c != EOF);
+}
+
+// Reads and drops the bytes of one key in key mode: a character of several
+// bytes or a key's escape sequence arrives as one. False when nothing could
+// be read (a hung-up terminal).
+bool drop_key() {
+    char key[32];
+    ssize_t got;
+    while ((got = read(STDIN_FILENO, key, sizeof key)) < 0 && errno == EINTR) {
+    }
+    return got > 0;
+}
+
 // Waits up to `timeout_ms` (-1: no limit) until the terminal driver has
 // input for a read. A hung-up terminal reports POLLHUP: its end of input is
 // pending too.
@@ -99,12 +118,14 @@ void wait_for_key() {
     }
     // A whole line or the end of input typed ahead is pending in line mode
     // already; leaving line mode would merge those lines and lose the end.
-    if (terminal_input_within(0)) return;
+    // The C library holds nothing of the terminal's input here: a terminal
+    // read gives at most one line, and the trainer reads its lines whole.
+    if (terminal_input_within(0)) {
+        drop_stream_line();
+        return;
+    }
     // In line mode the driver holds a key back until Enter. Without it one
-    // byte is enough; echo is off so the key does not show on the list. The
-    // byte is not read: back in line mode Linux hands bytes that arrived
-    // meanwhile to the next read as a finished line, after whatever the C
-    // library still holds of the line before (the menu's newline).
+    // key is enough; echo is off so the key does not show on the list.
     termios key_mode = line_mode;
     key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     key_mode.c_cc[VMIN] = 1;
@@ -112,14 +133,18 @@ void wait_for_key() {
     guard_terminal(line_mode);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) != 0) {
         unguard_terminal();
-        wait_for_stream_input();
+        drop_stream_line();  // a key still ends the wait, with its Enter
         return;
     }
-    const bool ready = terminal_input_within(-1);
-    // TCSANOW, not TCSAFLUSH: flushing would throw the key away.
-    const bool restored = tcsetattr(STDIN_FILENO, TCSANOW, &line_mode) == 0;
+    const bool dropped = terminal_input_within(-1) && drop_key();
+    // TCSANOW, not TCSAFLUSH: flushing would throw keys typed after this one
+    // away. Should it fail (the terminal gone), there is no other mode to go
+    // back to; the reads after it still end at each line end, unechoed.
+    static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &line_mode));
     unguard_terminal();
-    if (!ready || !restored) wait_for_stream_input();  // waiting through the stream still blocks until input
+    // A hung-up terminal reads as the end of input through the stream, which
+    // keeps it for the next read.
+    if (!dropped) wait_for_stream_input();
 }
 
 }  // namespace console

@@ -25,12 +25,13 @@ void seed_random_from_clock();
 // The next value of the generator, 0 to 32767.
 int16_t random_value();
 
-// Blocks, without using the processor, until a keystroke is waiting at
-// standard input, and leaves it there: it is the first character the next
-// read takes. On a terminal one key is enough, no Enter is needed, and what
-// the standard library already holds of the last line read does not count.
-// On a pipe or a file, any input, the buffered included, and the end of input
-// count as a waiting key.
+// Blocks, without using the processor, until a key is pressed. On a
+// terminal one key is enough, no Enter is needed, and the key is read and
+// dropped: it never becomes input of the next read. A line typed ahead (in
+// line mode a key only arrives with its Enter) is the key and is dropped as a
+// whole; a pending end of input stays pending for the next read. On a pipe or
+// a file nothing is consumed: any input, the buffered included, and the end
+// of input end the wait and stay for the next read.
 void wait_for_key();
 
 }  // namespace console

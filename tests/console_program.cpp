@@ -3,10 +3,17 @@
 #include "console_program.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +27,42 @@ namespace {
     const std::string program = launch.program.empty() ? TRAINER_PROGRAM : launch.program.string();
     if (chdir(folder.c_str()) == 0) execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
     _exit(127);
+}
+
+// The words of the first line of /proc/PID/FILE, for "stat" those after the
+// command name in parentheses; none when the process is gone.
+std::vector<std::string> proc_words(pid_t pid, const char *file) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    std::getline(in, line);
+    if (std::string_view(file) == "stat") line.erase(0, line.rfind(')') + 1);
+    std::istringstream words(line);
+    return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+}
+
+// Whether the process sleeps in read(0, ...) or in a poll of one descriptor
+// (the only poll our programs make is of standard input), as /proc shows the
+// system call a sleeping process is in.
+bool asleep_reading_input(pid_t pid) {
+    const std::vector<std::string> state = proc_words(pid, "stat");
+    const std::vector<std::string> call = proc_words(pid, "syscall");
+    if (state.empty() || state[0] != "S" || call.size() < 3 || call[0] == "running") return false;
+    const long number = std::stol(call[0]);
+    if (number == SYS_read) return call[1] == "0x0";
+    bool polls = false;
+#ifdef SYS_poll
+    polls = polls || number == SYS_poll;
+#endif
+#ifdef SYS_ppoll
+    polls = polls || number == SYS_ppoll;
+#endif
+    return polls && call[2] == "0x1";
+}
+
+// Bytes waiting to be read at `fd`, or -1 when that cannot be asked.
+int unread_bytes(int fd) {
+    int count = 0;
+    return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
 }
 
 // Programs started later must not hold this one's console open.
@@ -68,10 +111,18 @@ int ConsoleProgram::expect_any(const std::vector<std::string> &texts) {
     }
 }
 
-bool ConsoleProgram::stays_quiet(std::chrono::milliseconds quiet) {
-    const size_t before = output_.size();
-    read_some(Clock::now() + quiet);
-    return output_.size() == before;
+bool ConsoleProgram::waits_for_input() {
+    const auto until = Clock::now() + deadline;
+    while (!closed_ && Clock::now() < until) {
+        // Taken first, asleep after: a read that took the last key has
+        // returned by the time the program is asleep again.
+        if (typed_all_taken() && asleep_reading_input(pid_)) {
+            take_output();
+            return true;
+        }
+        read_some(Clock::now() + std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 void ConsoleProgram::type(const std::string &keys) {
@@ -149,6 +200,23 @@ pid_t ConsoleProgram::start_on_pipes(const std::filesystem::path &folder, const 
     to_ = input[1];
     from_ = output[0];
     return pid;
+}
+
+// Whether every byte typed has been read by the program (on a terminal in
+// line mode: every whole line; the driver keeps an unfinished one). A
+// terminal's typed bytes reach its line discipline through a queue that a
+// poll of the program's side flushes, so that side is polled first.
+bool ConsoleProgram::typed_all_taken() const {
+    if (to_ < 0) return true;
+    if (to_ != from_) return unread_bytes(to_) == 0;
+    char name[64];
+    const int program_side = ptsname_r(from_, name, sizeof name) != 0 ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (program_side < 0) return false;
+    pollfd flush{program_side, POLLIN, 0};
+    const bool polled = poll(&flush, 1, 0) >= 0;
+    const bool all_taken = polled && unread_bytes(program_side) == 0;
+    close(program_side);
+    return all_taken;
 }
 
 // Reads what is there, waiting until `until` at most; false when nothing

@@ -43,9 +43,12 @@ public:
     // -1 at the deadline or once the program's side has closed.
     int expect_any(const std::vector<std::string> &texts);
 
-    // True when nothing new shows for `quiet`. Used only where the program
-    // must be waiting: a correct program passes however loaded the machine is.
-    bool stays_quiet(std::chrono::milliseconds quiet);
+    // True once the program is seen asleep in a read of its standard input,
+    // or a poll on it, with every byte typed so far taken: it has done all it
+    // does before the next key, however loaded the machine is. Everything it
+    // wrote until then is collected, so rest() then holds what those keys
+    // made it show. False at the deadline or once the program has ended.
+    bool waits_for_input();
 
     void type(const std::string &keys);
 
@@ -73,6 +76,7 @@ private:
     pid_t start_on_terminal(const std::filesystem::path &folder, const Launch &launch);
     pid_t start_on_pipes(const std::filesystem::path &folder, const Launch &launch);
     bool read_some(Clock::time_point until);
+    bool typed_all_taken() const;
     void drain();
 
     pid_t pid_ = -1;

@@ -6,21 +6,22 @@
 #include "trainer.h"
 
 #include "console.h"
+#include "text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 DBF demo;
 int16_t dig[5];
 
 namespace {
 
-constexpr int text_length = 24;  // characters kept of a typed word, a meaning or a choice
-constexpr int slot_count = 5;    // choices per question; slot 0 holds the right meaning
-using Text = char[text_length + 1];
+constexpr size_t text_length = 24;  // bytes kept of a typed word, a meaning or a choice
+constexpr int slot_count = 5;       // choices per question; slot 0 holds the right meaning
 
 enum class Input { taken, not_a_number, ended };
 
@@ -46,10 +47,11 @@ Input drop_line(int c) {
     return c == EOF ? Input::ended : Input::not_a_number;
 }
 
-// Reads a whole number as "%d" takes it: white space, line ends included, is
-// skipped, then an optional sign and digits; the character after them stays
-// waiting. Anything else drops its line. The magnitude stops growing far past
-// 16 bits, so an overlong number stays out of range rather than wrapping.
+// Reads a whole number from one line: white space, empty lines included, is
+// skipped, then an optional sign and digits. The rest of that line is dropped
+// whether a number came or not, so that nothing typed at one prompt meets the
+// next. The magnitude stops growing far past 16 bits, so an overlong number
+// stays out of range rather than wrapping.
 Input read_number(int32_t &value) {
     constexpr int32_t beyond_any_prompt = 1000000;
     int c = skip_spaces();
@@ -60,7 +62,7 @@ Input read_number(int32_t &value) {
     int32_t magnitude = 0;
     for (; is_digit(c); c = std::getchar())
         if (magnitude < beyond_any_prompt) magnitude = magnitude * 10 + (c - '0');
-    if (c != EOF) std::ungetc(c, stdin);
+    drop_line(c);  // an end of input right after the number shows at the next read
     value = negative ? -magnitude : magnitude;
     return Input::taken;
 }
@@ -80,23 +82,36 @@ bool ask_number(const char *prompt, int32_t low, int32_t high, int16_t &value) {
     }
 }
 
-// Reads one white-space-delimited word as "%s" takes it and keeps its first
-// 24 characters; the rest of a longer word is dropped, never left for the
-// next prompt. False at the end of input.
-bool read_word(Text &text) {
-    int c = skip_spaces();
-    if (c == EOF) return false;
-    int kept = 0;
-    for (; c != EOF && !is_space(c); c = std::getchar())
-        if (kept < text_length) text[kept++] = static_cast<char>(c);
-    text[kept] = '\0';
-    if (c != EOF) std::ungetc(c, stdin);
-    return true;
+// Reads lines until one holds more than white space and gives it trimmed,
+// inner spaces kept: a word or a meaning may be a phrase. False at the end of
+// input before such a line.
+bool read_text(std::string &typed) {
+    for (;;) {
+        std::string line;
+        int c;
+        while ((c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+        typed = text::trim_spaces(line);
+        if (!typed.empty()) return true;
+        if (c == EOF) return false;
+    }
 }
 
-void to_upper(char *text) {
-    for (; *text != '\0'; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+// The bytes of field `field` in the open table; 0 for a field it lacks.
+size_t field_width(int16_t field) {
+    if (field < 0 || field >= db_fcount(&demo)) return 0;
+    const auto at = static_cast<size_t>(field);
+    return static_cast<size_t>(demo.fields[at + 1].offset - demo.fields[at].offset);
+}
+
+// `s` cut to `width` bytes at a whole character.
+std::string cut(const std::string &s, size_t width) {
+    return s.substr(0, text::cut_length(s, width));
+}
+
+// What word entry stores of a typed text in field `field`: upper case, cut to
+// 24 bytes and to a narrower field.
+std::string entry_text(const std::string &typed, int16_t field) {
+    return cut(text::upper(typed), std::min(text_length, field_width(field)));
 }
 
 // Moves to a record drawn from the generator: 1 + r * count div 32768. Up to
@@ -120,31 +135,28 @@ void draw_order() {
 // One question: the word of a drawn record, its meaning among four drawn
 // others, and the answer. False at the end of input.
 bool ask_question(int32_t rn, int16_t &wng) {
-    Text ms[slot_count];
+    std::string ms[slot_count];
     console::clear_screen();
     draw_record(rn);
     std::printf("\n\n\t\t\t%s\n", db_getd(&demo, 0));
-    db_strncpy(ms[0], db_getd(&demo, 1), text_length);
+    ms[0] = cut(db_getd(&demo, 1), text_length);
     for (int j = 1; j < slot_count; ++j) {
         draw_record(rn);
-        db_strncpy(ms[j], db_getd(&demo, 1), text_length);
+        ms[j] = cut(db_getd(&demo, 1), text_length);
     }
     draw_order();
 
     std::printf("\n\t\t\t");
-    for (int i = 0; i < slot_count; ++i) std::printf("%d] %s \n\t\t\t", i, ms[dig[i]]);
+    for (int i = 0; i < slot_count; ++i) std::printf("%d] %s \n\t\t\t", i, ms[dig[i]].c_str());
     std::printf("\n");
     std::printf("\n");
     int16_t ans;
     if (!ask_number("\t\t\tEnter Answer 0,1,2,3,4 : ", 0, slot_count - 1, ans)) return false;
 
-    char *chosen = ms[dig[ans]];
-    to_upper(chosen);
-    to_upper(ms[0]);
-    if (std::strcmp(chosen, ms[0]) != 0) {  // both upper case: equal ignoring case
+    if (!text::equal_ignoring_case(ms[dig[ans]], ms[0])) {
         std::printf("\n");
         std::printf("Sorry the answer is wrong \n The correct answer is : ");
-        std::printf("%s\n", ms[0]);
+        std::printf("%s\n", text::upper(ms[0]).c_str());
         ++wng;
     }
     std::printf("\t\t\tWait...  ");
@@ -155,15 +167,14 @@ bool ask_question(int32_t rn, int16_t &wng) {
 }  // namespace
 
 void addrec() {
-    Text w;
-    Text m1;
+    std::string typed;
     console::clear_screen();
     std::printf("\n\t\t\tEnter a Word : ");
-    if (!read_word(w)) return;
-    to_upper(w);
+    if (!read_text(typed)) return;
+    const std::string w = entry_text(typed, 0);
     std::printf("\n\t\t\tEnter Meaning : ");
-    if (!read_word(m1)) return;
-    to_upper(m1);
+    if (!read_text(typed)) return;
+    const std::string m1 = entry_text(typed, 1);
 
     db_goto(&demo, db_lastrec(&demo));
     if (db_append_blank(&demo) != 0) {
@@ -171,8 +182,8 @@ void addrec() {
         console::delay(1000);
         return;
     }
-    db_replace(&demo, 0, w);
-    db_replace(&demo, 1, m1);
+    db_replace(&demo, 0, w.c_str());
+    db_replace(&demo, 1, m1.c_str());
 }
 
 void test() {
@@ -220,16 +231,19 @@ void BROWSE() {
     console::wait_for_key();
 }
 
+// Each field takes as many columns as it has bytes: a character of more than
+// one byte gets the spaces it does not fill, so columns stay aligned.
 void DISPLAY(uint16_t numfields) {
-    for (uint16_t x = 0; x < numfields; ++x) std::printf("%s  ", db_getd(&demo, static_cast<int16_t>(x)));
+    for (uint16_t x = 0; x < numfields; ++x) {
+        const std::string_view field = db_getd(&demo, static_cast<int16_t>(x));
+        const auto padding = static_cast<int>(field.size() - text::shown_width(field));
+        std::printf("%.*s%*s  ", static_cast<int>(field.size()), field.data(), padding, "");
+    }
     std::printf("\n");
     console::delay(300);
 }
 
-// The tests build this module a second time with `main` renamed, since a
-// program may not call its own `main`; that keeps this one unchanged and lets
-// the whole menu run in-process.
-int main() {
+int run_trainer() {
     console::unbuffer_output();
     DBF *p = db_open("data.d", &demo);
     if (p == nullptr) {

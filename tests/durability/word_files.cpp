@@ -126,7 +126,7 @@ const std::string clear_screen = "\x1b[2J\x1b[H";
 const std::string menu = trainer_texts::menu_screen(clear_screen);
 
 std::string keys_for(const Entry &entry) {
-    return "1\r" + entry.word + " " + entry.meaning + "\r";
+    return "1\r" + entry.word + "\r" + entry.meaning + "\r";
 }
 
 std::string stored(const Entry &entry) {

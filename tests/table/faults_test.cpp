@@ -21,7 +21,7 @@ using namespace table_tests;
 
 namespace {
 
-// The write filter below names the machine's system call convention; on a
+// The call filter below names the machine's system call convention; on a
 // machine not known here, the tests that need the filter skip.
 #if defined(__x86_64__)
 constexpr uint32_t native_arch = AUDIT_ARCH_X86_64;
@@ -30,7 +30,7 @@ constexpr uint32_t native_arch = AUDIT_ARCH_AARCH64;
 #else
 constexpr uint32_t native_arch = 0;
 #endif
-#define SKIP_WITHOUT_WRITE_FILTER() \
+#define SKIP_WITHOUT_CALL_FILTER() \
     if (native_arch == 0) GTEST_SKIP() << "no seccomp architecture known for this machine"
 
 // Makes every call of system call `nr` whose argument `arg` is the file
@@ -163,6 +163,7 @@ TEST_F(FaultTest, AMoveThatCannotReadChangesNothing) {
 // A move whose seek fails after its read has succeeded: the handle keeps the
 // record, number, flags and file position it had.
 TEST_F(FaultTest, AMoveWhoseSeekFailsChangesNothing) {
+    SKIP_WITHOUT_CALL_FILTER();
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(db_skip(&d, 100), -1);  // sets eof
     const auto state = [this] {
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(FaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
-    SKIP_WITHOUT_WRITE_FILTER();
+    SKIP_WITHOUT_CALL_FILTER();
     for (const std::string &tail : {std::string(), std::string("\x1a"), ghost}) {
         SCOPED_TRACE(tail.size());
         ASSERT_EQ(db_close(&d), 0);
@@ -232,7 +233,7 @@ TEST_F(FaultTest, AnAppendWhoseHeaderCannotBeWrittenIsUndone) {
 }
 
 TEST_F(FaultTest, AnAppendWhoseWriteMakesNoProgressIsUndone) {
-    SKIP_WITHOUT_WRITE_FILTER();
+    SKIP_WITHOUT_CALL_FILTER();
     ASSERT_NO_FATAL_FAILURE(start());
     expect_append_in_child([] { return fail_writes_at(word_offset(11), 0); }, failed);
     EXPECT_EQ(file(), before);
@@ -241,6 +242,7 @@ TEST_F(FaultTest, AnAppendWhoseWriteMakesNoProgressIsUndone) {
 // A bulk append of three writes' worth of records that meets a full disk at
 // its first byte, in its second write, at its last byte, or at the header.
 TEST_F(FaultTest, ABulkAppendThatFailsAnywhereChangesNothing) {
+    SKIP_WITHOUT_CALL_FILTER();
     constexpr int32_t count = 200000;
     const int64_t end = word_offset(11 + count);
     const std::vector<std::function<bool()>> sabotages{
@@ -272,7 +274,7 @@ struct FatalCase {
     Sabotage sabotage;
     bool append;  // else a store into record 3
     const char *line;
-    bool filters_writes = false;  // the sabotage needs the write filter
+    bool filters_calls = false;  // the sabotage needs the call filter
 
     friend void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -281,8 +283,8 @@ class FatalTest : public FaultTest, public ::testing::WithParamInterface<FatalCa
 
 TEST_P(FatalTest, EndsTheProcessWithOneLineAndKeepsTheFile) {
     const FatalCase &c = GetParam();
-    if (c.filters_writes) {
-        SKIP_WITHOUT_WRITE_FILTER();
+    if (c.filters_calls) {
+        SKIP_WITHOUT_CALL_FILTER();
     }
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EXIT(

@@ -18,8 +18,6 @@
 #include <unistd.h>
 #include <vector>
 
-int trainer_main();  // the module's main, renamed in this build
-
 using namespace testing_tables;
 using namespace trainer_texts;
 using scripted_console::randoms_left;
@@ -81,7 +79,7 @@ protected:
     }
 
     std::string run_program(const std::string &input) {
-        return run(input, [this] { status_ = trainer_main(); });
+        return run(input, [this] { status_ = run_trainer(); });
     }
 
     void open_demo() {
@@ -147,7 +145,8 @@ TEST_F(Dialogue, EndOfInputAtAnyPromptEndsAsQuitting) {
         {"", menu},
         {"   \n", menu},
         {"1\n", menu + word_prompts.substr(0, word_prompts.find("\n\t\t\tEnter Meaning"))},
-        {"1 apple", menu + word_prompts},
+        {"1 apple", menu + word_prompts.substr(0, word_prompts.find("\n\t\t\tEnter Meaning"))},
+        {"1\napple", menu + word_prompts},
         {"2\n", menu + count_prompt},
         {"2\n1\n", menu + count_prompt + apple_question},
         {"2\n1\njunk\n", menu + count_prompt + apple_question + answer_prompt},
@@ -165,21 +164,74 @@ TEST_F(Dialogue, EndOfInputAtAnyPromptEndsAsQuitting) {
 
 TEST_F(Dialogue, WordEntryAppendsTheWordAndMeaningInUpperCase) {
     write(word_table({{"APPLE", "FRUIT"}}));
-    EXPECT_EQ(run_program("1\nlower-Case1 m3aning%s\n4\n"), "<SEED>" + menu + word_prompts + menu + sign_off);
+    EXPECT_EQ(run_program("1\nlower-Case1\nm3aning%s\n4\n"), "<SEED>" + menu + word_prompts + menu + sign_off);
     EXPECT_EQ(table(), table_bytes(word_table({{"APPLE", "FRUIT"}, {"LOWER-CASE1", "M3ANING%S"}})));
+}
+
+// A word and a meaning are whole lines: phrases keep their inner spaces, and
+// nothing of one line is taken at the next prompt, the menu's included.
+TEST_F(Dialogue, WordEntryTakesWholeLinesAsPhrases) {
+    write(word_table({}));
+    EXPECT_EQ(run_program("1\n  ice  cream \t\n\n to run\r\n1 apple\nsun\nnumber 2\n4\n"),
+              "<SEED>" + menu + word_prompts + menu + word_prompts + menu + sign_off);
+    EXPECT_EQ(table(), table_bytes(word_table({{"ICE  CREAM", "TO RUN"}, {"SUN", "NUMBER 2"}})));
+}
+
+TEST_F(Dialogue, WordEntryUpperCasesAccentedLettersWhateverTheLocale) {
+    write(word_table({}));
+    run_program("1\ngr\xC3\xBCn\ncaf\xC3\xA9 stra\xC3\x9F" "e \xC3\xA6\xC3\xB8\xC3\xA5\n4\n");
+    EXPECT_EQ(table(), table_bytes(word_table({{"GR\xC3\x9CN", "CAF\xC3\x89 STRA\xC3\x9F" "E \xC3\x86\xC3\x98\xC3\x85"}})));
+}
+
+// A character of 2, 3 and 4 bytes typed so that it meets the end of a 5-byte
+// word field and of the 24-byte meaning field at each of its bytes: where it
+// would be cut, it is left out whole. Latin-1 text is cut byte for byte.
+TEST_F(Dialogue, WordEntryCutsAtAWholeCharacter) {
+    struct Cut {
+        std::string character;  // as typed
+        std::string upper;      // as stored
+    };
+    const Cut characters[] = {{"\xC3\xBC", "\xC3\x9C"},                      // ü, Ü
+                              {"\xE2\x82\xAC", "\xE2\x82\xAC"},              // €
+                              {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"}};     // Deseret ew, EW
+    const std::vector<int> widths{5, 24};
+    for (const Cut &c : characters) {
+        for (size_t before = 0; before <= c.character.size(); ++before) {
+            SCOPED_TRACE(testing::Message() << c.character.size() << "-byte character, " << before
+                                            << " bytes of it within the field");
+            std::vector<std::string> typed, stored;
+            for (const int width : widths) {
+                const std::string start(static_cast<size_t>(width) - before, 'a');
+                typed.push_back(start + c.character + "b");
+                const bool fits = before == c.character.size();
+                stored.push_back(std::string(start.size(), 'A') + (fits ? c.upper : ""));
+            }
+            write({.fields = {{"WORD", 'C', 5}, {"MEANING", 'C', 24}}});
+            open_demo();
+            run(typed[0] + "\n" + typed[1] + "\n", addrec);
+            EXPECT_EQ(table(), table_bytes({.fields = {{"WORD", 'C', 5}, {"MEANING", 'C', 24}},
+                                            .records = {record(widths, stored)}}));
+            close_demo();
+        }
+    }
+    write({.fields = {{"WORD", 'C', 5}, {"MEANING", 'C', 24}}});
+    open_demo();
+    run("grr\xFC\xFC\xFC\nx\n", addrec);
+    EXPECT_EQ(table(), table_bytes({.fields = {{"WORD", 'C', 5}, {"MEANING", 'C', 24}},
+                                    .records = {record(widths, {"GRR\xFC\xFC", "X"})}}));
 }
 
 TEST_F(Dialogue, WordEntryOnAnEmptyTableMakesRecordOneAndKeepsTheEndMark) {
     write(word_table({}, true));
     run_program("1\n  pear\n\n fruit 4\n");
-    EXPECT_EQ(table(), table_bytes(word_table({{"PEAR", "FRUIT"}}, true)));
+    EXPECT_EQ(table(), table_bytes(word_table({{"PEAR", "FRUIT 4"}}, true)));
 }
 
-// A word or meaning longer than 24 keeps its first 24; the rest of that word
+// A word or meaning longer than 24 keeps its first 24; the rest of that line
 // is never taken as the next prompt's input.
 TEST_F(Dialogue, OverlongWordsKeepTheirFirst24Characters) {
     write(word_table({}));
-    const std::string output = run_program("1\nabcdefghijklmnopqrstuvwxyz0123 ABCDEFGHIJKLMNOPQRSTUVWXYZ\n4\n");
+    const std::string output = run_program("1\nabcdefghijklmnopqrstuvwxyz0123\nABCDEFGHIJKLMNOPQRSTUVWXYZ 4\n4\n");
     EXPECT_EQ(output, "<SEED>" + menu + word_prompts + menu + sign_off);
     EXPECT_EQ(table(), table_bytes(word_table({{"ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOPQRSTUVWX"}})));
 }
@@ -193,7 +245,7 @@ TEST_F(Dialogue, FailedAppendSaysSoAndStoresNothing) {
     ASSERT_GE(read_only, 0);
     ASSERT_GE(dup2(read_only, demo.handle), 0);
     close(read_only);
-    EXPECT_EQ(run("pear fruit\n", addrec), word_prompts + "Cannot Add. Sorry!<PAUSE 1000>");
+    EXPECT_EQ(run("pear\nfruit\n", addrec), word_prompts + "Cannot Add. Sorry!<PAUSE 1000>");
     EXPECT_EQ(db_lastrec(&demo), 1);
     EXPECT_EQ(table(), before);
 }
@@ -213,6 +265,16 @@ TEST_F(Dialogue, TestDrawsFiveRecordsThenTheOrderAndJudgesByText) {
                           question("DOG", {"animal", "STAR", "STAR", "FRUIT", "FRUIT"}) + wrong("ANIMAL") + wait +
                           score(1, 2));
     EXPECT_EQ(randoms_left(), 0u);
+}
+
+// The meanings are compared ignoring case, accented letters included: a
+// choice CAFÉ is right for a stored café.
+TEST_F(Dialogue, TestJudgesAccentedMeaningsIgnoringCase) {
+    write(word_table({{"COFFEE", "caf\xC3\xA9"}, {"COFFEE", "CAF\xC3\x89"}}));
+    open_demo();
+    script_randoms({0, 32767, 32767, 32767, 32767, 910});  // record 1, then record 2 four times
+    const std::string upper = "CAF\xC3\x89", lower = "caf\xC3\xA9";
+    EXPECT_EQ(run("1\n0\n", test), count_prompt + question("COFFEE", {upper, upper, upper, upper, lower}) + wait + score(1, 1));
 }
 
 TEST_F(Dialogue, NoQuestionsForACountOfZeroOrLess) {
@@ -288,6 +350,19 @@ TEST_F(Dialogue, ListShowsEveryFieldOfEveryRecordWithTwoSpacesAfterEach) {
                                "Press a Key...<KEY WAIT>");
 }
 
+// Each field takes as many columns as it has bytes, whatever characters of
+// several bytes it holds; latin-1 bytes count one column each.
+TEST_F(Dialogue, ListKeepsItsColumnsWithAccentedWords) {
+    write(word_table({{"GR\xC3\x9CN", "GREEN"}, {"\xE2\x82\xAC", "EURO \xF0\x9F\x92\xB6"}, {"CAF\xC9", "COFFEE"}}));
+    open_demo();
+    const std::string spaces(30, ' ');
+    EXPECT_EQ(run("", BROWSE), list_heading_screen("<CLEAR>") +
+                               "GR\xC3\x9CN" + spaces.substr(0, 20) + "  GREEN" + spaces.substr(0, 19) + "  \n<PAUSE 300>" +
+                               "\xE2\x82\xAC" + spaces.substr(0, 23) + "  EURO \xF0\x9F\x92\xB6" + spaces.substr(0, 18) + "  \n<PAUSE 300>" +
+                               "CAF\xC9" + spaces.substr(0, 20) + "  COFFEE" + spaces.substr(0, 18) + "  \n<PAUSE 300>" +
+                               "Press a Key...<KEY WAIT>");
+}
+
 TEST_F(Dialogue, ListOfAnEmptyTableIsTheHeadingAndTheWait) {
     write(word_table({}));
     open_demo();
@@ -300,7 +375,7 @@ TEST_F(Dialogue, EachListingStartsAtRecordOneAndShowsANewWordLast) {
     const std::string apple = list_row("APPLE", "FRUIT") + "<PAUSE 300>";
     const std::string pear = list_row("PEAR", "FRUIT") + "<PAUSE 300>";
     const std::string key = "Press a Key...<KEY WAIT>";
-    EXPECT_EQ(run_program("3\n3\n1\npear fruit\n3\n4\n"),
+    EXPECT_EQ(run_program("3\n3\n1\npear\nfruit\n3\n4\n"),
               "<SEED>" + menu + heading + apple + key + menu + heading + apple + key + menu + word_prompts + menu +
                   heading + apple + pear + key + menu + sign_off);
 }

@@ -7,11 +7,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace console_program;
 using namespace testing_tables;
@@ -56,7 +61,8 @@ TEST(OnTerminal, QuitShowsTheSignOffForTwoSecondsAndLeavesTheTable) {
 }
 
 // A word typed in, listed, and the key that ends the list: one key without
-// Enter, not shown, and the first character of the menu's next line.
+// Enter, not shown, and dropped, so that the menu takes only what is typed
+// after it.
 TEST(OnTerminal, WordEnteredIsListedAndOneKeyEndsTheList) {
     ScratchDir dir;
     write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
@@ -71,21 +77,56 @@ TEST(OnTerminal, WordEnteredIsListedAndOneKeyEndsTheList) {
     trainer.type("3\r");
     const std::string list = list_heading + list_row("APPLE", "FRUIT") + list_row("PEAR", "FRUIT") + "Press a Key...";
     ASSERT_TRUE(trainer.expect("3\n" + list));
-    EXPECT_TRUE(trainer.stays_quiet(300ms)) << "the newline after 3 ended the wait: " << trainer.rest();
+    ASSERT_TRUE(trainer.waits_for_input());
+    EXPECT_EQ(trainer.rest(), "") << "the newline after 3 ended the wait";
 
     trainer.type("3");
     ASSERT_TRUE(trainer.expect(menu));
-    EXPECT_TRUE(trainer.stays_quiet(300ms)) << "the key alone chose an option: " << trainer.rest();
-    trainer.type("\r");
-    ASSERT_TRUE(trainer.expect("\n" + list));
-
-    trainer.type("\r");  // Enter ends the list; the menu skips the empty line it leaves
-    ASSERT_TRUE(trainer.expect(menu));
-    EXPECT_TRUE(trainer.stays_quiet(300ms)) << trainer.rest();
+    ASSERT_TRUE(trainer.waits_for_input());
+    EXPECT_EQ(trainer.rest(), "") << "the key was shown or chose an option";
+    trainer.type("\r");  // the 3 is gone: an empty line, which the menu skips
+    ASSERT_TRUE(trainer.waits_for_input());
+    EXPECT_EQ(trainer.rest(), "\n");
     trainer.type("4\r");
     EXPECT_EQ(trainer.exit_status(), 0);
-    EXPECT_EQ(trainer.rest(), "4\n" + sign_off);  // the key that ended the list was not echoed
+    EXPECT_EQ(trainer.rest(), "\n4\n" + sign_off);
     EXPECT_EQ(read_file(dir / "data.d"), words_table({{"APPLE", "FRUIT"}, {"PEAR", "FRUIT"}}));
+}
+
+// Whatever key ends the list, of one byte or several, or a line typed while
+// the list still showed: it is dropped, and the menu's choice typed after it
+// is kept whole.
+TEST(OnTerminal, TheKeyThatEndsTheListIsNeverInput) {
+    const struct {
+        const char *name;
+        std::string ahead;  // typed with the choice of the list
+        std::string key;    // typed at the wait
+    } cases[] = {
+        {"letter", "", "x"},
+        {"digit", "", "2"},
+        {"Enter", "", "\r"},
+        {"two-byte character", "", "\xC3\xBC"},
+        {"arrow key", "", "\x1b[A"},
+        {"line typed during the list", "4\r", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+        ConsoleProgram trainer(dir.path(), Console::terminal);
+        ASSERT_TRUE(trainer.expect(menu));
+        trainer.type("3\r" + c.ahead);
+        ASSERT_TRUE(trainer.expect("Press a Key..."));
+        if (!c.key.empty()) {
+            ASSERT_TRUE(trainer.waits_for_input());
+            trainer.type(c.key);
+        }
+        ASSERT_TRUE(trainer.expect(menu)) << trainer.rest();
+        ASSERT_TRUE(trainer.waits_for_input());
+        EXPECT_EQ(trainer.rest(), "");
+        trainer.type("1\r");
+        EXPECT_TRUE(trainer.expect("1\n" + clear + "\n\t\t\tEnter a Word : ")) << trainer.rest();
+    }
 }
 
 // The list's wait switches the terminal out of line mode; Ctrl-C there ends
@@ -117,7 +158,7 @@ TEST(OnTerminal, ANewUserEntersAWordAndTakesATestOnIt) {
     ASSERT_TRUE(trainer.expect(menu));
     trainer.type("2\r");
     ASSERT_TRUE(trainer.expect("\t\t\tThere are no words yet: choose 1 to enter one.\n" + menu));
-    trainer.type("1\rsun star\r");
+    trainer.type("1\rsun\rstar\r");
     ASSERT_TRUE(trainer.expect(menu));
     trainer.type("2\r");
     ASSERT_TRUE(trainer.expect("\t\t\tHow many words : "));
@@ -190,6 +231,111 @@ TEST(OnPipes, EndOfInputEndsTheListWaitAndTheProgram) {
     trainer.end_input();
     EXPECT_EQ(trainer.exit_status(), 0);
     EXPECT_EQ(trainer.rest(), list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + sign_off);
+}
+
+// --- Either console -----------------------------------------------------------
+
+// Word entries typed all at once, before a prompt shows: each line goes to
+// its own prompt, phrases and accented letters whole.
+class TypedAhead : public testing::TestWithParam<Console> {};
+
+TEST_P(TypedAhead, EachLineGoesToItsPrompt) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({}));
+    ConsoleProgram trainer(dir.path(), GetParam());
+    const std::string enter = GetParam() == Console::terminal ? "\r" : "\n";
+    std::string keys;
+    for (const std::string line : {"1", "sun", "star", "1", "  ice cream ", "to run", "1 x", "gr\xC3\xBCn",
+                                   "caf\xC3\xA9 au lait", "4"})
+        keys += line + enter;
+    trainer.type(keys);
+    EXPECT_EQ(trainer.exit_status(), 0) << trainer.output();
+    EXPECT_EQ(read_file(dir / "data.d"),
+              words_table({{"SUN", "STAR"}, {"ICE CREAM", "TO RUN"}, {"GR\xC3\x9CN", "CAF\xC3\x89 AU LAIT"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, TypedAhead, testing::Values(Console::terminal, Console::pipes),
+                         [](const testing::TestParamInfo<Console> &param) {
+                             return param.param == Console::terminal ? "terminal" : "pipes";
+                         });
+
+// --- Arguments ----------------------------------------------------------------
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the trainer with `arguments` in `folder`, input from /dev/null,
+// standard output into a pipe or, if given, the file `output`.
+Finished run_with_arguments(const std::filesystem::path &folder, const std::vector<std::string> &arguments,
+                            const char *output = nullptr) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int input = open("/dev/null", O_RDONLY);
+        const int to = output == nullptr ? out[1] : open(output, O_WRONLY);
+        if (input < 0 || to < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(to, STDOUT_FILENO) < 0 ||
+            dup2(err[1], STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
+            _exit(127);
+        std::vector<char *> argv{const_cast<char *>(TRAINER_PROGRAM)};
+        for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TRAINER_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Finished done;
+    const auto read_all = [](int fd, std::string &into) {
+        char bytes[4096];
+        ssize_t got;
+        while ((got = read(fd, bytes, sizeof bytes)) > 0) into.append(bytes, static_cast<size_t>(got));
+        close(fd);
+    };
+    read_all(out[0], done.out);
+    read_all(err[0], done.err);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) throw std::runtime_error("cannot run the trainer");
+    done.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return done;
+}
+
+TEST(Arguments, VersionAndHelpPrintAndEndWithoutTouchingTheTable) {
+    ScratchDir dir;  // no data.d: the trainer itself would say it cannot open it
+    const Finished version = run_with_arguments(dir.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "trainer " PROJECT_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+    const Finished help = run_with_arguments(dir.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: trainer [--help | --version]\n", 0), 0U) << help.out;
+    EXPECT_NE(help.out.find("data.d"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Arguments, AnythingElseIsAUsageErrorWithStatus2) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+    for (const std::vector<std::string> &arguments :
+         std::vector<std::vector<std::string>>{{"-x"}, {"data.d"}, {"--version", "--help"}, {""}}) {
+        SCOPED_TRACE(arguments.size() == 1 ? arguments[0] : arguments[0] + " " + arguments[1]);
+        const Finished run = run_with_arguments(dir.path(), arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "trainer: unexpected argument '" + arguments.back() + "'\nusage: trainer [--help | --version]\n");
+    }
+}
+
+// A version that cannot be written is no success.
+TEST(Arguments, AFailedWriteOfTheVersionFails) {
+    ScratchDir dir;
+    const Finished run = run_with_arguments(dir.path(), {"--version"}, "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
 }
 
 }  // namespace
