@@ -143,12 +143,27 @@ std::vector<std::string> repair(Table &table, const Layout &l, const std::string
     return changes;
 }
 
-void report(const std::string &path, const std::string &line) { write_out(path + ": " + line + "\n"); }
+// The lines of a report, each naming the table, written out when asked.
+class Report {
+public:
+    explicit Report(std::string path) : path_(std::move(path)) {}
+    void line(const std::string &text) { out_ += path_ + ": " + text + "\n"; }
+    // `status`, or `refused` when standard output does not take the lines.
+    int write(int status) {
+        const bool written = write_out(out_);
+        out_.clear();
+        return written ? status : refused;
+    }
+
+private:
+    std::string path_;
+    std::string out_;
+};
 
 }  // namespace
 
 int check_table(const std::string &path, bool mend) {
-    try {
+    return reporting_errors([&] {
         std::vector<std::string> problems;
         std::unique_ptr<Table> table = std::make_unique<Table>(path);
         const Layout l = layout_of(*table);
@@ -160,28 +175,28 @@ int check_table(const std::string &path, bool mend) {
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
         const std::string deleted = deleted_problem(*table, l.held);
         if (!deleted.empty()) problems.push_back(deleted);
-        for (const std::string &p : problems) report(path, p);
-        if (problems.empty()) report(path, "no problems found");
-        if (!mend) return problems.empty() ? done : refused;
+        Report report(path);
+        for (const std::string &p : problems) report.line(p);
+        if (problems.empty()) report.line("no problems found");
+        const int found = problems.empty() ? done : refused;
+        if (!mend) return report.write(found);
         if (!unwritable.empty()) {
             // Other tools place its records by another width: what lies after them is unknown.
-            report(path, "nothing repaired: the library does not write this table");
-            return refused;
+            report.line("nothing repaired: the library does not write this table");
+            return report.write(refused);
         }
         if (mendable == 0) {
-            report(path, "nothing to repair");
-            return problems.empty() ? done : refused;
+            report.line("nothing to repair");
+            return report.write(found);
         }
-        for (const std::string &change : repair(*table, l, path)) report(path, "repaired: " + change);
-        return problems.size() == mendable ? done : refused;
-    } catch (const TableError &e) {
-        complain(e.message);
-        return refused;
-    }
+        if (report.write(done) != done) return refused;
+        for (const std::string &change : repair(*table, l, path)) report.line("repaired: " + change);
+        return report.write(problems.size() == mendable ? done : refused);
+    });
 }
 
 int show_info(const std::string &path) {
-    try {
+    return reporting_errors([&] {
         Table table(path);
         const Layout l = layout_of(table);
         const DBF_HEADER &head = table.get()->head;
@@ -196,10 +211,7 @@ int show_info(const std::string &path) {
                std::to_string(l.size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") + "\n";
         table.close();
         return write_out(out) ? done : refused;
-    } catch (const TableError &e) {
-        complain(e.message);
-        return refused;
-    }
+    });
 }
 
 }  // namespace words

@@ -62,7 +62,7 @@ private:
 }  // namespace
 
 int export_table(const std::string &path, ListFormat format) {
-    try {
+    return reporting_errors([&] {
         Table table(path);
         ListWriter writer(format, path);
         std::vector<std::string> cells;
@@ -76,10 +76,7 @@ int export_table(const std::string &path, ListFormat format) {
         }
         table.close();
         return writer.flush() ? done : refused;
-    } catch (const TableError &e) {
-        complain(e.message);
-        return refused;
-    }
+    });
 }
 
 }  // namespace words

@@ -220,7 +220,7 @@ int64_t line_count(std::string_view bytes) {
 }  // namespace
 
 int new_table(const std::string &table, bool starter) {
-    try {
+    return reporting_errors([&] {
         if (exists(table)) {
             complain(table + ": exists already; nothing changed");
             return refused;
@@ -232,16 +232,13 @@ int new_table(const std::string &table, bool starter) {
         ProgressLine quiet(false, table);
         append_pairs(made.table(), pairs, quiet);
         made.commit();
-    } catch (const TableError &e) {
-        complain(e.message);
-        return refused;
-    }
-    return done;
+        return done;
+    });
 }
 
 int import_list(const ImportRequest &request) {
     const std::string list_name = list_name_for(request.list);
-    try {
+    return reporting_errors([&] {
         const std::string bytes = read_list(request.list, list_name);
         const bool table_exists = exists(request.table);
         const Target target = table_exists ? existing_target(request.table) : new_target();
@@ -250,6 +247,7 @@ int import_list(const ImportRequest &request) {
         const int64_t lines = line_count(bytes);
         ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
         Reading reading;
+        reading.added.reserve(static_cast<size_t>(lines));
         ListReader reader(list_name, target, request.cut, reading);
         split_list(bytes, format, [&](const ListRow &row) {
             reader.take(row);
@@ -274,10 +272,7 @@ int import_list(const ImportRequest &request) {
                          std::to_string(reading.already) + " already there)\n")
                    ? done
                    : refused;
-    } catch (const TableError &e) {
-        complain(e.message);
-        return refused;
-    }
+    });
 }
 
 }  // namespace words

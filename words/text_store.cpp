@@ -9,32 +9,34 @@ namespace {
 constexpr size_t block_size = size_t{1} << 20;
 }
 
-std::string TextStore::pair_key(std::string_view word, std::string_view meaning) {
-    std::string key(word);
-    key.push_back('\0');
-    key.append(meaning);
-    return key;
+char *TextStore::room(size_t bytes) {
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < bytes) {
+        const size_t capacity = std::max(block_size, bytes);
+        blocks_.push_back({std::make_unique<char[]>(capacity), 0, capacity});
+    }
+    return blocks_.back().bytes.get() + blocks_.back().used;
+}
+
+// The pair is written where it would be kept, "WORD\0MEANING\0", and looked
+// up there: kept when new, or the place given back by not counting it used.
+bool TextStore::add(std::string_view word, std::string_view meaning) {
+    const size_t key_size = word.size() + 1 + meaning.size();
+    char *place = room(key_size + 1);
+    std::memcpy(place, word.data(), word.size());
+    place[word.size()] = '\0';
+    std::memcpy(place + word.size() + 1, meaning.data(), meaning.size());
+    place[key_size] = '\0';
+    if (!pairs_.insert(std::string_view(place, key_size)).second) return false;
+    blocks_.back().used += key_size + 1;
+    return true;
 }
 
 bool TextStore::contains(std::string_view word, std::string_view meaning) const {
-    return pairs_.count(pair_key(word, meaning)) != 0;
-}
-
-bool TextStore::add(std::string_view word, std::string_view meaning) {
-    const std::string key = pair_key(word, meaning);
-    if (pairs_.count(key) != 0) return false;
-    const size_t needed = key.size() + 1;  // and the zero after the meaning
-    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < needed) {
-        const size_t capacity = std::max(block_size, needed);
-        blocks_.push_back({std::make_unique<char[]>(capacity), 0, capacity});
-    }
-    Block &block = blocks_.back();
-    char *place = block.bytes.get() + block.used;
-    std::memcpy(place, key.data(), key.size());
-    place[key.size()] = '\0';
-    block.used += needed;
-    pairs_.insert(std::string_view(place, key.size()));
-    return true;
+    if (pairs_.empty()) return false;
+    std::string key(word);
+    key.push_back('\0');
+    key.append(meaning);
+    return pairs_.count(key) != 0;
 }
 
 void TextStore::each(const std::function<void(const char *, const char *)> &take) const {

@@ -15,6 +15,8 @@ namespace words {
 
 class TextStore {
 public:
+    // Room for `pairs` pairs in the lookup, so that it never grows by rehashing.
+    void reserve(size_t pairs) { pairs_.reserve(pairs); }
     // Adds the pair unless it is here already; true when added.
     bool add(std::string_view word, std::string_view meaning);
     bool contains(std::string_view word, std::string_view meaning) const;
@@ -28,7 +30,8 @@ private:
         size_t used = 0;
         size_t capacity = 0;
     };
-    static std::string pair_key(std::string_view word, std::string_view meaning);
+    // Room for `bytes` more bytes at the end of the last block.
+    char *room(size_t bytes);
     std::vector<Block> blocks_;
     std::unordered_set<std::string_view> pairs_;  // "WORD\0MEANING", viewing the blocks
 };

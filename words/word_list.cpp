@@ -58,27 +58,37 @@ void read_csv_record(std::string_view list, size_t &pos, ListRow &row, int64_t &
     bool quoted = false;       // inside a quoted part of the cell
     bool cell_quoted = false;  // the cell began with a quote
     while (pos < list.size()) {
-        const char c = list[pos++];
         std::string &cell = row.cells.back();
-        if (quoted) {
-            if (c != '"') {
-                if (c == '\n') ++lines;
-                cell.push_back(c);
-            } else if (pos < list.size() && list[pos] == '"') {
+        if (quoted) {  // up to the next quote, line breaks and commas included
+            const size_t quote = std::min(list.find('"', pos), list.size());
+            lines += std::count(list.begin() + static_cast<std::ptrdiff_t>(pos),
+                                list.begin() + static_cast<std::ptrdiff_t>(quote), '\n');
+            cell.append(list.substr(pos, quote - pos));
+            pos = quote;
+            if (pos == list.size()) break;
+            ++pos;
+            if (pos < list.size() && list[pos] == '"') {
                 cell.push_back('"');
                 ++pos;
             } else {
                 quoted = false;
             }
-        } else if (c == ',') {
+            continue;
+        }
+        const size_t stop = std::min(list.find_first_of(",\n\"", pos), list.size());
+        cell.append(list.substr(pos, stop - pos));
+        pos = stop;
+        if (pos == list.size()) break;
+        const char c = list[pos++];
+        if (c == ',') {
             row.cells.emplace_back();
             cell_quoted = false;
         } else if (c == '\n') {
             ++lines;
             row.text = without_cr(list.substr(start, pos - 1 - start));
-            if (pos >= 2 && list[pos - 2] == '\r') cell.pop_back();  // the CR of a CRLF line end
+            if (pos >= 2 && list[pos - 2] == '\r') row.cells.back().pop_back();  // the CR of a CRLF line end
             return;
-        } else if (c == '"' && cell.empty() && !cell_quoted) {
+        } else if (cell.empty() && !cell_quoted) {
             quoted = cell_quoted = true;
         } else {
             cell.push_back(c);  // a stray quote inside an unquoted cell is kept as written

@@ -1,5 +1,7 @@
 #include "word_table.h"
 
+#include "messages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -54,32 +56,44 @@ void write_all(int fd, const char *bytes, size_t size, const std::string &path) 
     }
 }
 
+// An open file, closed when it goes; close() says whether closing lost
+// nothing, for a file that was written.
+class File {
+public:
+    File(const std::string &path, int flags, const char *doing)
+        : path_(path), fd_(open(path.c_str(), flags | O_CLOEXEC)) {
+        if (fd_ < 0) throw system_error(path, doing);
+    }
+    ~File() {
+        if (fd_ >= 0) ::close(fd_);  // only on a path that already failed, or read-only
+    }
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    int fd() const { return fd_; }
+    void close() {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw system_error(path_, "cannot write");
+    }
+
+private:
+    std::string path_;
+    int fd_;
+};
+
 // Copies the bytes of `from` into the existing file `to`, interpreting none.
 void copy_bytes(const std::string &from, const std::string &to) {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw system_error(from, "cannot read");
-    const int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0) {
-        const TableError error = system_error(to, "cannot write");
-        close(in);
-        throw error;
+    const File in(from, O_RDONLY, "cannot read");
+    File out(to, O_WRONLY | O_TRUNC, "cannot write");
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = read(in.fd(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw system_error(from, "cannot read");
+        if (got == 0) break;
+        write_all(out.fd(), buffer.data(), static_cast<size_t>(got), to);
     }
-    try {
-        std::vector<char> buffer(1 << 20);
-        for (;;) {
-            const ssize_t got = read(in, buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw system_error(from, "cannot read");
-            if (got == 0) break;
-            write_all(out, buffer.data(), static_cast<size_t>(got), to);
-        }
-    } catch (...) {
-        close(in);
-        close(out);
-        throw;
-    }
-    close(in);  // read-only: nothing that closing could lose
-    if (close(out) != 0) throw system_error(to, "cannot write");
+    out.close();
 }
 
 // Cuts the copy `path` after `keep` bytes, adds `more` and sets the header's
@@ -89,41 +103,35 @@ void copy_bytes(const std::string &from, const std::string &to) {
 // after the kept records; nothing else of the layout.
 void mend_copy(const std::string &path, int64_t keep, const std::string &more, int32_t count) {
     constexpr off_t count_offset = 4;
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) throw system_error(path, "cannot write");
+    File file(path, O_WRONLY, "cannot write");
     const auto value = static_cast<uint32_t>(count);
     const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                     static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    const bool mended = ftruncate(fd, static_cast<off_t>(keep)) == 0 && lseek(fd, 0, SEEK_END) >= 0 &&
-                        pwrite(fd, bytes, sizeof bytes, count_offset) == static_cast<ssize_t>(sizeof bytes);
-    if (!mended) {
-        const TableError error = system_error(path, "cannot write");
-        close(fd);
-        throw error;
-    }
-    try {
-        write_all(fd, more.data(), more.size(), path);
-    } catch (...) {
-        close(fd);
-        throw;
-    }
-    if (close(fd) != 0) throw system_error(path, "cannot write");
+    if (ftruncate(file.fd(), static_cast<off_t>(keep)) != 0 || lseek(file.fd(), 0, SEEK_END) < 0 ||
+        pwrite(file.fd(), bytes, sizeof bytes, count_offset) != static_cast<ssize_t>(sizeof bytes))
+        throw system_error(path, "cannot write");
+    write_all(file.fd(), more.data(), more.size(), path);
+    file.close();
 }
 
 // Makes a rename in `target`'s folder last: the folder's entry is on the disk.
 void flush_folder_of(const std::string &target) {
     std::filesystem::path folder = std::filesystem::path(target).parent_path();
     if (folder.empty()) folder = ".";
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw system_error(folder.string(), "cannot open the folder");
-    const int synced = fsync(fd);
-    const int error = errno;
-    close(fd);
-    errno = error;
-    if (synced != 0) throw system_error(folder.string(), "cannot flush the folder");
+    const File entries(folder.string(), O_RDONLY | O_DIRECTORY, "cannot open the folder");
+    if (fsync(entries.fd()) != 0) throw system_error(folder.string(), "cannot flush the folder");
 }
 
 }  // namespace
+
+int reporting_errors(const std::function<int()> &command) {
+    try {
+        return command();
+    } catch (const TableError &e) {
+        complain(e.message);
+        return refused;
+    }
+}
 
 Table::Table(std::string path, std::unique_ptr<DBF> d) : path_(std::move(path)), d_(std::move(d)) {}
 

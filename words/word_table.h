@@ -10,6 +10,7 @@
 #include "dbf.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -25,6 +26,10 @@ extern const std::vector<DBF_FIELD> word_fields;
 struct TableError {
     std::string message;
 };
+
+// Runs a command and gives its exit status; a TableError it raises is shown
+// and gives the status `refused`.
+int reporting_errors(const std::function<int()> &command);
 
 // An open table; closed when it goes.
 class Table {

@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <random>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,41 +18,6 @@ using testing_tables::read_file;
 using testing_tables::ScratchDir;
 
 namespace {
-
-std::string numbered_list(int words) {
-    std::string list;
-    for (int i = 0; i < words; ++i) list += "word" + std::to_string(i) + "\tmeaning " + std::to_string(i) + "\n";
-    return list;
-}
-
-// Starts `words ARGS...` in `folder` on pipes, its messages with its output,
-// after `limit` (if any) has been put on the size of the files it writes.
-std::unique_ptr<console_program::ConsoleProgram> start_words(const std::filesystem::path &folder,
-                                                             std::vector<std::string> args, rlim_t limit = 0) {
-    const std::string where = folder;
-    return std::make_unique<console_program::ConsoleProgram>(
-        folder, console_program::Console::pipes,
-        console_program::Launch{WORDS_PROGRAM, [where, args, limit] {
-                                    if (limit != 0) {
-                                        const rlimit size{limit, limit};
-                                        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
-                                        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
-                                    }
-                                    if (chdir(where.c_str()) != 0 || dup2(STDOUT_FILENO, STDERR_FILENO) < 0) _exit(126);
-                                    std::vector<char *> argv{const_cast<char *>("words")};
-                                    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-                                    argv.push_back(nullptr);
-                                    execv(WORDS_PROGRAM, argv.data());
-                                    _exit(127);
-                                }});
-}
-
-std::vector<std::string> files_in(const std::filesystem::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(Import, KilledPartWayLeavesTheTableAsBeforeOrFullyImported) {
     ScratchDir dir;
@@ -77,7 +40,7 @@ TEST(Import, KilledPartWayLeavesTheTableAsBeforeOrFullyImported) {
         const auto delay = std::chrono::microseconds(moment(random));
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ", kill after " +
                      std::to_string(delay.count()) + " us");
-        auto words = start_words(dir.path(), {"import", "l.tsv", "t.d"});
+        auto words = start_words(dir.path(), console_program::Console::pipes, {"import", "l.tsv", "t.d"});
         std::this_thread::sleep_for(delay);
         words->kill_now();
         const std::string after = read_file(dir / "t.d");
@@ -110,7 +73,7 @@ TEST(Import, UnderAFileSizeLimitFailsAndLeavesTheTable) {
     ASSERT_EQ(run_words(dir.path(), {"new", "--starter", "t.d"}).status, 0);
     write_list(dir.path(), "l.tsv", numbered_list(20000));
     const std::string before = read_file(dir / "t.d");
-    auto words = start_words(dir.path(), {"import", "l.tsv", "t.d"}, 256 * 1024);
+    auto words = start_words(dir.path(), console_program::Console::pipes, {"import", "l.tsv", "t.d"}, 256 * 1024);
     expect_refused_for_room(*words, dir.path(), before, {"l.tsv", "t.d"}, "File too large");
 }
 
@@ -127,7 +90,7 @@ TEST(Import, OnAFullFileSystemFailsAndLeavesTheTable) {
     ASSERT_EQ(run_words(disk, {"new", "--starter", "t.d"}).status, 0);
     write_list(dir.path(), "l.tsv", numbered_list(20000));
     const std::string before = read_file(disk / "t.d");
-    auto words = start_words(disk, {"import", (dir / "l.tsv").string(), "t.d"});
+    auto words = start_words(disk, console_program::Console::pipes, {"import", (dir / "l.tsv").string(), "t.d"});
     expect_refused_for_room(*words, disk, before, {"t.d"}, "No space left on device");
 }
 

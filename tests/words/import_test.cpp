@@ -34,13 +34,6 @@ std::vector<std::string> lines_of(const std::string &text) {
     return lines;
 }
 
-std::vector<std::string> folder_entries(const std::filesystem::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(Import, RefusesAListWithBadLinesNamingEveryOneAndLeavesTheTableAsItWas) {
     ScratchDir dir;
     testing_tables::write_table(dir / "t.d", word_table({{"HOUSE", "MAISON"}}));
@@ -71,14 +64,14 @@ TEST(Import, RefusesAListWithBadLinesNamingEveryOneAndLeavesTheTableAsItWas) {
                                }));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(dir / "t.d"), before) << "the table changed";
-    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"bad.csv", "t.d"}));
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"bad.csv", "t.d"}));
 }
 
 TEST(Import, RefusedListCreatesNoTable) {
     ScratchDir dir;
     write_list(dir.path(), "bad.tsv", "word\n");
     EXPECT_EQ(run_words(dir.path(), {"import", "bad.tsv"}).status, 1);
-    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"bad.tsv"}));
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"bad.tsv"}));
 }
 
 // Texts of 2-, 3- and 4-byte characters one byte too long for the field,

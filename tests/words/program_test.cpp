@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <unistd.h>
+#include <sstream>
 
 using namespace words_run;
 using testing_tables::read_file;
@@ -67,38 +67,23 @@ TEST(New, StarterTableHoldsTheListsWordsAndNewRefusesATableThatExists) {
     EXPECT_EQ(run_words(dir.path(), {"check", "empty.d"}).out, "empty.d: no problems found\n");
 }
 
-std::string numbered_list(int words) {
-    std::string list;
-    for (int i = 0; i < words; ++i) list += "w" + std::to_string(i) + "\tm" + std::to_string(i) + "\n";
-    return list;
-}
-
 TEST(Import, ShowsProgressOnATerminalForLongListsOnly) {
     ScratchDir dir;
     write_list(dir.path(), "big.tsv", numbered_list(150000));
-    const std::string folder = dir.path();
-    console_program::ConsoleProgram on_terminal(dir.path(), console_program::Console::terminal,
-                                                {WORDS_PROGRAM, [folder] {
-                                                     if (chdir(folder.c_str()) != 0) _exit(126);
-                                                     execl(WORDS_PROGRAM, "words", "import", "big.tsv", "t.d", nullptr);
-                                                 }});
-    EXPECT_TRUE(on_terminal.expect("\rwords: big.tsv into t.d: line 65536 of 150000"));
-    EXPECT_TRUE(on_terminal.expect("words written 150000 of 150000"));
-    EXPECT_TRUE(on_terminal.expect("added 150000 words to t.d (0 already there)"));
-    EXPECT_EQ(on_terminal.exit_status(), 0);
+    const auto on_terminal = start_words(dir.path(), console_program::Console::terminal, {"import", "big.tsv", "t.d"});
+    EXPECT_TRUE(on_terminal->expect("\rwords: big.tsv into t.d: line 65536 of 150000"));
+    EXPECT_TRUE(on_terminal->expect("words written 150000 of 150000"));
+    EXPECT_TRUE(on_terminal->expect("added 150000 words to t.d (0 already there)"));
+    EXPECT_EQ(on_terminal->exit_status(), 0);
 
     const interop::RunResult on_pipes = run_words(dir.path(), {"import", "big.tsv", "u.d"});
     EXPECT_EQ(on_pipes.status, 0);
     EXPECT_EQ(on_pipes.err, "");
     write_list(dir.path(), "short.tsv", numbered_list(1000));
-    console_program::ConsoleProgram short_list(dir.path(), console_program::Console::terminal,
-                                               {WORDS_PROGRAM, [folder] {
-                                                    if (chdir(folder.c_str()) != 0) _exit(126);
-                                                    execl(WORDS_PROGRAM, "words", "import", "short.tsv", "v.d", nullptr);
-                                                }});
-    EXPECT_EQ(short_list.exit_status(), 0);
-    EXPECT_NE(short_list.output().find("added 1000 words to v.d (0 already there)"), std::string::npos);
-    EXPECT_EQ(short_list.output().find("words:"), std::string::npos) << short_list.output();
+    const auto short_list = start_words(dir.path(), console_program::Console::terminal, {"import", "short.tsv", "v.d"});
+    EXPECT_EQ(short_list->exit_status(), 0);
+    EXPECT_NE(short_list->output().find("added 1000 words to v.d (0 already there)"), std::string::npos);
+    EXPECT_EQ(short_list->output().find("words:"), std::string::npos) << short_list->output();
 }
 
 }  // namespace

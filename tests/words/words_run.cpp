@@ -3,7 +3,10 @@
 #include "dbf.h"
 #include "table_file.h"
 
+#include <algorithm>
+#include <csignal>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace words_run {
 
@@ -17,6 +20,41 @@ interop::RunResult run_words(const std::filesystem::path &folder, const std::vec
     interop::RunResult result = interop::run(argv);
     std::filesystem::remove(in);
     return result;
+}
+
+std::unique_ptr<console_program::ConsoleProgram> start_words(const std::filesystem::path &folder,
+                                                             console_program::Console console,
+                                                             const std::vector<std::string> &args,
+                                                             rlim_t file_size_limit) {
+    const std::string where = folder;
+    const bool on_pipes = console == console_program::Console::pipes;
+    return std::make_unique<console_program::ConsoleProgram>(
+        folder, console, console_program::Launch{WORDS_PROGRAM, [where, args, file_size_limit, on_pipes] {
+            if (file_size_limit != 0) {
+                const rlimit size{file_size_limit, file_size_limit};
+                std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+                if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+            }
+            if (chdir(where.c_str()) != 0 || (on_pipes && dup2(STDOUT_FILENO, STDERR_FILENO) < 0)) _exit(126);
+            std::vector<char *> argv{const_cast<char *>("words")};
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(WORDS_PROGRAM, argv.data());
+            _exit(127);
+        }});
+}
+
+std::string numbered_list(int words) {
+    std::string list;
+    for (int i = 0; i < words; ++i) list += "word" + std::to_string(i) + "\tmeaning " + std::to_string(i) + "\n";
+    return list;
+}
+
+std::vector<std::string> files_in(const std::filesystem::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::filesystem::path write_list(const std::filesystem::path &folder, const std::string &name,

@@ -3,9 +3,12 @@
 #ifndef TESTS_WORDS_WORDS_RUN_H
 #define TESTS_WORDS_WORDS_RUN_H
 
+#include "console_program.h"
 #include "peers.h"
 
 #include <filesystem>
+#include <memory>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,20 @@ namespace words_run {
 // Runs `words ARGS...` in `folder`, `input` on its standard input.
 interop::RunResult run_words(const std::filesystem::path &folder, const std::vector<std::string> &args,
                              const std::string &input = "");
+
+// Starts `words ARGS...` in `folder` on a pseudo-terminal or on pipes (its
+// messages then with its output), after `file_size_limit` (0: none) has
+// been put on the files it writes.
+std::unique_ptr<console_program::ConsoleProgram> start_words(const std::filesystem::path &folder,
+                                                             console_program::Console console,
+                                                             const std::vector<std::string> &args,
+                                                             rlim_t file_size_limit = 0);
+
+// A TSV list of `words` distinct words, "word<i>", "meaning <i>".
+std::string numbered_list(int words);
+
+// The names in `folder`, sorted.
+std::vector<std::string> files_in(const std::filesystem::path &folder);
 
 // A list file in `folder` with the given bytes; its path.
 std::filesystem::path write_list(const std::filesystem::path &folder, const std::string &name,
