@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ void append_batch(DBF &d, int64_t first, int64_t last) {
     if (db_append_records(&d, pointers.data(), static_cast<int32_t>(last - first + 1), 2) != 0)
         fail(std::string("db_append_records failed: ") + std::strerror(errno));
 }
+
+double seconds_of(const timeval &t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 }  // namespace
 
@@ -79,7 +82,7 @@ std::string read_file(const fs::path &path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool run_program(const std::vector<std::string> &command, const fs::path &log) {
+Ended run_program(const std::vector<std::string> &command, const fs::path &log) {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0 ||
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) != 0 ||
@@ -93,9 +96,10 @@ bool run_program(const std::vector<std::string> &command, const fs::path &log) {
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) fail("cannot start " + command.front() + ": " + std::strerror(error));
     int status = 0;
-    while (waitpid(pid, &status, 0) != pid)
-        if (errno != EINTR) fail("waitpid failed");
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) != pid)
+        if (errno != EINTR) fail("wait4 failed");
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, seconds_of(usage.ru_utime), seconds_of(usage.ru_stime)};
 }
 
 fs::path make_scratch_dir() {

@@ -31,9 +31,17 @@ void close_table(DBF &d);
 
 std::string read_file(const std::filesystem::path &path);
 
+// How a program run by run_program ended, and the processor time it took:
+// in its own code (user) and in the kernel for it (system), in seconds.
+struct Ended {
+    bool succeeded;  // it exited with 0
+    double user;
+    double system;
+};
+
 // Runs `command` (the program, then its arguments, found on PATH) to its
-// end, its standard output and error into `log`. True when it exited with 0.
-bool run_program(const std::vector<std::string> &command, const std::filesystem::path &log);
+// end, its standard output and error into `log`.
+Ended run_program(const std::vector<std::string> &command, const std::filesystem::path &log);
 
 // A fresh folder under the system's temporary folder, and its removal with
 // its content once the work in it is done. A run that fails leaves it, with

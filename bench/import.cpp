@@ -19,7 +19,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace bench {
@@ -97,10 +96,18 @@ void check_imported(const Importer &imp, const fs::path &table, int64_t words) {
         fail(std::string(imp.name) + " stored other texts than the list's in " + table.string());
 }
 
+// The seconds of one import from the program's start until its table is on
+// the disk, and the processor time the program took.
+struct Sample {
+    double seconds;
+    double user;
+    double system;
+};
+
 // One import into a new table, `prefix` (a measuring program) before the
-// command; the seconds from the start until the table is on the disk. The
-// disk is synced before, so that no program pays for another's writes.
-double import_once(const Importer &imp, const ImportTools &tools, const fs::path &dir, int64_t words,
+// command. The disk is synced before, so that no program pays for another's
+// writes.
+Sample import_once(const Importer &imp, const ImportTools &tools, const fs::path &dir, int64_t words,
                    const Command &prefix = {}) {
     const fs::path table = dir / imp.table, log = dir / (std::string(imp.name) + ".log");
     fs::remove(table);
@@ -109,53 +116,38 @@ double import_once(const Importer &imp, const ImportTools &tools, const fs::path
     for (std::string &arg : imp.command(tools, list_path(dir, words), table)) command.push_back(std::move(arg));
     Region region(false);
     region.start();
-    if (!run_program(command, log)) fail(std::string(imp.name) + " failed:\n" + read_file(log));
+    const Ended ended = run_program(command, log);
+    if (!ended.succeeded) fail(std::string(imp.name) + " failed:\n" + read_file(log));
     if (imp.flushed_by_benchmark) {
         fsync_path(table, O_RDONLY);
         fsync_path(dir, O_RDONLY | O_DIRECTORY);
     }
     region.stop();
     check_imported(imp, table, words);
-    return region.seconds();
+    return {region.seconds(), ended.user, ended.system};
 }
 
-// What GNU time reports, in `format`, of one import of `words` words.
-std::string gnu_time(const Importer &imp, const ImportTools &tools, const fs::path &dir, int64_t words,
-                     const char *format) {
-    const fs::path report = dir / (std::string(imp.name) + ".time");
-    import_once(imp, tools, dir, words, {"/usr/bin/time", "-q", "-f", format, "-o", report});
-    return read_file(report);
-}
-
-// The processor time of one import, in seconds: in the program's own code,
-// and in the kernel for it. The rest of its time it waits, mostly for the disk.
-struct Cpu {
-    double user = 0;
-    double system = 0;
-};
-
-Cpu cpu_of(const Importer &imp, const ImportTools &tools, const fs::path &dir, int64_t words) {
-    std::istringstream report(gnu_time(imp, tools, dir, words, "%U %S"));
-    Cpu cpu;
-    if (!(report >> cpu.user >> cpu.system)) fail("GNU time gave no processor times for " + std::string(imp.name));
-    return cpu;
+long peak_kb(const Importer &imp, const ImportTools &tools, const fs::path &dir, int64_t words) {
+    const fs::path report = dir / (std::string(imp.name) + ".peak");
+    import_once(imp, tools, dir, words, {"/usr/bin/time", "-q", "-f", "%M", "-o", report});
+    return std::stol(read_file(report));  // GNU time writes the kilobytes alone
 }
 
 struct Timings {
-    std::array<double, 3> seconds;  // medians
-    double words_to_floor;          // medians of the ratios within a repetition
+    std::array<Sample, 3> median;  // each column's median over the repetitions
+    double words_to_floor;         // medians of the ratios within a repetition
     double ogr2ogr_to_words;
 };
 
 Timings time_all(const ImportTools &tools, const fs::path &dir, const ImportPlan &plan) {
-    std::array<std::vector<double>, 3> samples;
+    std::array<std::vector<Sample>, 3> samples;
     std::vector<double> to_floor, ogr2ogr_to;
     for (int rep = 0; rep < plan.reps; ++rep) {
         std::array<double, 3> s{};
         for (size_t i = 0; i < importers.size(); ++i) {  // a different program goes first each time
             const size_t at = (i + static_cast<size_t>(rep)) % importers.size();
-            s[at] = import_once(importers[at], tools, dir, plan.words);
-            samples[at].push_back(s[at]);
+            samples[at].push_back(import_once(importers[at], tools, dir, plan.words));
+            s[at] = samples[at].back().seconds;
         }
         to_floor.push_back(s[words_at] / s[floor_at]);
         ogr2ogr_to.push_back(s[ogr2ogr_at] / s[words_at]);
@@ -163,26 +155,34 @@ Timings time_all(const ImportTools &tools, const fs::path &dir, const ImportPlan
                      s[floor_at] * 1e3, s[words_at] * 1e3, s[ogr2ogr_at] * 1e3);
     }
     Timings t{};
-    for (size_t c = 0; c < importers.size(); ++c) t.seconds[c] = median(samples[c]);
+    for (size_t c = 0; c < importers.size(); ++c) {
+        const auto column = [&](double Sample::*part) {
+            std::vector<double> values;
+            for (const Sample &sample : samples[c]) values.push_back(sample.*part);
+            return median(values);
+        };
+        t.median[c] = {column(&Sample::seconds), column(&Sample::user), column(&Sample::system)};
+    }
     t.words_to_floor = median(to_floor);
     t.ogr2ogr_to_words = median(ogr2ogr_to);
     return t;
 }
 
-void write_results(std::ostream &out, const ImportPlan &plan, const Timings &t, const std::array<Cpu, 3> &cpu,
-                   const std::array<long, 3> &peaks) {
+void write_results(std::ostream &out, const ImportPlan &plan, const Timings &t, const std::array<long, 3> &peaks) {
     out << grouped(plan.words) << " words from a CSV list into a new table. Each program runs as a process of its"
-        << " own, timed from its start until its table is on the disk; median of " << plan.reps
+        << " own, timed from its start until its table is on the disk; medians of " << plan.reps
         << " repetitions, ratios the medians of the ratios within a repetition. Every table is read back through the"
-        << " library: two \"C\" fields of 24 holding the list's words in order.\n\n"
-        << " The processor times come from GNU time in one more run of each (to 10 ms): in the program, and in the"
-        << " kernel for it; the rest of a program's time it waits, mostly for the disk.\n\n"
+        << " library: two \"C\" fields of 24 holding the list's words in order. The processor time is the program's"
+        << " own (from wait4): in its code, and in the kernel for it; the rest of its time it waits, mostly for the"
+        << " disk (ogr2ogr's fsync by the benchmark is in its time, not in its processor time).\n\n"
         << "| program | command | time (ms) | per word (µs) | processor, program (ms) | processor, kernel (ms) |\n"
         << "|---|---|---:|---:|---:|---:|\n";
-    for (size_t c = 0; c < importers.size(); ++c)
-        out << "| " << importers[c].name << " | `" << importers[c].shown << "` | " << format("%.1f", t.seconds[c] * 1e3)
-            << " | " << micros(t.seconds[c] / static_cast<double>(plan.words)) << " | "
-            << format("%.0f", cpu[c].user * 1e3) << " | " << format("%.0f", cpu[c].system * 1e3) << " |\n";
+    for (size_t c = 0; c < importers.size(); ++c) {
+        const Sample &m = t.median[c];
+        out << "| " << importers[c].name << " | `" << importers[c].shown << "` | " << format("%.1f", m.seconds * 1e3)
+            << " | " << micros(m.seconds / static_cast<double>(plan.words)) << " | " << format("%.1f", m.user * 1e3)
+            << " | " << format("%.1f", m.system * 1e3) << " |\n";
+    }
     out << "\n| goal | measured | |\n|---|---|---|\n"
         << "| words at least 5x faster than ogr2ogr | ogr2ogr / words: " << ratio(t.ogr2ogr_to_words) << " | "
         << verdict(t.ogr2ogr_to_words >= 5) << " |\n"
@@ -202,16 +202,12 @@ void time_import(const fs::path &dir, const ImportTools &tools, const ImportPlan
     write_list(list_path(at, plan.words), plan.words);
     write_list(list_path(at, plan.memory_words), plan.memory_words);
     const Timings t = time_all(tools, at, plan);
-    std::array<Cpu, 3> cpu{};
     std::array<long, 3> peaks{};
-    for (size_t c = 0; c < importers.size(); ++c) {
-        cpu[c] = cpu_of(importers[c], tools, at, plan.words);
-        peaks[c] = std::stol(gnu_time(importers[c], tools, at, plan.memory_words, "%M"));  // kilobytes alone
-    }
+    for (size_t c = 0; c < importers.size(); ++c) peaks[c] = peak_kb(importers[c], tools, at, plan.memory_words);
     std::ofstream md(results_md), dat(plot_dat);
-    write_results(md, plan, t, cpu, peaks);
+    write_results(md, plan, t, peaks);
     dat << "# program milliseconds (import of " << plan.words << " words)\n";
-    for (size_t c = 0; c < importers.size(); ++c) dat << importers[c].name << ' ' << format("%.2f", t.seconds[c] * 1e3) << '\n';
+    for (size_t c = 0; c < importers.size(); ++c) dat << importers[c].name << ' ' << format("%.2f", t.median[c].seconds * 1e3) << '\n';
     if (!md.flush() || !dat.flush()) fail("cannot write the import results");
 }
 
