@@ -1,16 +1,18 @@
 // Fuzz target of the table library. Every input is written out as a table
 // file, opened with db_open, walked record by record, read field by field,
-// stored into and appended to; the harness checks what the library promises
-// about the handle, the file position and the file's bytes, and aborts on the
-// first broken promise so that the fuzzer keeps the input.
+// stored into, appended to one record at a time and in bulk, and closed; the
+// harness checks what the library promises about the handle, the file
+// position and the file's bytes, and aborts on the first broken promise so
+// that the fuzzer keeps the input.
 //
 // Each input's table is closed with db_close, and the harness fails when an
-// input left a file descriptor open. The size of every file the process writes is capped
-// (RLIMIT_FSIZE, SIGXFSZ ignored): a header that counts records far beyond
-// the file cannot make the run write gigabytes, and an append past the cap
-// meets a real failed write, which it must survive with the file unchanged.
-// A store that cannot be written ends the process by design, so the harness
-// stores only where the write cannot fail, and checks that it did not.
+// input left a file descriptor open. The size of every file the process
+// writes is capped (RLIMIT_FSIZE, SIGXFSZ ignored): a header that counts
+// records far beyond the file cannot make the run write gigabytes, and an
+// append past the cap meets a real failed write, which it must survive with
+// the file unchanged. A store that cannot be written ends the process by
+// design, so the harness stores only where the write cannot fail, and checks
+// that it did not.
 #include "dbf.h"
 
 #include <csignal>
@@ -21,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,10 +193,12 @@ void walk(DBF &d, size_t input_size) {
 // A store writes the whole current record at its place, and a store that
 // cannot be written ends the process. Under the cap a write cannot fail, so
 // the harness stores only into records that end there and begin after the
-// descriptors (the library refuses to write a record over its own layout); a
-// table without records writes nothing at all.
+// descriptors, of tables whose stored record width is their fields' (the
+// library refuses to write a record over its own layout or over another
+// reader's records); a table without records writes nothing at all.
 bool store_fits(DBF &d) {
     if (d.recnum > d.head.last_rec) return true;
+    if (d.stored_size != d.head.rec_size) return false;
     const int64_t layout_end = 32 + 32 * int64_t{db_fcount(&d)} + 1;
     const int64_t at = record_offset(d, d.recnum);
     return at >= layout_end && at + d.head.rec_size <= current_cap;
@@ -231,34 +236,85 @@ std::string le32(int32_t v) {
     return bytes;
 }
 
-// An append either adds one blank record, counted in the header, after the
-// last counted record, or fails and leaves the file byte for byte as it was.
-void append(DBF &d) {
-    const int64_t old_size = file_size(d);
-    const std::string old_bytes = file_bytes(d, 0, old_size);
-    const int32_t old_count = d.head.last_rec;
-    const int32_t old_current = d.recnum;
+// What an append starts from: a failed one must leave all of it as it was.
+struct BeforeAppend {
+    int64_t size;
+    std::string bytes;
+    int32_t count;
+    int32_t current;
+    std::string record;
+};
 
-    if (db_append_blank(&d) != 0) {
-        check(d.head.last_rec == old_count && d.recnum == old_current, "a failed append keeps the count and the current record");
-        check(file_bytes(d, 0, file_size(d)) == old_bytes, "a failed append leaves the file as it was");
+BeforeAppend before_append(const DBF &d) {
+    const int64_t size = file_size(d);
+    return {size, file_bytes(d, 0, size), d.head.last_rec, d.recnum,
+            std::string(d.record, static_cast<size_t>(d.head.rec_size))};
+}
+
+// The bytes before the first new record, as an append leaves them: as they
+// were, but counted records that the file lacked are blanks, and an end mark
+// that stood at the start of one of them is overwritten.
+void check_bytes_before(const DBF &d, const BeforeAppend &b, int64_t first) {
+    const int64_t kept = first < b.size ? first : b.size;
+    std::string expected = b.bytes.substr(32, static_cast<size_t>(kept - 32));
+    const int64_t last = b.size - 1;
+    if (b.size < first && last >= d.head.data_off && (last - d.head.data_off) % d.head.rec_size == 0 &&
+        b.bytes.back() == '\x1a')
+        expected.back() = ' ';
+    check(file_bytes(d, 32, kept - 32) == expected, "an append keeps every byte before the new records");
+    const int64_t gap = b.size > d.head.data_off ? b.size : d.head.data_off;
+    if (gap < first)
+        check(file_bytes(d, gap, first - gap) == std::string(static_cast<size_t>(first - gap), ' '),
+              "counted records the file lacked are written as blanks");
+}
+
+// An append either adds `added` records, counted in the header, after the
+// last counted record, the last of them current; or it fails and leaves the
+// file byte for byte and the handle as they were.
+void check_append(DBF &d, const BeforeAppend &b, int16_t result, int32_t added) {
+    if (result != 0) {
+        check(d.head.last_rec == b.count && d.recnum == b.current, "a failed append keeps the count and the current record");
+        check(std::string(d.record, b.record.size()) == b.record, "a failed append keeps the record buffer");
+        check(file_bytes(d, 0, file_size(d)) == b.bytes, "a failed append leaves the file as it was");
         return;
     }
-    const int64_t at = record_offset(d, d.head.last_rec);
-    const std::string blank(static_cast<size_t>(d.head.rec_size), ' ');
-    check(d.head.last_rec == old_count + 1 && d.recnum == d.head.last_rec && d.bof == 0 && d.eof == 0,
-          "an append makes the new record current");
-    check(file_position(d) == at, "an append leaves the file position at the new record");
-    check(std::string(d.record, blank.size()) == blank, "the new record is blank in the buffer");
-    check(file_bytes(d, at, d.head.rec_size) == blank, "the new record is blank in the file");
+    const int64_t last = record_offset(d, d.head.last_rec);
+    check(d.head.last_rec == b.count + added && d.recnum == d.head.last_rec && d.bof == 0 && d.eof == 0,
+          "an append makes the last new record current");
+    check(file_position(d) == last, "an append leaves the file position at the last new record");
+    check(file_bytes(d, last, d.head.rec_size) == std::string(d.record, static_cast<size_t>(d.head.rec_size)),
+          "the last new record in the file is the record buffer");
     const std::string header = file_bytes(d, 0, 32);
-    check(header.substr(4, 4) == le32(d.head.last_rec), "the header counts the new record");
-    check(header.substr(0, 4) == old_bytes.substr(0, 4) && header.substr(8, 2) == old_bytes.substr(8, 2) &&
-              header.substr(12) == old_bytes.substr(12, 20),
+    check(header.substr(4, 4) == le32(d.head.last_rec), "the header counts the new records");
+    check(header.substr(0, 4) == b.bytes.substr(0, 4) && header.substr(8, 4) == b.bytes.substr(8, 4) &&
+              header.substr(12) == b.bytes.substr(12, 20),
           "an append keeps the header's other bytes");
-    const int64_t kept = at < old_size ? at : old_size;
-    check(file_bytes(d, 32, kept - 32) == old_bytes.substr(32, static_cast<size_t>(kept - 32)),
-          "an append keeps every byte before the new record");
+    check_bytes_before(d, b, record_offset(d, int64_t{b.count} + 1));
+}
+
+void append(DBF &d) {
+    const BeforeAppend b = before_append(d);
+    const int16_t result = db_append_blank(&d);
+    check_append(d, b, result, 1);
+    if (result == 0)
+        check(std::string(d.record, b.record.size()) == std::string(b.record.size(), ' '), "the new record is blank");
+}
+
+// A bulk append of one to four records whose texts are cut from the input,
+// some of them null, for as many fields as the input's last byte says (up
+// to five, past the last field too).
+void append_many(DBF &d, const std::string &text) {
+    const size_t n = text.size();
+    const auto per_record = static_cast<uint16_t>(n > 0 ? static_cast<unsigned char>(text[n - 1]) % 6 : 1);
+    const int32_t count = n > 1 ? 1 + static_cast<unsigned char>(text[n - 2]) % 4 : 1;
+    std::vector<std::string> pieces;
+    std::vector<const char *> texts;
+    for (int32_t k = 0; k < count * per_record; ++k)
+        pieces.push_back(text.substr(static_cast<size_t>(k) % (n + 1), static_cast<size_t>(3 * k)));
+    for (size_t k = 0; k < pieces.size(); ++k) texts.push_back(k % 3 == 2 ? nullptr : pieces[k].c_str());
+
+    const BeforeAppend b = before_append(d);
+    check_append(d, b, db_append_records(&d, texts.data(), count, per_record), count);
 }
 
 void release(DBF &d) {
@@ -287,6 +343,7 @@ void exercise(const uint8_t *data, size_t size) {
     store_some_fields(d, text);
     append(d);
     store_some_fields(d, text);
+    append_many(d, text);
     walk(d, size);
     check_handle(d);
 

@@ -108,6 +108,7 @@ Target new_target() {
 // The outcome of reading a list against a target.
 struct Reading {
     std::vector<std::string> problems;  // each refuses the list
+    int64_t bad_lines = 0;              // the rows they are about
     std::vector<std::string> warnings;  // texts cut
     TextStore added;
     int64_t already = 0;
@@ -129,6 +130,13 @@ public:
         : list_name_(std::move(list_name)), target_(target), cut_(cut), reading_(reading) {}
 
     void take(const ListRow &row) {
+        const size_t problems = reading_.problems.size();
+        take_row(row);
+        if (reading_.problems.size() > problems) ++reading_.bad_lines;
+    }
+
+private:
+    void take_row(const ListRow &row) {
         const bool first = first_;
         first_ = false;
         if (row.quote_open) {
@@ -152,7 +160,6 @@ public:
         if (target_.known.contains(stored[0], stored[1]) || !reading_.added.add(stored[0], stored[1])) ++reading_.already;
     }
 
-private:
     bool is_header(const ListRow &row) const {
         return row.cells.size() == 2 && text::equal_ignoring_case(text::trim_spaces(row.cells[0]), target_.names[0]) &&
                text::equal_ignoring_case(text::trim_spaces(row.cells[1]), target_.names[1]);
@@ -257,7 +264,7 @@ int import_list(const ImportRequest &request) {
 
         if (!reading.problems.empty()) {
             for (const std::string &p : reading.problems) complain(p);
-            complain(list_name + ": " + std::to_string(reading.problems.size()) + " bad lines; nothing imported into " +
+            complain(list_name + ": " + std::to_string(reading.bad_lines) + " bad lines; nothing imported into " +
                      request.table);
             return refused;
         }

@@ -1,26 +1,27 @@
 // Word-and-meaning pairs kept for an import: packed into large blocks
 // ("WORD\0MEANING\0" each), looked up as a pair, walked in the order added.
-// A million pairs cost their bytes and a set entry each, nothing more.
+// A pair costs its bytes and one 8-byte slot or two of an open-addressing
+// lookup, so that a million pairs need little more than their texts.
 #ifndef WORDS_TEXT_STORE_H
 #define WORDS_TEXT_STORE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace words {
 
 class TextStore {
 public:
-    // Room for `pairs` pairs in the lookup, so that it never grows by rehashing.
-    void reserve(size_t pairs) { pairs_.reserve(pairs); }
+    // Room for `pairs` pairs in the lookup, so that it does not grow meanwhile.
+    void reserve(size_t pairs);
     // Adds the pair unless it is here already; true when added.
     bool add(std::string_view word, std::string_view meaning);
     bool contains(std::string_view word, std::string_view meaning) const;
-    size_t size() const { return pairs_.size(); }
+    size_t size() const { return size_; }
     // Calls `take` with each pair's zero-terminated texts, in the order added.
     void each(const std::function<void(const char *word, const char *meaning)> &take) const;
 
@@ -28,12 +29,18 @@ private:
     struct Block {
         std::unique_ptr<char[]> bytes;
         size_t used = 0;
-        size_t capacity = 0;
     };
     // Room for `bytes` more bytes at the end of the last block.
     char *room(size_t bytes);
+    // The pair stored at `place` (block index << 32 | offset), "WORD\0MEANING".
+    std::string_view key_at(uint64_t place) const;
+    // The slot holding `key`, or the empty slot where it would go.
+    size_t slot_for(std::string_view key) const;
+    void grow();
+
     std::vector<Block> blocks_;
-    std::unordered_set<std::string_view> pairs_;  // "WORD\0MEANING", viewing the blocks
+    std::vector<uint64_t> slots_;  // 0: empty; else the place of a pair + 1
+    size_t size_ = 0;
 };
 
 }  // namespace words

@@ -75,7 +75,8 @@ void read_csv_record(std::string_view list, size_t &pos, ListRow &row, int64_t &
             }
             continue;
         }
-        const size_t stop = std::min(list.find_first_of(",\n\"", pos), list.size());
+        size_t stop = pos;  // a loop: find_first_of runs a search of the set per byte
+        while (stop < list.size() && list[stop] != ',' && list[stop] != '\n' && list[stop] != '"') ++stop;
         cell.append(list.substr(pos, stop - pos));
         pos = stop;
         if (pos == list.size()) break;

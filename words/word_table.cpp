@@ -145,7 +145,7 @@ Table::Table(const std::string &path) : path_(path), d_(fresh_handle()) {
 }
 
 Table::~Table() {
-    if (open_) db_close(d_.get());  // only on a path that already failed; close() reports
+    if (open_) db_close(d_.get());  // a table only read, or a path that failed already: close() reports
 }
 
 std::unique_ptr<Table> Table::create(const std::string &path, const std::vector<DBF_FIELD> &fields) {

@@ -28,8 +28,8 @@ struct ExpectedTable {
     std::vector<ExpectedRecord> records;
 };
 
-// A table opened with the library for the life of a test: closed and its
-// buffers freed at the end, since the library itself never does either.
+// A table opened with the library for the life of a test, closed with
+// db_close at its end.
 class OpenTable {
 public:
     explicit OpenTable(const std::filesystem::path &path);

@@ -3,6 +3,7 @@
 // spreadsheets, and tables other tools wrote, whose layout must survive.
 #include "table_file.h"
 #include "words_run.h"
+#include "writers.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ TEST(Import, RefusesAListWithBadLinesNamingEveryOneAndLeavesTheTableAsItWas) {
                ",no word\n"
                "a,b,c\n"
                "bell,\"ring\x07\"\n"
+               ",\"\x01\"\n"
                "\"open,quote\n");
     const interop::RunResult r = run_words(dir.path(), {"import", "bad.csv", "t.d"});
     EXPECT_EQ(r.status, 1);
@@ -59,8 +61,10 @@ TEST(Import, RefusesAListWithBadLinesNamingEveryOneAndLeavesTheTableAsItWas) {
                                    "words: bad.csv:8: an empty word: \",no word\"",
                                    "words: bad.csv:9: more than two cells: \"a,b,c\"",
                                    "words: bad.csv:10: a control character in the meaning: \"ring\\x07\"",
-                                   "words: bad.csv:11: a quote left open: \"\\\"open,quote\"",
-                                   "words: bad.csv: 8 bad lines; nothing imported into t.d",
+                                   "words: bad.csv:11: an empty word: \",\\\"\\x01\\\"\"",
+                                   "words: bad.csv:11: a control character in the meaning: \"\\x01\"",
+                                   "words: bad.csv:12: a quote left open: \"\\\"open,quote\"",
+                                   "words: bad.csv: 9 bad lines; nothing imported into t.d",
                                }));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(dir / "t.d"), before) << "the table changed";
@@ -161,37 +165,80 @@ size_t data_offset(const std::string &bytes) {
     return static_cast<unsigned char>(bytes[8]) | static_cast<size_t>(static_cast<unsigned char>(bytes[9])) << 8;
 }
 
-// Tables shapelib, GDAL and XBase.pm wrote (with and without the end mark,
-// empty, with fields of 254 and 300 bytes): the new words go into the first
-// two fields; header, descriptors, old records and end mark stay.
-TEST(Import, IntoTablesOtherToolsWroteKeepsTheirLayout) {
+// Imports two words into `table`, a table another tool wrote: the new words
+// go into the first two fields, the other fields blank; header, descriptors,
+// old records and end mark stay as they were.
+void expect_import_keeps_layout(const std::filesystem::path &table) {
+    SCOPED_TRACE(table.filename().string());
+    const std::string before = read_file(table);
+    const Records old_records = read_records(table);
+    const std::filesystem::path folder = table.parent_path();
+    write_list(folder, "l.tsv", "neu\tnew\n\xc3\xa9t\xc3\xa9\tsummer\n");
+    const interop::RunResult r = run_words(folder, {"import", "l.tsv", table.filename()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string after = read_file(table);
+    const size_t data_off = data_offset(before);
+    EXPECT_EQ(header_without_count(after, data_off), header_without_count(before, data_off));
+    const bool marked = before.back() == '\x1a';
+    const size_t records_end = before.size() - (marked ? 1 : 0);
+    EXPECT_EQ(after.substr(data_off, records_end - data_off), before.substr(data_off, records_end - data_off));
+    EXPECT_EQ(after.back() == '\x1a', marked);
+    Records expected = old_records;
+    const size_t fields = read_records(table)[0].size();
+    for (const std::vector<std::string> &w : {std::vector<std::string>{"NEU", "NEW"}, {"\xc3\x89T\xc3\x89", "SUMMER"}}) {
+        std::vector<std::string> record = w;
+        record.resize(fields);
+        expected.push_back(record);
+    }
+    EXPECT_EQ(read_records(table), expected);
+}
+
+// Tables shapelib, GDAL and XBase.pm wrote earlier (with and without the
+// end mark, empty, with fields of 254 and 300 bytes).
+TEST(Import, IntoTheFixturesOtherToolsWroteKeepsTheirLayout) {
     for (const char *fixture : {"empty2c_shapelib.dbf", "vocab10_shapelib.dbf", "vocab10_noeof_gdal.dbf", "wide_perl.dbf"}) {
-        SCOPED_TRACE(fixture);
         ScratchDir dir;
-        const std::filesystem::path table = dir / "t.dbf";
-        std::filesystem::copy_file(std::filesystem::path(FIXTURES_DIR) / fixture, table);
-        const std::string before = read_file(table);
-        const Records old_records = read_records(table);
-        write_list(dir.path(), "l.tsv", "neu\tnew\n\xc3\xa9t\xc3\xa9\tsummer\n");
-        const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.dbf"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::string after = read_file(table);
-        const size_t data_off = data_offset(before);
-        EXPECT_EQ(header_without_count(after, data_off), header_without_count(before, data_off));
-        const bool marked = before.back() == '\x1a';
-        const size_t records_end = before.size() - (marked ? 1 : 0);
-        EXPECT_EQ(after.substr(data_off, records_end - data_off), before.substr(data_off, records_end - data_off));
-        EXPECT_EQ(after.back() == '\x1a', marked);
-        Records expected = old_records;
-        const size_t fields = expected.empty() ? read_records(table)[0].size() : expected[0].size();
-        for (const std::vector<std::string> &w : {std::vector<std::string>{"NEU", "NEW"}, {"\xc3\x89T\xc3\x89", "SUMMER"}}) {
-            std::vector<std::string> record = w;
-            record.resize(fields);
-            expected.push_back(record);
-        }
-        EXPECT_EQ(read_records(table), expected);
+        std::filesystem::copy_file(std::filesystem::path(FIXTURES_DIR) / fixture, dir / fixture);
+        expect_import_keeps_layout(dir / fixture);
     }
 }
+
+// Tables each writing tool makes now: empty and with words, with the end
+// mark and without where the tool lets one choose, and with a number and a
+// date after the two character fields.
+class IntoToolTable : public testing::TestWithParam<const interop::Writer *> {};
+
+TEST_P(IntoToolTable, KeepsTheirLayout) {
+    const interop::Writer &writer = *GetParam();
+    REQUIRE_PEER(*writer.peer);
+    const std::vector<interop::Column> words{{"WORD", 'C', 24}, {"MEANING", 'C', 24}};
+    std::vector<interop::TableJob> jobs;
+    for (bool mark : {true, false}) {
+        const std::string suffix = mark ? "_marked" : "_unmarked";
+        for (const interop::TableJob &job :
+             {interop::TableJob{"empty" + suffix, words, {}, mark},
+              interop::TableJob{"words" + suffix, words, {{{"apple", "pomme"}}, {{"tree", "arbre"}}}, mark},
+              interop::TableJob{"mixed" + suffix,
+                                {{"WORD", 'C', 20}, {"MEANING", 'C', 30}, {"QTY", 'N', 5}, {"SEEN", 'D', 8}},
+                                {{{"cat", "chat", "3", "20261222"}}},
+                                mark}})
+            if (interop::can_write(writer, job)) jobs.push_back(job);
+    }
+    for (const interop::TableJob &job : jobs) {
+        ScratchDir dir;
+        writer.write({job}, dir.path());
+        expect_import_keeps_layout(interop::table_path(job, dir.path()));
+    }
+}
+
+std::vector<const interop::Writer *> every_writer() {
+    std::vector<const interop::Writer *> all;
+    for (const interop::Writer &w : interop::writers()) all.push_back(&w);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, IntoToolTable, testing::ValuesIn(every_writer()),
+                         [](const testing::TestParamInfo<const interop::Writer *> &w) { return w.param->name; });
 
 TEST(Import, RefusesATableWhoseFirstTwoFieldsAreNotCharacterFields) {
     for (const char *fixture : {"mixed_pydbf.dbf", "logical_libshp.dbf", "memo_pydbf.dbf"}) {

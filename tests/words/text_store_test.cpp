@@ -1,0 +1,44 @@
+// The pairs of an import: each kept once, found again after the lookup has
+// grown many times, and walked in the order added.
+#include "text_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(TextStore, KeepsEachPairOnceInTheOrderAdded) {
+    words::TextStore store;
+    constexpr int pairs = 50000;
+    for (int i = 0; i < pairs; ++i) ASSERT_TRUE(store.add("W" + std::to_string(i), "M" + std::to_string(i % 7)));
+    // A word with another meaning, and the texts split elsewhere, are other pairs.
+    EXPECT_TRUE(store.add("W1", "M2"));
+    EXPECT_TRUE(store.add("W1M", "1"));
+    EXPECT_TRUE(store.add("", "W1"));
+    for (int i = 0; i < pairs; i += 97) {
+        EXPECT_FALSE(store.add("W" + std::to_string(i), "M" + std::to_string(i % 7))) << i;
+        EXPECT_TRUE(store.contains("W" + std::to_string(i), "M" + std::to_string(i % 7))) << i;
+    }
+    EXPECT_FALSE(store.contains("W0", "M1"));
+    EXPECT_EQ(store.size(), size_t{pairs + 3});
+
+    std::vector<std::string> walked;
+    store.each([&](const char *word, const char *meaning) { walked.push_back(std::string(word) + "/" + meaning); });
+    ASSERT_EQ(walked.size(), store.size());
+    EXPECT_EQ(walked.front(), "W0/M0");
+    EXPECT_EQ(walked[pairs - 1], "W49999/M5");
+    EXPECT_EQ(walked[pairs], "W1/M2");
+    EXPECT_EQ(walked.back(), "/W1");
+}
+
+TEST(TextStore, AnEmptyStoreHoldsNothing) {
+    words::TextStore store;
+    EXPECT_FALSE(store.contains("", ""));
+    int calls = 0;
+    store.each([&](const char *, const char *) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
