@@ -174,7 +174,9 @@ void write_results(std::ostream &out, const ImportPlan &plan, const Timings &t, 
         << " repetitions, ratios the medians of the ratios within a repetition. Every table is read back through the"
         << " library: two \"C\" fields of 24 holding the list's words in order. The processor time is the program's"
         << " own (from wait4): in its code, and in the kernel for it; the rest of its time it waits, mostly for the"
-        << " disk (ogr2ogr's fsync by the benchmark is in its time, not in its processor time).\n\n"
+        << " disk (ogr2ogr's fsync by the benchmark is in its time, not in its processor time). The kernel divides"
+        << " a process's processor time between the two by sampling, so for a short run the split is rough and"
+        << " only the sum is sure.\n\n"
         << "| program | command | time (ms) | per word (µs) | processor, program (ms) | processor, kernel (ms) |\n"
         << "|---|---|---:|---:|---:|---:|\n";
     for (size_t c = 0; c < importers.size(); ++c) {
