@@ -6,6 +6,8 @@
 // positioned write of the whole record per field stored.
 #include "workloads.h"
 
+#include "little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -29,11 +31,6 @@ struct RawTable {
     int64_t field_width[2] = {};
     std::vector<char> record;
 };
-
-uint32_t le32(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Takes the record width and the placement of the first two fields from the
 // descriptors, which end with the byte 0x0D.
@@ -110,7 +107,7 @@ void append_word(RawTable &t, const Entry &e) {
     std::memset(t.record.data(), ' ', static_cast<size_t>(t.width));
     write_record(t);
     ++t.count;
-    for (int i = 0; i < 4; ++i) t.header[4 + i] = static_cast<unsigned char>(static_cast<uint32_t>(t.count) >> (8 * i));
+    put_le(t.header + 4, static_cast<uint32_t>(t.count), 4);
     if (pwrite(t.fd, t.header, header_size, 0) != header_size) fail("pwrite failed");
     if (lseek(t.fd, t.current, SEEK_SET) != t.current) fail("lseek failed");
     store(t, 0, e.word);

@@ -1,25 +1,16 @@
 // The table library as the trainer uses it: db_open, db_goto and db_skip
 // with db_getd for reading, db_append_blank and db_replace for word entry.
-// The library never closes a table, so the benchmark releases each handle
-// itself once the timed part is over.
+// Each table is closed with db_close once the timed part is over.
 #include "workloads.h"
 
 #include "dbf.h"
-
-#include <cstdlib>
-#include <unistd.h>
+#include "files.h"
 
 namespace bench {
 namespace {
 
 void open_table(const std::string &path, DBF &d) {
     if (db_open(path.c_str(), &d) == nullptr) fail("db_open refused " + path);
-}
-
-void release(DBF &d) {
-    std::free(d.record);
-    std::free(d.memo);
-    if (close(d.handle) != 0) fail("close failed");
 }
 
 void read_both(DBF &d, Checksum &sum) {
@@ -38,7 +29,7 @@ uint64_t walk(const std::string &path, Region &region) {
         db_skip(&d, 1);
     }
     region.stop();
-    release(d);
+    close_table(d);
     return sum.value();
 }
 
@@ -52,7 +43,7 @@ uint64_t draw(const std::string &path, const std::vector<int32_t> &picks, Region
         read_both(d, sum);
     }
     region.stop();
-    release(d);
+    close_table(d);
     return sum.value();
 }
 
@@ -66,7 +57,7 @@ void enter(const std::string &path, const std::vector<Entry> &words, Region &reg
         db_replace(&d, 1, e.meaning.c_str());
     }
     region.stop();
-    release(d);
+    close_table(d);
 }
 
 void open(const std::string &path, int times, Region &region) {
@@ -76,7 +67,7 @@ void open(const std::string &path, int times, Region &region) {
         DBF *opened = db_open(path.c_str(), &d);
         region.stop();
         if (opened == nullptr) fail("db_open refused " + path);
-        release(d);
+        close_table(d);
     }
 }
 

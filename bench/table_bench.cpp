@@ -1,16 +1,24 @@
 // The table benchmark: runs the walk, draw, enter and open workloads for the
 // floor, the table library and shapelib on the same files, repetition by
-// repetition, and reports medians of the times and of the pairwise ratios.
+// repetition, and reports medians of the times and of the pairwise ratios;
+// and the import of a word list by the floor, `words` and ogr2ogr.
 //
 //   table_bench prepare DIR                      writes the tables into DIR
 //   table_bench time DIR RESULTS.md PLOT.dat     times every workload
 //   table_bench count DIR CONTENDER WORKLOAD SIZE OPS
 //                                                one run, its region marked for a trace
+//   table_bench import DIR FLOOR WORDS RESULTS.md PLOT.dat
+//                                                times the imports, measures their memory
+//   table_bench trace-import DIR FLOOR WORDS     one import each under strace -c
 //   table_bench trainer-memory TRAINER TABLE     peak memory of the trainer on TABLE
-//   table_bench smoke                            all of it on tiny tables, in a scratch folder
+//   table_bench smoke [FLOOR WORDS]              all of it on tiny tables and lists, in a
+//                                                scratch folder (the import with the programs)
 #include "workloads.h"
 
-#include "table_file.h"
+#include "files.h"
+#include "import.h"
+#include "little_endian.h"
+#include "report.h"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +38,6 @@ long trainer_peak_kb(const std::string &trainer, const std::filesystem::path &ta
 namespace {
 
 namespace fs = std::filesystem;
-using testing_tables::TableSpec;
 
 // How much work each workload does, and how often it is repeated.
 struct Plan {
@@ -56,14 +63,6 @@ struct Case {
     int64_t ops;           // records walked, draws, words or openings per run
 };
 
-TableSpec two_text_fields() {
-    TableSpec spec;
-    spec.fields = {{"WORD", 'C', text_width}, {"MEANING", 'C', text_width}};
-    return spec;
-}
-
-std::string entered_record(const Entry &e) { return testing_tables::record({text_width, text_width}, {e.word, e.meaning}); }
-
 fs::path table_path(const fs::path &dir, int64_t records) { return dir / ("records-" + std::to_string(records) + ".dbf"); }
 
 fs::path enter_start(const fs::path &dir) { return dir / "enter-start.dbf"; }
@@ -76,15 +75,13 @@ std::vector<int64_t> table_sizes(const Plan &plan) {
     return sizes;
 }
 
+// The walk and draw tables, and the empty table that enter starts from. That
+// one has no end mark, as the floor's and shapelib's entries write none.
 void prepare(const fs::path &dir, const Plan &plan) {
     fs::create_directories(dir);
-    for (int64_t n : table_sizes(plan)) {
-        TableSpec spec = two_text_fields();
-        spec.records.reserve(static_cast<size_t>(n));
-        for (int64_t i = 1; i <= n; ++i) spec.records.push_back(entered_record({word_of(i), meaning_of(i)}));
-        testing_tables::write_table(table_path(dir, n), spec);
-    }
-    testing_tables::write_table(enter_start(dir), two_text_fields());
+    for (int64_t n : table_sizes(plan)) write_word_table(table_path(dir, n), n);
+    write_word_table(enter_start(dir), 0);
+    drop_end_mark(enter_start(dir));
 }
 
 // Runs the workloads and checks every result against what the tables hold,
@@ -149,22 +146,16 @@ private:
     // The table after entry must be, byte for byte, the starting table with
     // the words as records and the count raised.
     void check_entered(const Contender &c, const fs::path &path, int64_t count) {
-        TableSpec spec = two_text_fields();
-        for (const Entry &e : words(count)) spec.records.push_back(entered_record(e));
-        if (testing_tables::read_file(path) != testing_tables::table_bytes(spec))
-            fail(std::string(c.name) + " left " + path.string() + " other than expected");
+        std::string expected = read_file(enter_start(dir_));
+        put_le(expected.data() + 4, static_cast<uint32_t>(count), 4);
+        for (const Entry &e : words(count)) expected += record_bytes(e.word, e.meaning);
+        if (read_file(path) != expected) fail(std::string(c.name) + " left " + path.string() + " other than expected");
     }
 
     fs::path dir_;
     std::map<std::pair<int64_t, int64_t>, std::vector<int32_t>> picks_;
     std::map<int64_t, std::vector<Entry>> words_;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
 
 // Medians over the repetitions: each contender's time per operation, and the
 // ratios of the pairs measured in the same repetition.
@@ -214,28 +205,6 @@ std::vector<Case> cases(const Plan &plan) {
     return out;
 }
 
-std::string grouped(int64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
-std::string format(const char *pattern, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
-std::string micros(double seconds) {
-    const double us = seconds * 1e6;
-    return format(us < 10 ? "%.3f" : us < 100 ? "%.2f" : "%.1f", us);
-}
-
-std::string ratio(double r) { return format("%.2f", r); }
-
 std::string describe(const Case &k) {
     if (k.workload == "walk") return grouped(k.size) + " records, per record";
     if (k.workload == "draw") return grouped(k.ops) + " draws from " + grouped(k.size) + " records, per draw";
@@ -255,8 +224,6 @@ double worst_to_floor(const std::vector<Result> &results, const std::string &wor
         if (r.k.workload == workload) worst = std::max(worst, r.library_to_floor);
     return worst;
 }
-
-std::string verdict(bool met) { return met ? "met" : "**not met**"; }
 
 void write_tables(std::ostream &out, const std::vector<Result> &results, const Plan &plan) {
     out << "Time per operation in microseconds, median of " << plan.reps
@@ -331,23 +298,30 @@ const Contender &contender_named(const std::string &name) {
     fail("no contender " + name);
 }
 
-int smoke() {
-    testing_tables::ScratchDir dir;
-    prepare(dir.path(), smoke_plan);
-    time_all(dir.path(), smoke_plan, dir / "results.md", dir / "plot.dat");
-    Runner runner(dir.path());
+int smoke(const std::vector<std::string> &import_tools) {
+    const fs::path dir = make_scratch_dir();
+    prepare(dir, smoke_plan);
+    time_all(dir, smoke_plan, dir / "results.md", dir / "plot.dat");
+    if (!import_tools.empty()) {
+        const ImportTools tools{import_tools[0], import_tools[1]};
+        time_import(dir, tools, smoke_import_plan, dir / "import.md", dir / "import.dat");
+        trace_import(dir, tools, smoke_import_plan);
+    }
+    Runner runner(dir);
     Region marked(true);
     for (const Contender *c : contenders)
         for (const Case &k : cases(smoke_plan)) runner.run(*c, k, marked);
-    std::ifstream results(dir / "results.md");
-    std::printf("%s", std::string(std::istreambuf_iterator<char>(results), {}).c_str());
+    std::printf("%s", read_file(dir / "results.md").c_str());
+    if (!import_tools.empty()) std::printf("\n%s", read_file(dir / "import.md").c_str());
+    remove_scratch_dir(dir);
     return 0;
 }
 
 int usage() {
     std::fprintf(stderr,
                  "usage: table_bench prepare DIR | time DIR RESULTS.md PLOT.dat |"
-                 " count DIR CONTENDER WORKLOAD SIZE OPS | trainer-memory TRAINER TABLE | smoke\n");
+                 " count DIR CONTENDER WORKLOAD SIZE OPS | import DIR FLOOR WORDS RESULTS.md PLOT.dat |"
+                 " trace-import DIR FLOOR WORDS | trainer-memory TRAINER TABLE | smoke [FLOOR WORDS]\n");
     return 2;
 }
 
@@ -362,10 +336,14 @@ int dispatch(const std::vector<std::string> &args) {
         Runner runner(args[1]);
         Region marked(true);
         runner.run(contender_named(args[2]), {args[3], std::stoll(args[4]), std::stoll(args[5])}, marked);
+    } else if (mode == "import" && n == 6) {
+        time_import(args[1], {args[2], args[3]}, full_import_plan, args[4], args[5]);
+    } else if (mode == "trace-import" && n == 4) {
+        trace_import(args[1], {args[2], args[3]}, full_import_plan);
     } else if (mode == "trainer-memory" && n == 3) {
         std::printf("%ld\n", trainer_peak_kb(args[1], args[2]));
-    } else if (mode == "smoke" && n == 1) {
-        return smoke();
+    } else if (mode == "smoke" && (n == 1 || n == 3)) {
+        return smoke({args.begin() + 1, args.end()});
     } else {
         return usage();
     }

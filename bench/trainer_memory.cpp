@@ -5,7 +5,7 @@
 // child forked from this one would count this process's own pages too.
 #include "workloads.h"
 
-#include "table_file.h"
+#include "files.h"
 
 #include <cerrno>
 #include <chrono>
@@ -48,14 +48,14 @@ bool drain(int master, int wait_ms, bool &closed) {
 
 long trainer_peak_kb(const std::string &trainer, const std::filesystem::path &table) {
     const std::string program = std::filesystem::absolute(trainer).string();
-    testing_tables::ScratchDir dir;
+    const std::filesystem::path dir = make_scratch_dir();
     std::filesystem::copy_file(table, dir / "data.d");
     const std::string report = (dir / "peak").string();
 
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) fail("forkpty failed");
-    if (pid == 0) run_trainer(dir.path(), program, report);
+    if (pid == 0) run_trainer(dir, program, report);
 
     const auto deadline = clock_type::now() + std::chrono::milliseconds(limit_ms);
     bool closed = false, shown = false, chosen = false;
@@ -73,7 +73,9 @@ long trainer_peak_kb(const std::string &trainer, const std::filesystem::path &ta
     if (close(master) != 0) fail("close failed");
     if (!closed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the trainer did not quit through choice 4");
 
-    return std::stol(testing_tables::read_file(report));  // GNU time writes the kilobytes alone
+    const long kb = std::stol(read_file(report));  // GNU time writes the kilobytes alone
+    remove_scratch_dir(dir);
+    return kb;
 }
 
 }  // namespace bench

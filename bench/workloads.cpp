@@ -13,6 +13,8 @@ std::string word_of(int64_t n) { return "WORD" + std::to_string(n); }
 
 std::string meaning_of(int64_t n) { return "meaning number " + std::to_string(n); }
 
+std::string listed_meaning(int64_t n) { return "MEANING NUMBER " + std::to_string(n); }
+
 std::vector<Entry> entries(int count) {
     std::vector<Entry> out;
     out.reserve(static_cast<size_t>(count));

@@ -19,6 +19,8 @@ constexpr int text_width = 24;
 // The texts of record n (from 1) of a walk or draw table.
 std::string word_of(int64_t n);
 std::string meaning_of(int64_t n);
+// The meaning of word n in the import's list: upper case, as import stores it.
+std::string listed_meaning(int64_t n);
 
 // One word as word entry stores it: the word, then its meaning.
 struct Entry {
