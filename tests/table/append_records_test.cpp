@@ -11,14 +11,8 @@ namespace {
 
 class AppendRecordsTest : public TableTest {
 protected:
-    // The last of `count` records is current, with the file position at its start.
     void expect_current_last(int32_t count, const std::string &last) {
-        EXPECT_EQ(db_lastrec(&d), count);
-        EXPECT_EQ(d.recnum, count);
-        EXPECT_EQ(db_bof(&d), 0);
-        EXPECT_EQ(db_eof(&d), 0);
-        EXPECT_EQ(current(), last);
-        EXPECT_EQ(position(), word_offset(count));
+        expect_last_current(count, last, word_offset(count));
     }
 };
 

@@ -39,15 +39,8 @@ std::string counting(TableSpec spec, int added, const std::string &tail) {
 
 class AppendTest : public TableTest {
 protected:
-    // The new record n is current and blank, with the file position at its start.
-    void expect_new_current(int n) {
-        EXPECT_EQ(db_lastrec(&d), n);
-        EXPECT_EQ(d.recnum, n);
-        EXPECT_EQ(db_bof(&d), 0);
-        EXPECT_EQ(db_eof(&d), 0);
-        EXPECT_EQ(current(), blank_item);
-        EXPECT_EQ(position(), item_offset(n));
-    }
+    // The new record n is current and blank.
+    void expect_new_current(int n) { expect_last_current(n, blank_item, item_offset(n)); }
 };
 
 TEST_F(AppendTest, AppendsToAnEmptyTableAtTheHeaderLength) {

@@ -69,6 +69,17 @@ protected:
     std::string current() const { return std::string(d.record, static_cast<size_t>(d.head.rec_size)); }
     std::string blank() const { return std::string(static_cast<size_t>(d.head.rec_size), ' '); }
 
+    // The last record, number `n`, is current and holds `text`, with the file
+    // position at its start, `offset`.
+    void expect_last_current(int32_t n, const std::string &text, int64_t offset) {
+        EXPECT_EQ(db_lastrec(&d), n);
+        EXPECT_EQ(d.recnum, n);
+        EXPECT_EQ(db_bof(&d), 0);
+        EXPECT_EQ(db_eof(&d), 0);
+        EXPECT_EQ(current(), text);
+        EXPECT_EQ(position(), offset);
+    }
+
     // Puts a read-only descriptor of the table in place of the handle's, so
     // that every write through the handle fails with EBADF.
     [[nodiscard]] bool make_handle_read_only() {
