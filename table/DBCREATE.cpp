@@ -120,7 +120,9 @@ DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d
 
     const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return nullptr;
-    if (!write_at(fd, bytes, size, 0)) return remove_created(name, fd);
+    // No other process can hold the new file exclusively: it has not been
+    // there to open.
+    if (!take_shared_lock(fd) || !write_at(fd, bytes, size, 0)) return remove_created(name, fd);
     if (open_descriptor(fd, name, d) == nullptr) return remove_created(name, -1);
     return d;
 }

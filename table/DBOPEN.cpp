@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace dbf_internal;
@@ -120,7 +122,49 @@ DBF *refuse(DBF *d) {
     return nullptr;
 }
 
+// Whether `name` still leads to the file open on `fd`.
+bool still_named(int fd, const char *name) {
+    struct stat open_file {};
+    struct stat named {};
+    return fstat(fd, &open_file) == 0 && stat(name, &named) == 0 && open_file.st_dev == named.st_dev &&
+           open_file.st_ino == named.st_ino;
+}
+
+// Opens `name` read-write under a shared lock. A program that replaces the
+// table by renaming a new file over it holds the old file's lock exclusively
+// until the new one is in place; the open waits for that and then opens what
+// the name leads to by then, so that nothing is ever written into a file
+// that has stopped being the table. Returns the descriptor, or -1 with errno.
+int open_shared(const char *name) {
+    for (;;) {
+        const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return -1;
+        if (take_shared_lock(fd)) return fd;
+        int failure = errno;
+        if (failure == EWOULDBLOCK) {
+            if (flock(fd, LOCK_SH) == 0) {
+                if (still_named(fd, name)) return fd;
+                failure = EAGAIN;  // replaced while waiting: open the new file
+            } else {
+                failure = errno;
+            }
+        }
+        close(fd);
+        if (failure != EAGAIN && failure != EINTR) {
+            errno = failure;
+            return -1;
+        }
+    }
+}
+
 }  // namespace
+
+bool dbf_internal::take_shared_lock(int fd) {
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0) return true;
+    // A file system without locks (ENOLCK, EINVAL, EOPNOTSUPP) opens the
+    // table without one, as a table always opened before.
+    return errno != EWOULDBLOCK && errno != EINTR && errno != EBADF;
+}
 
 DBF *dbf_internal::open_descriptor(int fd, const char *name, DBF *d) {
     if (fd > INT16_MAX) {  // the handle keeps a 16-bit descriptor
@@ -148,7 +192,7 @@ DBF *db_open(const char *name, DBF *d) {
     // that db_open gave back null.
     d->handle = -1;
     d->record = d->memo = nullptr;
-    const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    const int fd = open_shared(name);
     if (fd < 0) return nullptr;
     return open_descriptor(fd, name, d);
 }

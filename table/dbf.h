@@ -108,6 +108,11 @@ extern char db_xcg[256];
 // the read or seek that failed. On an empty table both flags are 1 and the
 // record buffer holds spaces. Leaves the file position just past the bytes of
 // record 1 that were read.
+// The open table holds a shared flock(2) lock on its file until db_close. A
+// program that replaces a table by renaming a new file over it holds the old
+// file's lock exclusively until the new file is in place: db_open waits for
+// that and then opens the file the name leads to by then. Where the file
+// system keeps no locks, the table opens without one.
 DBF *db_open(const char *name, DBF *d);
 
 // Number of fields of the open table.
@@ -208,8 +213,8 @@ typedef struct DBF_FIELD {
 // both flags 1, the file position at the first record's place. The file
 // holds the dBASE III header (version byte 0x03, today's date with the year
 // counted from 1900, count 0), the descriptors, 0x0D and the end mark 0x1A;
-// the handle's buffers come from the heap as db_open's. Returns `d`, or null with `d->handle` -1, no buffer kept and no file left
-// behind: errno EINVAL for a description the dBASE III tools would not take
+// the handle's buffers come from the heap as db_open's. Returns `d`, or null
+// with `d->handle` -1, no buffer kept and no file left behind: errno EINVAL for a description the dBASE III tools would not take
 // (no fields or more than 254; a name empty, longer than 10 characters, not
 // a letter followed by letters, digits and "_", or given twice in any case;
 // a type other than "C" 1 to 254 wide, "N" 1 to 19 wide with at most 15

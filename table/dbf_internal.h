@@ -65,6 +65,11 @@ bool write_at(int fd, const void *buf, size_t n, int64_t at);
 // a text longer than the field keeps its leading part.
 void fill_field(char *bytes, size_t width, char type, const char *text);
 
+// Takes a shared lock on the table file open on `fd` without waiting: true
+// when it is held, or when the file system keeps no locks; false with errno
+// EWOULDBLOCK while another process holds the file exclusively.
+bool take_shared_lock(int fd);
+
 // Takes the table file open read-write on `fd` (named `name`) into `d` as
 // db_open does: the descriptor belongs to `d` from here on, and is closed
 // when the table is refused.
