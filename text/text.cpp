@@ -81,6 +81,21 @@ char32_t upper_case_of(char32_t code) {
     return found != std::end(upper_cases) && found->from == code ? found->to : code;
 }
 
+// The bytes from `at` on that are ASCII, up to the first that is not.
+size_t ascii_run(std::string_view s, size_t at) {
+    size_t end = at;
+    while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80U) ++end;
+    return end - at;
+}
+
+// Appends `bytes` with a-z upper-cased and every other byte as it is.
+void append_ascii_upper(std::string_view bytes, std::string &out) {
+    const size_t at = out.size();
+    out.resize(at + bytes.size());
+    std::transform(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+}
+
 bool is_white_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -102,18 +117,33 @@ std::string_view trim_spaces(std::string_view s) {
     return s;
 }
 
-std::string upper(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    if (!is_utf8(s)) {
-        for (const char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-        return out;
+void append_upper(std::string_view s, std::string &out) {
+    // Most texts are ASCII, or mostly: runs of it are upper-cased directly,
+    // and only the rest needs checking and decoding.
+    const size_t ascii = ascii_run(s, 0);
+    append_ascii_upper(s.substr(0, ascii), out);
+    if (ascii == s.size()) return;
+    const std::string_view rest = s.substr(ascii);
+    if (!is_utf8(rest)) {  // byte for byte: only a-z change
+        append_ascii_upper(rest, out);
+        return;
     }
-    for (size_t at = 0; at < s.size();) {
-        const Character character = *decode(s, at);
+    for (size_t at = 0; at < rest.size();) {
+        if (const size_t run = ascii_run(rest, at); run > 0) {
+            append_ascii_upper(rest.substr(at, run), out);
+            at += run;
+            continue;
+        }
+        const Character character = *decode(rest, at);
         encode(upper_case_of(character.code), out);
         at += character.length;
     }
+}
+
+std::string upper(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    append_upper(s, out);
     return out;
 }
 
