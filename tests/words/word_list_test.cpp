@@ -29,7 +29,9 @@ struct Case {
 
 std::vector<Row> split(const std::string &list, ListFormat format) {
     std::vector<Row> rows;
-    words::split_list(list, format, [&](const words::ListRow &r) { rows.push_back({r.line, r.cells, r.quote_open}); });
+    words::split_list(list, format, [&](const words::ListRow &r) {
+        rows.push_back({r.line, {r.cells.begin(), r.cells.end()}, r.quote_open});
+    });
     return rows;
 }
 
