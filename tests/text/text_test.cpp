@@ -96,6 +96,9 @@ TEST(Upper, ChangesOnlyAToZAmongAsciiBytesWhereverTheyStand) {
     EXPECT_EQ(text::upper(all + "\xC3\xBC" + all), expected + "\xC3\x9C" + expected);  // ü
     EXPECT_EQ(text::upper(all + "\xFC" + all), expected + "\xFC" + expected);          // latin-1 ü
     EXPECT_EQ(text::upper(all + "\xC3"), expected + "\xC3");                           // cut at the end
+    std::string high;  // no UTF-8: every byte from 0x80 stays, 0xE1 ("a" + 0x80) too
+    for (int c = 0x80; c <= 0xFF; ++c) high.push_back(static_cast<char>(c));
+    EXPECT_EQ(text::upper(high + all + high), high + expected + high);
 }
 
 TEST(Upper, AppendsToWhatTheBufferHolds) {
