@@ -20,7 +20,7 @@ namespace {
 // Lists longer than this show how far the import got, on a terminal.
 constexpr int64_t progress_from_lines = 100000;
 // Records handed to the library at once: few calls, bounded memory.
-constexpr size_t records_per_append = 65536;
+constexpr size_t records_per_append = 8192;
 
 bool exists(const std::string &path) {
     struct stat st {};
@@ -143,7 +143,19 @@ struct Reading {
     int64_t already = 0;
 };
 
+// Whether `text` holds a byte below 0x20 or 0x7F: one pass without a
+// branch per byte, since nearly every text holds none.
+bool has_control(std::string_view text) {
+    unsigned found = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
+    }
+    return found != 0;
+}
+
 const char *control_problem(std::string_view text) {
+    if (!has_control(text)) return nullptr;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\n' || c == '\r') return "a line break in the ";
