@@ -157,12 +157,6 @@ bool write_append(DBF *d, const Plan &plan, int32_t count, RecordFiller fill, co
     return written;
 }
 
-bool write_header(const DBF *d, const DBF_HEADER &head) {
-    unsigned char bytes[header_size];
-    encode_header(head, bytes);
-    return write_at(d->handle, bytes, sizeof bytes, 0);
-}
-
 // Puts the file position back where a move to the current record leaves it:
 // the appends found the file's size by moving it to the end.
 int16_t refuse(const DBF *d) {

@@ -246,6 +246,29 @@ DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d
 // system call that failed (ENOSPC for a write that makes no progress).
 int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
 
+// Cuts the table back to its first `count` records, for mending a table
+// whose count and file disagree: writes `count` into the header as its
+// record count and cuts the file right after record `count`, dropping what
+// follows it (uncounted records, a partly written one, an end mark), then
+// writes the end mark 0x1A there when `mark` is non-zero. `count` is at most
+// the records the file holds whole, uncounted ones included, or one more
+// when the file ends inside that record: its missing bytes are written as
+// the spaces they read as, a last byte 0x1A of the file being taken for the
+// end mark of a file cut short and written over as well. Afterwards the
+// current record stays when it is kept, with the file position at its
+// start; otherwise the record buffer holds spaces, the record number is
+// `count`, eof is 1 (bof too when `count` is 0) and the file position is
+// where record `count` + 1 would begin. Returns 0; or -1 with errno: EINVAL
+// with nothing written for a `count` out of that range or a table the
+// library does not write (see db_writable), errno from the fstat or read
+// that failed with nothing written, or errno from the write or ftruncate
+// that failed (EBADF for a handle open only for reading, ENOSPC, EIO, ...)
+// after the header and the file's bytes and size have been put back as far
+// as the system lets it: the cut of the file comes last, so that no step
+// that can fail follows one that cannot be undone. The handle is unchanged
+// on failure. Uses no heap.
+int16_t db_truncate(DBF *d, int32_t count, int16_t mark);
+
 // Flushes what the calls wrote to the table's file to the disk (fsync).
 // Returns 0, or -1 with errno from fsync (EIO, ENOSPC, EBADF, ...). Touches
 // nothing in the handle.

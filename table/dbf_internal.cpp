@@ -88,6 +88,12 @@ bool write_at(int fd, const void *buf, size_t n, int64_t at) {
     return true;
 }
 
+bool write_header(const DBF *d, const DBF_HEADER &head) {
+    unsigned char bytes[header_size];
+    encode_header(head, bytes);
+    return write_at(d->handle, bytes, sizeof bytes, 0);
+}
+
 void fill_field(char *bytes, size_t width, char type, const char *text) {
     const size_t n = std::strlen(text);
     const size_t kept = n < width ? n : width;

@@ -60,6 +60,9 @@ ssize_t read_at(int fd, void *buf, size_t n, int64_t at);
 // ENOSPC when a write makes no progress.
 bool write_at(int fd, const void *buf, size_t n, int64_t at);
 
+// Writes `head` as the file's header, as write_at does.
+bool write_header(const DBF *d, const DBF_HEADER &head);
+
 // Fills a field's `width` bytes with `text` as a store does: a numeric text
 // stands right-justified, every other one left-justified, padded with spaces;
 // a text longer than the field keeps its leading part.

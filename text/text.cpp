@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -81,6 +82,57 @@ char32_t upper_case_of(char32_t code) {
     return found != std::end(upper_cases) && found->from == code ? found->to : code;
 }
 
+// ASCII is taken eight bytes at a time, as one 64-bit word: each byte's high
+// bit says whether it is ASCII, and adding to the low seven bits of every
+// byte at once compares them all with a bound (no carry crosses a byte).
+constexpr uint64_t each_byte(uint8_t value) { return 0x0101010101010101U * value; }
+constexpr uint64_t high_bits = each_byte(0x80);
+
+uint64_t load8(const char *bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+bool is_ascii(std::string_view s) {
+    uint64_t all = 0;
+    size_t at = 0;
+    for (; s.size() - at >= 8; at += 8) all |= load8(s.data() + at);
+    for (; at < s.size(); ++at) all |= static_cast<unsigned char>(s[at]);
+    return (all & high_bits) == 0;
+}
+
+// The eight bytes with a-z upper-cased, every other byte (those from 0x80
+// too) as it is.
+uint64_t ascii_upper8(uint64_t word) {
+    const uint64_t low7 = word & ~high_bits;
+    const uint64_t from_a = low7 + each_byte(0x80 - 'a');     // high bit set: at least 'a'
+    const uint64_t past_z = low7 + each_byte(0x80 - 'z' - 1);  // high bit set: past 'z'
+    const uint64_t lower = from_a & ~past_z & ~word & high_bits;
+    return word ^ lower >> 2;  // 0x80 >> 2 is the case bit 0x20
+}
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The bytes from `at` on that are ASCII, up to the first that is not.
+size_t ascii_run(std::string_view s, size_t at) {
+    size_t end = at;
+    while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80U) ++end;
+    return end - at;
+}
+
+// Appends `bytes` with a-z upper-cased and every other byte as it is.
+void append_ascii_upper(std::string_view bytes, std::string &out) {
+    size_t to = out.size();
+    out.resize(to + bytes.size());
+    size_t at = 0;
+    for (; bytes.size() - at >= 8; at += 8, to += 8) {
+        const uint64_t word = ascii_upper8(load8(bytes.data() + at));
+        std::memcpy(out.data() + to, &word, sizeof word);
+    }
+    for (; at < bytes.size(); ++at, ++to) out[to] = ascii_upper(bytes[at]);
+}
+
 bool is_white_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -102,18 +154,37 @@ std::string_view trim_spaces(std::string_view s) {
     return s;
 }
 
-std::string upper(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    if (!is_utf8(s)) {
-        for (const char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-        return out;
+void append_upper(std::string_view s, std::string &out) {
+    // Most texts are ASCII, or mostly: runs of it are upper-cased directly,
+    // and only the rest needs checking and decoding.
+    if (is_ascii(s)) {
+        append_ascii_upper(s, out);
+        return;
     }
-    for (size_t at = 0; at < s.size();) {
-        const Character character = *decode(s, at);
+    const size_t ascii = ascii_run(s, 0);
+    append_ascii_upper(s.substr(0, ascii), out);
+    if (ascii == s.size()) return;
+    const std::string_view rest = s.substr(ascii);
+    if (!is_utf8(rest)) {  // byte for byte: only a-z change
+        append_ascii_upper(rest, out);
+        return;
+    }
+    for (size_t at = 0; at < rest.size();) {
+        if (const size_t run = ascii_run(rest, at); run > 0) {
+            append_ascii_upper(rest.substr(at, run), out);
+            at += run;
+            continue;
+        }
+        const Character character = *decode(rest, at);
         encode(upper_case_of(character.code), out);
         at += character.length;
     }
+}
+
+std::string upper(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    append_upper(s, out);
     return out;
 }
 

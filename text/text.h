@@ -23,6 +23,9 @@ std::string_view trim_spaces(std::string_view s);
 // (ü -> Ü; ß stays ß). Otherwise only ASCII a-z, byte by byte. The result
 // may be longer or shorter in bytes than `s`.
 std::string upper(std::string_view s);
+// Appends upper(s) to `out`, so that a caller upper-casing many texts can
+// keep one buffer for them.
+void append_upper(std::string_view s, std::string &out);
 
 // How many bytes of `s` to keep in a field of `width` bytes: the whole of
 // `s` when it fits, else `width`, moved back to the start of a character

@@ -121,14 +121,9 @@ std::string count_problem(const Layout &l) {
 std::vector<std::string> repair(Table &table, const Layout &l, const std::string &path) {
     const int width = table.record_width();
     int32_t kept = l.held;
-    std::string more;
-    if (l.partial > 0 && !all_spaces(table.raw_record(l.held + 1).substr(1, static_cast<size_t>(l.partial - 1)))) {
+    if (l.partial > 0 && !all_spaces(table.raw_record(l.held + 1).substr(1, static_cast<size_t>(l.partial - 1))))
         ++kept;
-        more.assign(static_cast<size_t>(width - l.partial), ' ');
-    }
     const bool had_mark = l.ends_with_mark || (!l.tail.empty() && l.tail.front() == end_mark);
-    if (had_mark) more += end_mark;
-    const int64_t keep = table.data_offset() + int64_t{l.held} * width + (kept > l.held ? l.partial : 0);
     std::vector<std::string> changes;
     if (kept != l.count)
         changes.push_back("record count lowered from " + std::to_string(l.count) + " to " + std::to_string(kept));
@@ -138,7 +133,8 @@ std::vector<std::string> repair(Table &table, const Layout &l, const std::string
     if (changes.empty()) return changes;
     if (had_mark) changes.push_back("the end mark 0x1A right after the last record");
     table.close();
-    Replacement mended(path, keep, more, kept);
+    Replacement mended(path);
+    mended.table().truncate(kept, had_mark);
     mended.commit();
     return changes;
 }

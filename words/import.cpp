@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,31 +20,59 @@ namespace {
 // Lists longer than this show how far the import got, on a terminal.
 constexpr int64_t progress_from_lines = 100000;
 // Records handed to the library at once: few calls, bounded memory.
-constexpr size_t records_per_append = 65536;
+constexpr size_t records_per_append = 8192;
 
 bool exists(const std::string &path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
 
-std::string read_all(int fd, const std::string &name) {
-    std::string bytes;
-    char buffer[1 << 16];
+struct FreeBytes {
+    void operator()(char *bytes) const { std::free(bytes); }
+};
+
+// A list's bytes, read whole.
+struct ListBytes {
+    std::unique_ptr<char, FreeBytes> bytes;
+    size_t size = 0;
+    std::string_view view() const { return {bytes.get(), size}; }
+};
+
+// Reads `fd` to its end into room for `expected` bytes and one more, so
+// that a file of that size takes one read and the one that finds its end;
+// the room doubles for anything longer.
+ListBytes read_all(int fd, const std::string &name, size_t expected) {
+    ListBytes list;
+    size_t room = 0;
     for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (list.size == room) {
+            room = room == 0 ? expected + 1 : 2 * room;
+            char *grown = static_cast<char *>(std::realloc(list.bytes.get(), room));
+            if (grown == nullptr) throw TableError{name + ": cannot read: " + std::strerror(ENOMEM)};
+            static_cast<void>(list.bytes.release());
+            list.bytes.reset(grown);
+        }
+        const ssize_t got = read(fd, list.bytes.get() + list.size, room - list.size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw TableError{name + ": cannot read: " + std::strerror(errno)};
-        if (got == 0) return bytes;
-        bytes.append(buffer, static_cast<size_t>(got));
+        if (got == 0) return list;
+        list.size += static_cast<size_t>(got);
     }
 }
 
-std::string read_list(const std::string &list, const std::string &name) {
-    if (list == "-") return read_all(STDIN_FILENO, name);
+// The size to expect of what `fd` reads: a regular file's, else a guess.
+size_t expected_size(int fd) {
+    struct stat st {};
+    constexpr size_t guess = size_t{1} << 16;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : guess;
+}
+
+ListBytes read_list(const std::string &list, const std::string &name) {
+    if (list == "-") return read_all(STDIN_FILENO, name, expected_size(STDIN_FILENO));
     const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw TableError{name + ": cannot read: " + std::strerror(errno)};
     try {
-        std::string bytes = read_all(fd, name);
+        ListBytes bytes = read_all(fd, name, expected_size(fd));
         close(fd);  // read-only: nothing that closing could lose
         return bytes;
     } catch (...) {
@@ -114,7 +143,19 @@ struct Reading {
     int64_t already = 0;
 };
 
+// Whether `text` holds a byte below 0x20 or 0x7F: one pass without a
+// branch per byte, since nearly every text holds none.
+bool has_control(std::string_view text) {
+    unsigned found = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
+    }
+    return found != 0;
+}
+
 const char *control_problem(std::string_view text) {
+    if (!has_control(text)) return nullptr;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\n' || c == '\r') return "a line break in the ";
@@ -154,10 +195,10 @@ private:
         if (word.empty() && !control_problem(row.cells[0])) good = problem(row, "an empty word", row.text);
         if (meaning.empty() && (row.cells.size() < 2 || !control_problem(row.cells[1])))
             good = problem(row, "no meaning", row.text);
-        std::string stored[2];
-        for (size_t k = 0; k < row.cells.size(); ++k) good = store(row, k, stored[k]) && good;
+        for (size_t k = 0; k < row.cells.size(); ++k) good = store(row, k, stored_[k]) && good;
         if (!good || !reading_.problems.empty()) return;
-        if (target_.known.contains(stored[0], stored[1]) || !reading_.added.add(stored[0], stored[1])) ++reading_.already;
+        if (target_.known.contains(stored_[0], stored_[1]) || !reading_.added.add(stored_[0], stored_[1]))
+            ++reading_.already;
     }
 
     bool is_header(const ListRow &row) const {
@@ -170,10 +211,11 @@ private:
     // cell cannot be stored.
     bool store(const ListRow &row, size_t k, std::string &stored) {
         const char *what = k == 0 ? "word" : "meaning";
-        const std::string &cell = row.cells[k];
+        const std::string_view cell = row.cells[k];
         if (const char *control = control_problem(cell)) return problem(row, control + std::string(what), cell);
         const std::string_view typed = text::trim_spaces(cell);
-        stored = text::upper(typed);
+        stored.clear();
+        text::append_upper(typed, stored);
         const auto width = static_cast<size_t>(target_.widths[k]);
         if (stored.size() <= width) return true;
         const std::string limit = std::string(what) + " longer than " + std::to_string(width) + " bytes";
@@ -195,6 +237,7 @@ private:
     bool cut_;
     Reading &reading_;
     bool first_ = true;
+    std::string stored_[2];  // the texts of the row being read, their room kept for the next
 };
 
 // Appends the pairs to the table in few large appends.
@@ -246,7 +289,8 @@ int new_table(const std::string &table, bool starter) {
 int import_list(const ImportRequest &request) {
     const std::string list_name = list_name_for(request.list);
     return reporting_errors([&] {
-        const std::string bytes = read_list(request.list, list_name);
+        ListBytes list = read_list(request.list, list_name);
+        const std::string_view bytes = list.view();
         const bool table_exists = exists(request.table);
         const Target target = table_exists ? existing_target(request.table) : new_target();
 
@@ -261,6 +305,7 @@ int import_list(const ImportRequest &request) {
             progress.at(row.line, lines, "line");
         });
         progress.finish();
+        list.bytes.reset();  // the pairs hold their own copies: the list's room goes before the table is written
 
         if (!reading.problems.empty()) {
             for (const std::string &p : reading.problems) complain(p);

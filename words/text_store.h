@@ -1,7 +1,9 @@
 // Word-and-meaning pairs kept for an import: packed into large blocks
 // ("WORD\0MEANING\0" each), looked up as a pair, walked in the order added.
 // A pair costs its bytes and one 8-byte slot or two of an open-addressing
-// lookup, so that a million pairs need little more than their texts.
+// lookup, so that a million pairs need little more than their texts. A slot
+// holds a few bits of the pair's hash beside its place, so that a lookup
+// reads the texts of a pair only where those bits match.
 #ifndef WORDS_TEXT_STORE_H
 #define WORDS_TEXT_STORE_H
 
@@ -14,6 +16,7 @@
 
 namespace words {
 
+// Texts hold no zero byte: the store ends each with one.
 class TextStore {
 public:
     // Room for `pairs` pairs in the lookup, so that it does not grow meanwhile.
@@ -32,14 +35,14 @@ private:
     };
     // Room for `bytes` more bytes at the end of the last block.
     char *room(size_t bytes);
-    // The pair stored at `place` (block index << 32 | offset), "WORD\0MEANING".
-    std::string_view key_at(uint64_t place) const;
-    // The slot holding `key`, or the empty slot where it would go.
-    size_t slot_for(std::string_view key) const;
-    void grow();
+    // The first byte of the pair a slot names.
+    const char *pair_at(uint64_t slot) const;
+    // The slot holding the pair, or the empty slot where it would go.
+    size_t slot_for(std::string_view word, std::string_view meaning, uint64_t hash) const;
+    void resize_lookup(size_t slots);
 
     std::vector<Block> blocks_;
-    std::vector<uint64_t> slots_;  // 0: empty; else the place of a pair + 1
+    std::vector<uint64_t> slots_;  // 0: empty; else hash bits, block and offset of a pair
     size_t size_ = 0;
 };
 

@@ -48,27 +48,58 @@ void split_tsv(std::string_view list, const std::function<void(const ListRow &)>
     }
 }
 
+// The cells of a CSV record as it is read: each a view of the list while its
+// text lies there in one run, else a copy in the row's own storage.
+class CsvCells {
+public:
+    explicit CsvCells(ListRow &row) : row_(row) {
+        row_.cells.assign(1, std::string_view());
+        row_.copies.clear();
+    }
+    std::string_view current() const { return row_.cells.back(); }
+    void next() {
+        row_.cells.emplace_back();
+        copy_ = nullptr;
+    }
+    void add(std::string_view piece) {
+        std::string_view &cell = row_.cells.back();
+        if (piece.empty()) return;
+        if (copy_ == nullptr && cell.empty()) {
+            cell = piece;
+        } else if (copy_ == nullptr && cell.data() + cell.size() == piece.data()) {
+            cell = std::string_view(cell.data(), cell.size() + piece.size());
+        } else {
+            if (copy_ == nullptr) copy_ = &row_.copies.emplace_back(cell);
+            copy_->append(piece);
+            cell = *copy_;
+        }
+    }
+
+private:
+    ListRow &row_;
+    std::string *copy_ = nullptr;  // the current cell's copy, once it needs one
+};
+
 // Reads one CSV record from `pos` into `row` (RFC 4180: a quoted cell may
 // hold commas, doubled quotes and line breaks); `lines` counts the line
 // ends consumed.
 void read_csv_record(std::string_view list, size_t &pos, ListRow &row, int64_t &lines) {
-    row.cells.assign(1, std::string());
+    CsvCells cells(row);
     row.quote_open = false;
     const size_t start = pos;
     bool quoted = false;       // inside a quoted part of the cell
     bool cell_quoted = false;  // the cell began with a quote
     while (pos < list.size()) {
-        std::string &cell = row.cells.back();
         if (quoted) {  // up to the next quote, line breaks and commas included
             const size_t quote = std::min(list.find('"', pos), list.size());
             lines += std::count(list.begin() + static_cast<std::ptrdiff_t>(pos),
                                 list.begin() + static_cast<std::ptrdiff_t>(quote), '\n');
-            cell.append(list.substr(pos, quote - pos));
+            cells.add(list.substr(pos, quote - pos));
             pos = quote;
             if (pos == list.size()) break;
             ++pos;
             if (pos < list.size() && list[pos] == '"') {
-                cell.push_back('"');
+                cells.add(list.substr(pos, 1));
                 ++pos;
             } else {
                 quoted = false;
@@ -77,22 +108,23 @@ void read_csv_record(std::string_view list, size_t &pos, ListRow &row, int64_t &
         }
         size_t stop = pos;  // a loop: find_first_of runs a search of the set per byte
         while (stop < list.size() && list[stop] != ',' && list[stop] != '\n' && list[stop] != '"') ++stop;
-        cell.append(list.substr(pos, stop - pos));
+        std::string_view piece = list.substr(pos, stop - pos);
+        if (stop < list.size() && list[stop] == '\n' && piece.ends_with('\r')) piece.remove_suffix(1);  // CRLF
+        cells.add(piece);
         pos = stop;
         if (pos == list.size()) break;
         const char c = list[pos++];
         if (c == ',') {
-            row.cells.emplace_back();
+            cells.next();
             cell_quoted = false;
         } else if (c == '\n') {
             ++lines;
             row.text = without_cr(list.substr(start, pos - 1 - start));
-            if (pos >= 2 && list[pos - 2] == '\r') row.cells.back().pop_back();  // the CR of a CRLF line end
             return;
-        } else if (cell.empty() && !cell_quoted) {
+        } else if (cells.current().empty() && !cell_quoted) {
             quoted = cell_quoted = true;
         } else {
-            cell.push_back(c);  // a stray quote inside an unquoted cell is kept as written
+            cells.add(list.substr(pos - 1, 1));  // a stray quote inside an unquoted cell is kept as written
         }
     }
     row.text = list.substr(start);

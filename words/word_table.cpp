@@ -97,24 +97,6 @@ void copy_bytes(const std::string &from, const std::string &to) {
     out.close();
 }
 
-// Cuts the copy `path` after `keep` bytes, adds `more` and sets the header's
-// record count. The library has no call that lowers a count or drops bytes
-// after the records, so this is the one place where `words` writes table
-// bytes itself: the count at its header offset, little-endian, and the bytes
-// after the kept records; nothing else of the layout.
-void mend_copy(const std::string &path, int64_t keep, const std::string &more, int32_t count) {
-    constexpr off_t count_offset = 4;
-    File file(path, O_WRONLY, "cannot write");
-    const auto value = static_cast<uint32_t>(count);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    if (ftruncate(file.fd(), static_cast<off_t>(keep)) != 0 || lseek(file.fd(), 0, SEEK_END) < 0 ||
-        pwrite(file.fd(), bytes, sizeof bytes, count_offset) != static_cast<ssize_t>(sizeof bytes))
-        throw system_error(path, "cannot write");
-    write_all(file.fd(), more.data(), more.size(), path);
-    file.close();
-}
-
 // Makes a rename in `target`'s folder last: the folder's entry is on the disk.
 void flush_folder_of(const std::string &target) {
     std::filesystem::path folder = std::filesystem::path(target).parent_path();
@@ -231,6 +213,10 @@ void Table::append(const std::vector<const char *> &texts, uint16_t per_record) 
     if (db_append_records(d_.get(), texts.data(), records, per_record) != 0) throw system_error(path_, "cannot write");
 }
 
+void Table::truncate(int32_t count, bool mark) {
+    if (db_truncate(d_.get(), count, mark ? 1 : 0) != 0) throw system_error(path_, "cannot write");
+}
+
 void Table::flush() {
     if (db_flush(d_.get()) != 0) throw system_error(path_, "cannot write to the disk");
 }
@@ -243,18 +229,6 @@ void Table::close() {
 Replacement::Replacement(const std::string &path) : target_(resolved(path)), over_existing_(true) {
     copy_from(target_);
     try {
-        table_ = std::make_unique<Table>(temporary_);
-    } catch (...) {
-        unlink(temporary_.c_str());
-        throw;
-    }
-}
-
-Replacement::Replacement(const std::string &path, int64_t keep, const std::string &more, int32_t count)
-    : target_(resolved(path)), over_existing_(true) {
-    copy_from(target_);
-    try {
-        mend_copy(temporary_, keep, more, count);
         table_ = std::make_unique<Table>(temporary_);
     } catch (...) {
         unlink(temporary_.c_str());

@@ -71,6 +71,9 @@ public:
 
     // Appends the records, `per_record` texts each; throws TableError.
     void append(const std::vector<const char *> &texts, uint16_t per_record);
+    // Cuts the table after record `count`, the end mark after it when
+    // `mark`, as db_truncate does; throws TableError.
+    void truncate(int32_t count, bool mark);
     void flush();
     // Closes the file; throws TableError when closing reports an error.
     void close();
@@ -91,9 +94,6 @@ public:
     explicit Replacement(const std::string &path);
     // A new table with `fields`, to become `path`, which must not exist.
     Replacement(const std::string &path, const std::vector<DBF_FIELD> &fields);
-    // A mended copy of the existing table `path`: its first `keep` bytes,
-    // then `more`, with the header's record count set to `count`.
-    Replacement(const std::string &path, int64_t keep, const std::string &more, int32_t count);
     ~Replacement();
     Replacement(const Replacement &) = delete;
     Replacement &operator=(const Replacement &) = delete;

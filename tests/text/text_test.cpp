@@ -84,6 +84,30 @@ TEST(Upper, UpperCasesWholeCharactersOfValidUtf8AndOnlyAsciiOtherwise) {
     }
 }
 
+// Every ASCII byte, where ASCII is taken in runs: alone, in a run before and
+// after a multibyte character, and in text that is no UTF-8.
+TEST(Upper, ChangesOnlyAToZAmongAsciiBytesWhereverTheyStand) {
+    std::string all, expected;
+    for (int c = 1; c < 0x80; ++c) {
+        all.push_back(static_cast<char>(c));
+        expected.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    }
+    EXPECT_EQ(text::upper(all), expected);
+    EXPECT_EQ(text::upper(all + "\xC3\xBC" + all), expected + "\xC3\x9C" + expected);  // ü
+    EXPECT_EQ(text::upper(all + "\xFC" + all), expected + "\xFC" + expected);          // latin-1 ü
+    EXPECT_EQ(text::upper(all + "\xC3"), expected + "\xC3");                           // cut at the end
+    std::string high;  // no UTF-8: every byte from 0x80 stays, 0xE1 ("a" + 0x80) too
+    for (int c = 0x80; c <= 0xFF; ++c) high.push_back(static_cast<char>(c));
+    EXPECT_EQ(text::upper(high + all + high), high + expected + high);
+}
+
+TEST(Upper, AppendsToWhatTheBufferHolds) {
+    std::string out = "kept ";
+    text::append_upper("gr\xC3\xBCn", out);
+    text::append_upper("gr\xFCn", out);
+    EXPECT_EQ(out, "kept GR\xC3\x9CNGR\xFCN");
+}
+
 TEST(EqualIgnoringCase, ComparesUpperCases) {
     EXPECT_TRUE(text::equal_ignoring_case("Caf\xC3\xA9", "CAF\xC3\x89"));
     EXPECT_TRUE(text::equal_ignoring_case("to run", "TO RUN"));

@@ -33,6 +33,15 @@ TEST(TextStore, KeepsEachPairOnceInTheOrderAdded) {
     EXPECT_EQ(walked.back(), "/W1");
 }
 
+TEST(TextStore, GrowsPastWhatWasReserved) {
+    words::TextStore store;
+    store.reserve(100);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(store.add(std::to_string(i), "")) << i;
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(store.contains(std::to_string(i), "")) << i;
+    EXPECT_FALSE(store.contains("1000", ""));
+    EXPECT_FALSE(store.contains("", "1"));
+}
+
 TEST(TextStore, AnEmptyStoreHoldsNothing) {
     words::TextStore store;
     EXPECT_FALSE(store.contains("", ""));

@@ -29,7 +29,9 @@ struct Case {
 
 std::vector<Row> split(const std::string &list, ListFormat format) {
     std::vector<Row> rows;
-    words::split_list(list, format, [&](const words::ListRow &r) { rows.push_back({r.line, r.cells, r.quote_open}); });
+    words::split_list(list, format, [&](const words::ListRow &r) {
+        rows.push_back({r.line, {r.cells.begin(), r.cells.end()}, r.quote_open});
+    });
     return rows;
 }
 
@@ -51,6 +53,10 @@ const std::vector<Case> cases{
     {"csv_quote_left_open", ListFormat::csv, "a,b\n\"c,d\ne,f\n", {{1, {"a", "b"}}, {2, {"c,d\ne,f\n"}, true}}},
     {"csv_byte_order_mark_before_a_quote", ListFormat::csv, "\xEF\xBB\xBF\"a\",b", {{1, {"a", "b"}}}},
     {"csv_quoted_cell_before_crlf", ListFormat::csv, "\"a\",\"b\"\r\n", {{1, {"a", "b"}}}},
+    {"csv_text_after_a_closing_quote_and_a_stray_quote", ListFormat::csv, "\"ab\"cd,e\"f\"\n\"x\"\r\n",
+     {{1, {"abcd", "e\"f\""}}, {2, {"x"}}}},
+    {"csv_cr_inside_quotes_kept_before_the_line_end", ListFormat::csv, "\"a\"\"b\",\"c\r\"\n\"d\"\"\"\n",
+     {{1, {"a\"b", "c\r"}}, {2, {"d\""}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lists, Splitting, testing::ValuesIn(cases),

@@ -1,0 +1,102 @@
+// Cuts a table back to its first records: the header's count lowered (or
+// raised over uncounted records the file holds), the file cut right after
+// the last record kept, the end mark written there when asked. Every step
+// is undone if a later one fails, and the cut, the one step that cannot be
+// undone, comes last.
+#include "dbf.h"
+#include "dbf_internal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace dbf_internal;
+
+namespace {
+
+// What the file holds and what a truncation writes.
+struct Cut {
+    int64_t file_size;
+    int64_t end;     // where the kept records end
+    int64_t filled;  // where the spaces completing a partly held last record begin; `end` when none
+    bool mark;
+    bool mark_saved;  // the byte at `end` was read, to be put back
+    unsigned char saved;
+};
+
+// Puts back what the steps before a failure changed, as far as the system
+// lets it; returns -1 with errno from the step that failed.
+int16_t undo(const DBF *d, const Cut &cut, bool header_written) {
+    const int failure = errno;
+    bool repaired = !header_written || write_header(d, d->head);
+    if (cut.mark_saved) repaired = write_at(d->handle, &cut.saved, 1, cut.end) && repaired;
+    if (cut.file_size < cut.end + (cut.mark ? 1 : 0))
+        repaired = ftruncate(d->handle, static_cast<off_t>(cut.file_size)) == 0 && repaired;
+    if (cut.filled < cut.end && cut.filled < cut.file_size)  // the spaces went over the mark
+        repaired = write_at(d->handle, &end_of_file_mark, 1, cut.filled) && repaired;
+    static_cast<void>(repaired);  // nothing better can be done about a failed repair
+    errno = failure;
+    return -1;
+}
+
+// Where the spaces completing the last kept record begin: the file's end,
+// or its last byte when that is the end mark of a file cut short.
+bool find_filled(const DBF *d, Cut &cut) {
+    cut.filled = cut.end;
+    if (cut.file_size >= cut.end) return true;
+    cut.filled = cut.file_size;
+    unsigned char last = 0;
+    if (read_at(d->handle, &last, 1, cut.file_size - 1) != 1) return false;
+    if (last == end_of_file_mark) --cut.filled;
+    return true;
+}
+
+// The handle after the cut: a current record that is no longer in the table
+// gives way to the end of the table, as an empty table has it.
+void settle(DBF *d, int32_t count) {
+    d->head.last_rec = count;
+    if (d->recnum <= count) {
+        static_cast<void>(lseek(d->handle, static_cast<off_t>(record_offset(d, d->recnum)), SEEK_SET));
+        return;
+    }
+    std::memset(d->record, ' ', static_cast<size_t>(d->head.rec_size));
+    d->recnum = count;
+    d->eof = 1;
+    d->bof = count == 0 ? 1 : 0;
+    // The seek cannot fail: the file is seekable and the offset in range.
+    static_cast<void>(lseek(d->handle, static_cast<off_t>(record_offset(d, int64_t{count} + 1)), SEEK_SET));
+}
+
+}  // namespace
+
+int16_t db_truncate(DBF *d, int32_t count, int16_t mark) {
+    struct stat st {};
+    if (fstat(d->handle, &st) != 0) return -1;
+    const auto width = int64_t{d->head.rec_size};
+    const int64_t in_records = st.st_size > d->head.data_off ? st.st_size - d->head.data_off : 0;
+    const int64_t whole = in_records / width, in_part = in_records % width;
+    if (count < 0 || count > whole + (in_part > 0 ? 1 : 0) || db_writable(d) != 1) {
+        errno = EINVAL;
+        return -1;
+    }
+    Cut cut{st.st_size, record_offset(d, int64_t{count} + 1), 0, mark != 0, false, 0};
+    if (!find_filled(d, cut)) return -1;
+    if (cut.mark && cut.file_size > cut.end) {
+        if (read_at(d->handle, &cut.saved, 1, cut.end) != 1) return -1;
+        cut.mark_saved = true;
+    }
+    if (cut.filled < cut.end) {
+        char spaces[max_record_width];
+        std::memset(spaces, ' ', static_cast<size_t>(cut.end - cut.filled));
+        if (!write_at(d->handle, spaces, static_cast<size_t>(cut.end - cut.filled), cut.filled))
+            return undo(d, cut, false);
+    }
+    if (cut.mark && !write_at(d->handle, &end_of_file_mark, 1, cut.end)) return undo(d, cut, false);
+    DBF_HEADER cut_head = d->head;
+    cut_head.last_rec = count;
+    if (!write_header(d, cut_head)) return undo(d, cut, true);
+    if (ftruncate(d->handle, static_cast<off_t>(cut.end + (cut.mark ? 1 : 0))) != 0) return undo(d, cut, true);
+    settle(d, count);
+    return 0;
+}
