@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +209,13 @@ char Table::byte_at(int64_t offset) {
     return raw_record(static_cast<int32_t>(into / record_width() + 1))[static_cast<size_t>(into % record_width())];
 }
 
+void Table::hold_alone() {
+    // An open through the library holds the file shared and waits while it
+    // is held alone, so no program writes into it once it is replaced.
+    if (flock(d_->handle, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    throw TableError{path_ + ": open in another program (the trainer?): close it and try again"};
+}
+
 void Table::append(const std::vector<const char *> &texts, uint16_t per_record) {
     const auto records = static_cast<int32_t>(texts.size() / per_record);
     if (db_append_records(d_.get(), texts.data(), records, per_record) != 0) throw system_error(path_, "cannot write");
@@ -227,7 +235,7 @@ void Table::close() {
 }
 
 Replacement::Replacement(const std::string &path) : target_(resolved(path)), over_existing_(true) {
-    copy_from(target_);
+    copy_from(path);
     try {
         table_ = std::make_unique<Table>(temporary_);
     } catch (...) {
@@ -237,14 +245,16 @@ Replacement::Replacement(const std::string &path) : target_(resolved(path)), ove
 }
 
 void Replacement::copy_from(const std::string &path) {
+    original_ = std::make_unique<Table>(path);
+    original_->hold_alone();
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) throw system_error(path, "cannot open");
+    if (stat(target_.c_str(), &st) != 0) throw system_error(path, "cannot open");
     mode_ = st.st_mode & 07777;
     owner_ = st.st_uid;
     group_ = st.st_gid;
-    temporary_ = temporary_beside(path);
+    temporary_ = temporary_beside(target_);
     try {
-        copy_bytes(path, temporary_);
+        copy_bytes(target_, temporary_);
     } catch (...) {
         unlink(temporary_.c_str());
         throw;
@@ -273,6 +283,7 @@ void Replacement::commit() {
             throw system_error(temporary_, "cannot set the owner");
         if (chmod(temporary_.c_str(), mode_) != 0) throw system_error(temporary_, "cannot set the permissions");
         if (rename(temporary_.c_str(), target_.c_str()) != 0) throw system_error(target_, "cannot replace");
+        original_.reset();  // only now may an open waiting for the table go on: it finds the copy
     } else {
         // A link never replaces a file: a table made meanwhile stays.
         if (link(temporary_.c_str(), target_.c_str()) != 0) throw system_error(target_, "cannot create");

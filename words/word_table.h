@@ -69,6 +69,11 @@ public:
     // The byte at `offset` of the file, at or past the first record.
     char byte_at(int64_t offset);
 
+    // Takes the file for this program alone, as replacing it needs: throws
+    // TableError while another program (the trainer, say) has it open
+    // through the library. Where the file system keeps no locks, it goes on.
+    void hold_alone();
+
     // Appends the records, `per_record` texts each; throws TableError.
     void append(const std::vector<const char *> &texts, uint16_t per_record);
     // Cuts the table after record `count`, the end mark after it when
@@ -104,6 +109,7 @@ public:
     void commit();
 
 private:
+    // Holds the table named `path` alone and copies it beside its target.
     void copy_from(const std::string &path);
     std::string target_;
     std::string temporary_;  // empty once renamed
@@ -111,6 +117,7 @@ private:
     mode_t mode_ = 0;        // the permissions and owners the table had
     uid_t owner_ = 0;
     gid_t group_ = 0;
+    std::unique_ptr<Table> original_;  // the table replaced, held alone until the copy is in its place
     std::unique_ptr<Table> table_;
 };
 

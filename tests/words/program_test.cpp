@@ -1,5 +1,6 @@
 // The program's face: help, version, usage errors and their status, `new`,
-// and the progress line that only a terminal gets.
+// the progress line that only a terminal gets, and a table that the trainer
+// has open, which no command may replace under it.
 #include "console_program.h"
 #include "table_file.h"
 #include "words_run.h"
@@ -85,5 +86,50 @@ TEST(Import, ShowsProgressOnATerminalForLongListsOnly) {
     EXPECT_NE(short_list->output().find("added 1000 words to v.d (0 already there)"), std::string::npos);
     EXPECT_EQ(short_list->output().find("words:"), std::string::npos) << short_list->output();
 }
+
+// A command that replaces the table, run while the trainer has it open.
+struct ReplacingCase {
+    const char *name;
+    testing_tables::TableSpec table;
+    std::vector<std::string> args;
+    friend void PrintTo(const ReplacingCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class WhileTheTrainerRuns : public testing::TestWithParam<ReplacingCase> {};
+
+// The trainer would go on writing its words into the file replaced: the
+// command refuses until the trainer has quit.
+TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableRefusesAndChangesNothing) {
+    const ReplacingCase &c = GetParam();
+    ScratchDir dir;
+    testing_tables::write_table(dir / "data.d", c.table);
+    write_list(dir.path(), "l.tsv", "sun\tsoleil\n");
+    const std::string before = read_file(dir / "data.d");
+    {
+        console_program::ConsoleProgram trainer(dir.path(), console_program::Console::pipes);
+        ASSERT_TRUE(trainer.expect("Choose Option : "));
+        const interop::RunResult refused = run_words(dir.path(), c.args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "words: data.d: open in another program (the trainer?): close it and try again\n");
+        EXPECT_EQ(read_file(dir / "data.d"), before);
+        EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"data.d", "l.tsv"}));
+        trainer.type("4\n");
+        EXPECT_EQ(trainer.exit_status(), 0);
+    }
+    EXPECT_EQ(run_words(dir.path(), c.args).status, 0);
+    EXPECT_NE(read_file(dir / "data.d"), before);
+}
+
+testing_tables::TableSpec counting_more_than_it_holds() {
+    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
+                                   {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
+    spec.count = 3;
+    return spec;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WhileTheTrainerRuns,
+                         testing::Values(ReplacingCase{"Import", counting_more_than_it_holds(), {"import", "l.tsv"}},
+                                         ReplacingCase{"Repair", counting_more_than_it_holds(), {"check", "--repair"}}),
+                         [](const auto &param) { return std::string(param.param.name); });
 
 }  // namespace
