@@ -283,8 +283,15 @@ void append_pairs(Table &table, const TextStore &pairs, ProgressLine &progress) 
 
 std::string list_name_for(const std::string &list) { return list == "-" ? "(standard input)" : list; }
 
+// memchr leaps over a line at a time, where counting looks at every byte.
 int64_t line_count(std::string_view bytes) {
-    return std::count(bytes.begin(), bytes.end(), '\n') + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+    int64_t lines = 0;
+    for (const char *at = bytes.data(), *end = at + bytes.size();; ++lines) {
+        at = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        if (at == nullptr) break;
+        ++at;
+    }
+    return lines + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
 }
 
 }  // namespace
