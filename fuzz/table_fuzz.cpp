@@ -1,9 +1,9 @@
 // Fuzz target of the table library. Every input is written out as a table
 // file, opened with db_open, walked record by record, read field by field,
-// stored into, appended to one record at a time and in bulk, and closed; the
-// harness checks what the library promises about the handle, the file
-// position and the file's bytes, and aborts on the first broken promise so
-// that the fuzzer keeps the input.
+// stored into, appended to one record at a time and in bulk, truncated, and
+// closed; the harness checks what the library promises about the handle, the
+// file position and the file's bytes, and aborts on the first broken promise
+// so that the fuzzer keeps the input.
 //
 // Each input's table is closed with db_close, and the harness fails when an
 // input left a file descriptor open. The size of every file the process
@@ -312,6 +312,51 @@ void append_many(DBF &d, const std::string &text) {
     check_append(d, b, db_append_records(&d, texts.data(), count, per_record), count);
 }
 
+// A truncation to a count cut from the input, now and then past what the
+// file holds. It either leaves exactly the kept records (a partly held last
+// one completed with spaces, over a last byte 0x1A of the file too), the
+// mark when asked and the count in the header; or it fails and leaves the
+// file byte for byte and the handle as they were.
+void truncate(DBF &d, const std::string &text) {
+    const BeforeAppend b = before_append(d);
+    const int64_t width = d.head.rec_size;
+    const int64_t in_records = b.size > d.head.data_off ? b.size - d.head.data_off : 0;
+    const int64_t held = in_records / width + (in_records % width > 0 ? 1 : 0);
+    const auto pick = static_cast<unsigned char>(text.empty() ? 0 : text[0]);
+    const auto count = static_cast<int32_t>(pick % (held + 2));
+    const bool mark = (pick & 0x80) != 0;
+    const int16_t result = db_truncate(&d, count, mark ? 1 : 0);
+    if (result != 0) {
+        check(d.head.last_rec == b.count && d.recnum == b.current, "a failed truncation keeps the count and the current record");
+        check(std::string(d.record, b.record.size()) == b.record, "a failed truncation keeps the record buffer");
+        check(file_bytes(d, 0, file_size(d)) == b.bytes, "a failed truncation leaves the file as it was");
+        return;
+    }
+    const int64_t end = record_offset(d, int64_t{count} + 1);
+    check(d.head.last_rec == count, "a truncation sets the count");
+    check(file_size(d) == end + (mark ? 1 : 0), "a truncation cuts the file after the kept records and the mark");
+    const std::string header = file_bytes(d, 0, 32);
+    check(header.substr(4, 4) == le32(count), "the header counts the kept records");
+    check(header.substr(0, 4) == b.bytes.substr(0, 4) && header.substr(8) == b.bytes.substr(8, 24),
+          "a truncation keeps the header's other bytes");
+    int64_t filled = b.size < end ? b.size : end;
+    if (b.size < end && b.bytes.back() == '\x1a') --filled;
+    std::string expected = b.bytes.substr(32, static_cast<size_t>(filled - 32));
+    expected.append(static_cast<size_t>(end - filled), ' ');
+    if (mark) expected.push_back('\x1a');
+    check(file_bytes(d, 32, end + (mark ? 1 : 0) - 32) == expected, "a truncation keeps the bytes of the kept records");
+    if (b.current <= count) {
+        check(d.recnum == b.current && std::string(d.record, b.record.size()) == b.record,
+              "a truncation keeps a kept current record");
+        check(file_position(d) == record_offset(d, d.recnum), "the file position stays at the kept current record");
+    } else {
+        check(d.recnum == (count > 0 ? count : 1) && d.eof == 1 && d.bof == (count == 0 ? 1 : 0) &&
+                  std::string(d.record, b.record.size()) == std::string(b.record.size(), ' '),
+              "a truncation past the current record ends at the table's end");
+        check(file_position(d) == end, "the file position stands where the next record would begin");
+    }
+}
+
 void release(DBF &d) {
     check(db_close(&d) == 0, "the table closes");
     check(d.handle == -1 && d.record == nullptr && d.memo == nullptr, "a closed table holds no file and no buffer");
@@ -339,6 +384,7 @@ void exercise(const uint8_t *data, size_t size) {
     append(d);
     store_some_fields(d, text);
     append_many(d, text);
+    truncate(d, text);
     walk(d, size);
     check_handle(d);
 

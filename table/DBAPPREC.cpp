@@ -11,9 +11,13 @@ using namespace dbf_internal;
 
 namespace {
 
+// The texts of an append and where each goes: the fields they fill, found
+// once for all the records.
 struct Texts {
     const char *const *texts;
     uint16_t per_record;
+    uint16_t filled;  // the fields that take a text: the first per_record, at most every field
+    FieldSpan spans[descriptor_slots];
 };
 
 // Stores the texts of record `index` as db_replace would store each into a
@@ -21,10 +25,9 @@ struct Texts {
 void fill_texts(const DBF *d, char *record, int32_t index, const void *source) {
     const auto &given = *static_cast<const Texts *>(source);
     const char *const *texts = given.texts + int64_t{index} * given.per_record;
-    for (uint16_t k = 0; k < given.per_record; ++k) {
-        FieldSpan span;
-        if (texts[k] == nullptr || !field_span(d, static_cast<int16_t>(k), span) || d->fields[k].type == 'M')
-            continue;
+    for (uint16_t k = 0; k < given.filled; ++k) {
+        if (texts[k] == nullptr || d->fields[k].type == 'M') continue;
+        const FieldSpan &span = given.spans[k];
         fill_field(record + span.start, static_cast<size_t>(span.width), d->fields[k].type, texts[k]);
     }
 }
@@ -39,6 +42,8 @@ int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint1
     if (count == 0) return 0;
     const off_t file_size = lseek(d->handle, 0, SEEK_END);
     if (file_size < 0) return -1;
-    const Texts given{texts, per_record};
+    Texts given{texts, per_record, 0, {}};
+    while (given.filled < per_record && field_span(d, static_cast<int16_t>(given.filled), given.spans[given.filled]))
+        ++given.filled;
     return append_records(d, file_size, count, fill_texts, &given);
 }

@@ -53,7 +53,8 @@ bool find_filled(const DBF *d, Cut &cut) {
 }
 
 // The handle after the cut: a current record that is no longer in the table
-// gives way to the end of the table, as an empty table has it.
+// gives way to the end of the table, as a skip past the last record leaves
+// it, or, with no record left, as opening an empty table does.
 void settle(DBF *d, int32_t count) {
     d->head.last_rec = count;
     if (d->recnum <= count) {
@@ -61,7 +62,7 @@ void settle(DBF *d, int32_t count) {
         return;
     }
     std::memset(d->record, ' ', static_cast<size_t>(d->head.rec_size));
-    d->recnum = count;
+    d->recnum = count > 0 ? count : 1;
     d->eof = 1;
     d->bof = count == 0 ? 1 : 0;
     // The seek cannot fail: the file is seekable and the offset in range.
@@ -76,7 +77,10 @@ int16_t db_truncate(DBF *d, int32_t count, int16_t mark) {
     const auto width = int64_t{d->head.rec_size};
     const int64_t in_records = st.st_size > d->head.data_off ? st.st_size - d->head.data_off : 0;
     const int64_t whole = in_records / width, in_part = in_records % width;
-    if (count < 0 || count > whole + (in_part > 0 ? 1 : 0) || db_writable(d) != 1) {
+    // A cut inside the header or the descriptors (a header length shorter
+    // than the descriptor list) would destroy the table's own layout.
+    if (count < 0 || count > whole + (in_part > 0 ? 1 : 0) || db_writable(d) != 1 ||
+        inside_layout(d, record_offset(d, int64_t{count} + 1))) {
         errno = EINVAL;
         return -1;
     }

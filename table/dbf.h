@@ -257,10 +257,12 @@ int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint1
 // end mark of a file cut short and written over as well. Afterwards the
 // current record stays when it is kept, with the file position at its
 // start; otherwise the record buffer holds spaces, the record number is
-// `count`, eof is 1 (bof too when `count` is 0) and the file position is
-// where record `count` + 1 would begin. Returns 0; or -1 with errno: EINVAL
-// with nothing written for a `count` out of that range or a table the
-// library does not write (see db_writable), errno from the fstat or read
+// `count` (1 when it is 0), eof is 1 (bof too when `count` is 0) and the
+// file position is where record `count` + 1 would begin. Returns 0; or -1 with errno: EINVAL
+// with nothing written for a `count` out of that range, one whose cut would
+// fall inside the header or the descriptors (a header length shorter than
+// the descriptor list), or a table the library does not write (see
+// db_writable), errno from the fstat or read
 // that failed with nothing written, or errno from the write or ftruncate
 // that failed (EBADF for a handle open only for reading, ENOSPC, EIO, ...)
 // after the header and the file's bytes and size have been put back as far

@@ -123,14 +123,15 @@ size_t ascii_run(std::string_view s, size_t at) {
 
 // Appends `bytes` with a-z upper-cased and every other byte as it is.
 void append_ascii_upper(std::string_view bytes, std::string &out) {
-    size_t to = out.size();
-    out.resize(to + bytes.size());
-    size_t at = 0;
-    for (; bytes.size() - at >= 8; at += 8, to += 8) {
-        const uint64_t word = ascii_upper8(load8(bytes.data() + at));
-        std::memcpy(out.data() + to, &word, sizeof word);
+    const size_t from = out.size();
+    out.append(bytes);
+    char *at = out.data() + from;
+    char *const end = out.data() + out.size();
+    for (; end - at >= 8; at += 8) {
+        const uint64_t word = ascii_upper8(load8(at));
+        std::memcpy(at, &word, sizeof word);
     }
-    for (; at < bytes.size(); ++at, ++to) out[to] = ascii_upper(bytes[at]);
+    for (; at < end; ++at) *at = ascii_upper(*at);
 }
 
 bool is_white_space(char c) {

@@ -176,6 +176,17 @@ public:
         if (reading_.problems.size() > problems) ++reading_.bad_lines;
     }
 
+    // Adds the pair of the last good row read. A pair is added only once the
+    // next row has been read, so that the slot its lookup starts at has come
+    // into the cache meanwhile: with many pairs it seldom is there.
+    void finish() {
+        if (!has_pending_) return;
+        has_pending_ = false;
+        if (target_.known.contains(pending_[0], pending_[1], pending_hash_) ||
+            !reading_.added.add(pending_[0], pending_[1], pending_hash_))
+            ++reading_.already;
+    }
+
 private:
     void take_row(const ListRow &row) {
         const bool first = first_;
@@ -197,9 +208,15 @@ private:
             good = problem(row, "no meaning", row.text);
         for (size_t k = 0; k < row.cells.size(); ++k) good = store(row, k, stored_[k]) && good;
         if (!good || !reading_.problems.empty()) return;
-        if (target_.known.contains(stored_[0], stored_[1]) || !reading_.added.add(stored_[0], stored_[1]))
-            ++reading_.already;
+        const uint64_t hash = TextStore::hash(stored_[0], stored_[1]);
+        target_.known.prefetch(hash);
+        reading_.added.prefetch(hash);
+        finish();
+        std::swap(stored_, pending_);
+        pending_hash_ = hash;
+        has_pending_ = true;
     }
+
 
     bool is_header(const ListRow &row) const {
         return row.cells.size() == 2 && text::equal_ignoring_case(text::trim_spaces(row.cells[0]), target_.names[0]) &&
@@ -238,6 +255,9 @@ private:
     Reading &reading_;
     bool first_ = true;
     std::string stored_[2];  // the texts of the row being read, their room kept for the next
+    std::string pending_[2];  // the texts of the last good row before, not yet added
+    uint64_t pending_hash_ = 0;
+    bool has_pending_ = false;
 };
 
 // Appends the pairs to the table in few large appends.
@@ -263,8 +283,15 @@ void append_pairs(Table &table, const TextStore &pairs, ProgressLine &progress) 
 
 std::string list_name_for(const std::string &list) { return list == "-" ? "(standard input)" : list; }
 
+// memchr leaps over a line at a time, where counting looks at every byte.
 int64_t line_count(std::string_view bytes) {
-    return std::count(bytes.begin(), bytes.end(), '\n') + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+    int64_t lines = 0;
+    for (const char *at = bytes.data(), *end = at + bytes.size();; ++lines) {
+        at = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        if (at == nullptr) break;
+        ++at;
+    }
+    return lines + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
 }
 
 }  // namespace
@@ -304,6 +331,7 @@ int import_list(const ImportRequest &request) {
             reader.take(row);
             progress.at(row.line, lines, "line");
         });
+        reader.finish();
         progress.finish();
         list.bytes.reset();  // the pairs hold their own copies: the list's room goes before the table is written
 

@@ -99,13 +99,18 @@ char *TextStore::room(size_t bytes) {
     return blocks_.back().bytes.get() + blocks_.back().used;
 }
 
-bool TextStore::contains(std::string_view word, std::string_view meaning) const {
-    return size_ != 0 && slots_[slot_for(word, meaning, hash_pair(word, meaning))] != 0;
+uint64_t TextStore::hash(std::string_view word, std::string_view meaning) { return hash_pair(word, meaning); }
+
+void TextStore::prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
-bool TextStore::add(std::string_view word, std::string_view meaning) {
+bool TextStore::contains(std::string_view word, std::string_view meaning, uint64_t hash) const {
+    return size_ != 0 && slots_[slot_for(word, meaning, hash)] != 0;
+}
+
+bool TextStore::add(std::string_view word, std::string_view meaning, uint64_t hash) {
     if (2 * (size_ + 1) > slots_.size()) resize_lookup(std::max<size_t>(16, 2 * slots_.size()));
-    const uint64_t hash = hash_pair(word, meaning);
     const size_t slot = slot_for(word, meaning, hash);
     if (slots_[slot] != 0) return false;
     const size_t bytes = word.size() + meaning.size() + 2;

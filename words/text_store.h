@@ -22,8 +22,17 @@ public:
     // Room for `pairs` pairs in the lookup, so that it does not grow meanwhile.
     void reserve(size_t pairs);
     // Adds the pair unless it is here already; true when added.
-    bool add(std::string_view word, std::string_view meaning);
-    bool contains(std::string_view word, std::string_view meaning) const;
+    bool add(std::string_view word, std::string_view meaning) { return add(word, meaning, hash(word, meaning)); }
+    bool contains(std::string_view word, std::string_view meaning) const {
+        return contains(word, meaning, hash(word, meaning));
+    }
+    // The same with the pair's hash given. A caller that has the hash early
+    // can prefetch() the slot the lookup starts at and do other work while
+    // it comes into the cache.
+    static uint64_t hash(std::string_view word, std::string_view meaning);
+    void prefetch(uint64_t hash) const;
+    bool add(std::string_view word, std::string_view meaning, uint64_t hash);
+    bool contains(std::string_view word, std::string_view meaning, uint64_t hash) const;
     size_t size() const { return size_; }
     // Calls `take` with each pair's zero-terminated texts, in the order added.
     void each(const std::function<void(const char *word, const char *meaning)> &take) const;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -260,6 +261,52 @@ TEST_F(FaultTest, ABulkAppendThatFailsAnywhereChangesNothing) {
                 ::testing::ExitedWithCode(0), ::testing::Eq(failed + "\n"));
             EXPECT_EQ(file(), before);
         }
+    }
+}
+
+// A truncation meets a failure at each of its steps: the spaces completing
+// a partly written record, the end mark, the header, the cut. Whatever it had
+// written is undone: the file is as before, the handle too.
+TEST_F(FaultTest, ATruncationThatFailsAnywhereIsUndone) {
+    SKIP_WITHOUT_CALL_FILTER();
+    struct Case {
+        const char *name;
+        std::string file;
+        int32_t count;
+        std::function<bool()> sabotage;
+    };
+    TableSpec cut_short = word_table(10), uncounted = word_table(10);
+    cut_short.count = 12;
+    uncounted.count = 8;
+    const std::string partly = table_bytes(cut_short) + word_record(11).substr(0, 10) + "\x1a";
+    const std::string tail = table_bytes(uncounted) + "\x1a";
+    const int64_t partly_end = word_offset(12), tail_end = word_offset(9);
+    const Case cases[] = {
+        {"spaces of a partly written record", partly, 11, [] { return fail_writes_at(word_offset(11) + 10, EIO); }},
+        {"mark after a partly written record", partly, 11, [=] { return fail_writes_at(partly_end, EIO); }},
+        {"header after a partly written record", partly, 11, [] { return fail_writes_at(0, EIO); }},
+        {"cut after a partly written record", partly, 11,
+         [=] { return fail_calls_at(__NR_ftruncate, 1, partly_end + 1, EIO); }},
+        {"mark over uncounted records", tail, 8, [=] { return fail_writes_at(tail_end, EIO); }},
+        {"header before dropping uncounted records", tail, 8, [] { return fail_writes_at(0, EIO); }},
+        {"cut of uncounted records", tail, 8, [=] { return fail_calls_at(__NR_ftruncate, 1, tail_end + 1, EIO); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.file);
+        ASSERT_EQ(db_open(path.c_str(), &d), &d);
+        const int32_t count = db_lastrec(&d);
+        EXPECT_EXIT(
+            {
+                if (!c.sabotage()) std::_Exit(2);
+                const int16_t result = db_truncate(&d, c.count, 1);
+                std::fprintf(stderr, "result %d, %s, count %d\n", result, std::strerror(errno), db_lastrec(&d));
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            ::testing::Eq("result -1, " + std::string(std::strerror(EIO)) + ", count " + std::to_string(count) + "\n"));
+        EXPECT_EQ(file(), c.file);
+        ASSERT_EQ(db_close(&d), 0);
     }
 }
 

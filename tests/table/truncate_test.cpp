@@ -82,6 +82,7 @@ TEST_F(Truncating, EndsAtTheTableEndWhenTheCurrentRecordGoes) {
     EXPECT_EQ(db_bof(&d), 0);
     EXPECT_EQ(position(), word_offset(4));
     ASSERT_EQ(db_truncate(&d, 0, 0), 0);
+    EXPECT_EQ(d.recnum, 1);  // as an empty table opens
     EXPECT_EQ(db_eof(&d), 1);
     EXPECT_EQ(db_bof(&d), 1);
     EXPECT_EQ(position(), word_data_off);
@@ -98,6 +99,13 @@ const RefusedCase refused_cases[] = {
     {"more_than_the_file_holds", word_file(3, 3, ""), 4},
     {"more_than_the_file_holds_past_a_mark", word_file(3, 3, std::string(1, mark)), 5},
     {"past_a_partly_written_record", word_file(2, 5, word_record(3).substr(0, 10)), 4},
+    // The header says record 1 begins at byte 40, inside the descriptors:
+    // keeping one record would cut the file there.
+    {"cut_inside_the_descriptors", [] {
+         TableSpec spec = word_table(5);
+         spec.data_off = 40;
+         return table_bytes(spec);
+     }(), 1},
 };
 
 class RefusedTruncation : public TableTest, public testing::WithParamInterface<RefusedCase> {};
