@@ -190,10 +190,7 @@ int16_t dbf_internal::append_records(DBF *d, int64_t file_size, int32_t count, R
         errno = EFBIG;  // the count or the last new record's position would not fit
         return refuse(d);
     }
-    if (!width_as_stored(d) || inside_layout(d, plan.at)) {
-        errno = EINVAL;
-        return refuse(d);
-    }
+    if (db_writable(d) != 1) return refuse(d);  // errno EINVAL
     find_start(d, plan);
     if (!save_overwritten(d, plan, count)) return roll_back(d, plan, false);
     if (!write_append(d, plan, count, fill, source)) return roll_back(d, plan, false);
