@@ -155,30 +155,31 @@ std::string_view trim_spaces(std::string_view s) {
     return s;
 }
 
+bool only_spaces(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
 void append_upper(std::string_view s, std::string &out) {
     // Most texts are ASCII, or mostly: runs of it are upper-cased directly,
-    // and only the rest needs checking and decoding.
+    // and only the rest is decoded. Text that turns out not to be UTF-8 is
+    // done again byte for byte, where only a-z change.
     if (is_ascii(s)) {
         append_ascii_upper(s, out);
         return;
     }
-    const size_t ascii = ascii_run(s, 0);
-    append_ascii_upper(s.substr(0, ascii), out);
-    if (ascii == s.size()) return;
-    const std::string_view rest = s.substr(ascii);
-    if (!is_utf8(rest)) {  // byte for byte: only a-z change
-        append_ascii_upper(rest, out);
-        return;
-    }
-    for (size_t at = 0; at < rest.size();) {
-        if (const size_t run = ascii_run(rest, at); run > 0) {
-            append_ascii_upper(rest.substr(at, run), out);
+    const size_t from = out.size();
+    for (size_t at = 0; at < s.size();) {
+        if (const size_t run = ascii_run(s, at); run > 0) {
+            append_ascii_upper(s.substr(at, run), out);
             at += run;
             continue;
         }
-        const Character character = *decode(rest, at);
-        encode(upper_case_of(character.code), out);
-        at += character.length;
+        const auto character = decode(s, at);
+        if (!character) {
+            out.resize(from);
+            append_ascii_upper(s, out);
+            return;
+        }
+        encode(upper_case_of(character->code), out);
+        at += character->length;
     }
 }
 

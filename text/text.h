@@ -19,6 +19,9 @@ bool is_utf8(std::string_view s);
 // white space inside stays.
 std::string_view trim_spaces(std::string_view s);
 
+// True when `s` holds spaces only, or nothing.
+bool only_spaces(std::string_view s);
+
 // Valid UTF-8: every character whose upper case is one character upper-cased
 // (ü -> Ü; ß stays ß). Otherwise only ASCII a-z, byte by byte. The result
 // may be longer or shorter in bytes than `s`.
