@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "messages.h"
+#include "text.h"
 #include "word_table.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ struct Layout {
     int64_t partial = 0;      // bytes held of the first counted record not held whole
     std::string tail;         // bytes after the counted records
     bool ends_with_mark = false;
+    bool operator==(const Layout &) const = default;
 };
 
 Layout layout_of(Table &table) {
@@ -50,8 +52,6 @@ Layout layout_of(Table &table) {
     return l;
 }
 
-bool all_spaces(std::string_view bytes) { return bytes.find_first_not_of(' ') == std::string_view::npos; }
-
 // What the bytes after the counted records are, when they are more than the end mark.
 std::string tail_problem(const Layout &l, int width) {
     if (l.tail.empty() || l.tail == std::string(1, end_mark)) return "";
@@ -62,7 +62,7 @@ std::string tail_problem(const Layout &l, int width) {
     if (mark_last) rest.remove_suffix(1);
     std::string kind;
     if (rest.size() == static_cast<size_t>(width))
-        kind = all_spaces(rest) ? "an uncounted blank record" : "an uncounted record";
+        kind = text::only_spaces(rest) ? "an uncounted blank record" : "an uncounted record";
     else if (rest.size() < static_cast<size_t>(width))
         kind = "a partly written record";
     else
@@ -121,7 +121,7 @@ std::string count_problem(const Layout &l) {
 std::vector<std::string> repair(Table &table, const Layout &l, const std::string &path) {
     const int width = table.record_width();
     int32_t kept = l.held;
-    if (l.partial > 0 && !all_spaces(table.raw_record(l.held + 1).substr(1, static_cast<size_t>(l.partial - 1))))
+    if (l.partial > 0 && !text::only_spaces(table.raw_record(l.held + 1).substr(1, static_cast<size_t>(l.partial - 1))))
         ++kept;
     const bool had_mark = l.ends_with_mark || (!l.tail.empty() && l.tail.front() == end_mark);
     std::vector<std::string> changes;
@@ -134,6 +134,9 @@ std::vector<std::string> repair(Table &table, const Layout &l, const std::string
     if (had_mark) changes.push_back("the end mark 0x1A right after the last record");
     table.close();
     Replacement mended(path);
+    // Held alone only now: a record appended since the check must not be cut.
+    if (layout_of(mended.table()) != l)
+        throw TableError{path + ": changed while it was checked; nothing repaired: check it again"};
     mended.table().truncate(kept, had_mark);
     mended.commit();
     return changes;

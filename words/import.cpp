@@ -109,11 +109,13 @@ private:
 };
 
 // What the words go into: the first two fields' names and widths, and the
-// pairs the table holds already, as word entry would have stored them.
+// pairs the table holds already, as word entry would have stored them, out
+// of `count` records.
 struct Target {
     std::string names[2];
     int widths[2];
     TextStore known;
+    int32_t count = 0;
 };
 
 Target existing_target(const std::string &path) {
@@ -121,8 +123,10 @@ Target existing_target(const std::string &path) {
     if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
         throw TableError{path + ": not a word table: its first two fields must be character (\"C\") fields"};
     if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
-    Target target{{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}, {}};
-    for (int32_t n = 1; n <= table.count(); ++n) {
+    Target target{{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}, {},
+                  table.count()};
+    target.known.reserve(static_cast<size_t>(target.count));
+    for (int32_t n = 1; n <= target.count; ++n) {
         table.go_to(n);
         target.known.add(text::upper(table.text(0)), text::upper(table.text(1)));
     }
@@ -345,6 +349,10 @@ int import_list(const ImportRequest &request) {
         if (!table_exists || reading.added.size() > 0) {
             auto changed = table_exists ? std::make_unique<Replacement>(request.table)
                                         : std::make_unique<Replacement>(request.table, word_fields);
+            // Held alone only now: words added since they were read were not
+            // looked at for duplicates.
+            if (table_exists && changed->table().count() != target.count)
+                throw TableError{request.table + ": changed while it was read; nothing imported: try again"};
             append_pairs(changed->table(), reading.added, progress);
             changed->commit();
         }

@@ -1,5 +1,7 @@
 #include "word_list.h"
 
+#include "text.h"
+
 #include <algorithm>
 
 namespace words {
@@ -7,18 +9,8 @@ namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-bool ends_with_ignoring_case(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), s.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); });
-}
-
 std::string_view without_cr(std::string_view line) {
     return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
-}
-
-bool only_spaces(std::string_view line) {
-    return line.find_first_not_of(' ') == std::string_view::npos;
 }
 
 // One line of the list from `pos`: without its line end; `pos` moves past it.
@@ -34,7 +26,7 @@ void split_tsv(std::string_view list, const std::function<void(const ListRow &)>
     size_t pos = 0;
     for (int64_t line = 1; pos < list.size(); ++line) {
         const std::string_view text = next_line(list, pos);
-        if (only_spaces(text) || text.front() == '#') continue;
+        if (text::only_spaces(text) || text.front() == '#') continue;
         row.line = line;
         row.text = text;
         row.cells.clear();
@@ -138,7 +130,7 @@ void split_csv(std::string_view list, const std::function<void(const ListRow &)>
     for (int64_t line = 1; pos < list.size();) {
         row.line = line;
         read_csv_record(list, pos, row, line);
-        if (!row.quote_open && row.cells.size() == 1 && only_spaces(row.text)) continue;
+        if (!row.quote_open && row.cells.size() == 1 && text::only_spaces(row.text)) continue;
         take(row);
     }
 }
@@ -146,7 +138,9 @@ void split_csv(std::string_view list, const std::function<void(const ListRow &)>
 }  // namespace
 
 ListFormat format_for_name(std::string_view name) {
-    return ends_with_ignoring_case(name, ".csv") ? ListFormat::csv : ListFormat::tsv;
+    constexpr std::string_view csv = ".csv";
+    const bool is_csv = name.size() >= csv.size() && text::equal_ignoring_case(name.substr(name.size() - csv.size()), csv);
+    return is_csv ? ListFormat::csv : ListFormat::tsv;
 }
 
 void split_list(std::string_view list, ListFormat format, const std::function<void(const ListRow &)> &take) {

@@ -83,17 +83,18 @@ private:
     int fd_;
 };
 
-// Copies the bytes of `from` into the existing file `to`, interpreting none.
-void copy_bytes(const std::string &from, const std::string &to) {
-    const File in(from, O_RDONLY, "cannot read");
+// Copies the bytes of the file open on `from` (named `from_name`) into the
+// existing file `to`, interpreting none.
+void copy_bytes(int from, const std::string &from_name, const std::string &to) {
     File out(to, O_WRONLY | O_TRUNC, "cannot write");
     std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t got = read(in.fd(), buffer.data(), buffer.size());
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(from, buffer.data(), buffer.size(), at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw system_error(from, "cannot read");
+        if (got < 0) throw system_error(from_name, "cannot read");
         if (got == 0) break;
         write_all(out.fd(), buffer.data(), static_cast<size_t>(got), to);
+        at += got;
     }
     out.close();
 }
@@ -245,16 +246,18 @@ Replacement::Replacement(const std::string &path) : target_(resolved(path)), ove
 }
 
 void Replacement::copy_from(const std::string &path) {
+    // The file held alone is the one copied, whatever the name leads to by now.
     original_ = std::make_unique<Table>(path);
     original_->hold_alone();
+    const int held = original_->get()->handle;
     struct stat st {};
-    if (stat(target_.c_str(), &st) != 0) throw system_error(path, "cannot open");
+    if (fstat(held, &st) != 0) throw system_error(path, "cannot open");
     mode_ = st.st_mode & 07777;
     owner_ = st.st_uid;
     group_ = st.st_gid;
     temporary_ = temporary_beside(target_);
     try {
-        copy_bytes(target_, temporary_);
+        copy_bytes(held, path, temporary_);
     } catch (...) {
         unlink(temporary_.c_str());
         throw;
