@@ -24,9 +24,11 @@ namespace {
 
 constexpr int text_width = 24;
 
-std::string upper_cut(std::string text) {
-    if (text.size() > text_width) text.resize(text_width);
-    return test_support::upper_ascii(text);
+// Word entry upper-cases first, then cuts.
+std::string upper_cut(const std::string &text) {
+    std::string stored = test_support::upper_ascii(text);
+    if (stored.size() > text_width) stored.resize(text_width);
+    return stored;
 }
 
 // A record for messages: its bytes without trailing spaces, in quotes.

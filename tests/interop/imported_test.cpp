@@ -48,6 +48,7 @@ TEST_P(ImportedTable, ReadsAsTheLibraryReadsIt) {
     for (size_t t = 0; t < tables.size(); ++t) {
         const std::vector<std::vector<std::string>> expected = words_run::read_records(tables[t]);
         ASSERT_EQ(read[t].size(), expected.size()) << tables[t].filename() << ": records " << reader.name << " reads";
+        ASSERT_FALSE(expected.empty()) << tables[t].filename() << ": the import wrote no record";
         EXPECT_EQ(expected.back()[0], "SAY \"HI\"") << "the list's last word ends the table";
         for (size_t r = 0; r < expected.size(); ++r) {
             ASSERT_EQ(read[t][r].size(), expected[r].size()) << tables[t].filename() << ", record " << r + 1;

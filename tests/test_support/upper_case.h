@@ -1,5 +1,6 @@
-// Upper-casing as word entry does it to what is typed, for the tests that
-// work out what a table must hold: the ASCII letters a-z, byte by byte.
+// Upper-casing as word entry does it to ASCII and latin-1 text, for the tests
+// that work out what a table must hold: there it changes only the letters
+// a-z, byte by byte (UTF-8 text it upper-cases by whole characters).
 #ifndef TESTS_TEST_SUPPORT_UPPER_CASE_H
 #define TESTS_TEST_SUPPORT_UPPER_CASE_H
 

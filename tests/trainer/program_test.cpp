@@ -2,6 +2,7 @@
 // pseudo-terminal, typed at as a person would, and with pipes for standard
 // input and output.
 #include "console_program.h"
+#include "peers.h"
 #include "table_file.h"
 #include "trainer_texts.h"
 
@@ -274,55 +275,25 @@ INSTANTIATE_TEST_SUITE_P(Consoles, TypedAhead, testing::Values(Console::terminal
 
 // --- Arguments ----------------------------------------------------------------
 
-struct Finished {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs the trainer with `arguments` in `folder`, input from /dev/null,
-// standard output into a pipe or, if given, the file `output`.
-Finished run_with_arguments(const std::filesystem::path &folder, const std::vector<std::string> &arguments,
-                            const char *output = nullptr) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int input = open("/dev/null", O_RDONLY);
-        const int to = output == nullptr ? out[1] : open(output, O_WRONLY);
-        if (input < 0 || to < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(to, STDOUT_FILENO) < 0 ||
-            dup2(err[1], STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
-            _exit(127);
-        std::vector<char *> argv{const_cast<char *>(TRAINER_PROGRAM)};
-        for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TRAINER_PROGRAM, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    Finished done;
-    const auto read_all = [](int fd, std::string &into) {
-        char bytes[4096];
-        ssize_t got;
-        while ((got = read(fd, bytes, sizeof bytes)) > 0) into.append(bytes, static_cast<size_t>(got));
-        close(fd);
-    };
-    read_all(out[0], done.out);
-    read_all(err[0], done.err);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) throw std::runtime_error("cannot run the trainer");
-    done.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return done;
+// standard output collected or, if named, into the file `output`.
+interop::RunResult run_with_arguments(const std::filesystem::path &folder, const std::vector<std::string> &arguments,
+                                      const char *output = nullptr) {
+    std::vector<std::string> argv{"/bin/sh", "-c",
+                                  "dir=$1; out=$2; shift 2; cd \"$dir\" || exit 127\n"
+                                  "if [ -n \"$out\" ]; then exec \"$@\" >\"$out\"; else exec \"$@\"; fi",
+                                  "sh", folder.string(), output == nullptr ? "" : output, TRAINER_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return interop::run(argv);
 }
 
 TEST(Arguments, VersionAndHelpPrintAndEndWithoutTouchingTheTable) {
     ScratchDir dir;  // no data.d: the trainer itself would say it cannot open it
-    const Finished version = run_with_arguments(dir.path(), {"--version"});
+    const interop::RunResult version = run_with_arguments(dir.path(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "trainer " PROJECT_VERSION "\n");
     EXPECT_EQ(version.err, "");
-    const Finished help = run_with_arguments(dir.path(), {"--help"});
+    const interop::RunResult help = run_with_arguments(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: trainer [--help | --version]\n", 0), 0U) << help.out;
     EXPECT_NE(help.out.find("data.d"), std::string::npos) << help.out;
@@ -336,7 +307,7 @@ TEST(Arguments, AnythingElseIsAUsageErrorWithStatus2) {
     for (const std::vector<std::string> &arguments :
          std::vector<std::vector<std::string>>{{"-x"}, {"data.d"}, {"--version", "--help"}, {""}}) {
         SCOPED_TRACE(arguments.size() == 1 ? arguments[0] : arguments[0] + " " + arguments[1]);
-        const Finished run = run_with_arguments(dir.path(), arguments);
+        const interop::RunResult run = run_with_arguments(dir.path(), arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "trainer: unexpected argument '" + arguments.back() + "'\nusage: trainer [--help | --version]\n");
@@ -346,7 +317,7 @@ TEST(Arguments, AnythingElseIsAUsageErrorWithStatus2) {
 // A version that cannot be written is no success.
 TEST(Arguments, AFailedWriteOfTheVersionFails) {
     ScratchDir dir;
-    const Finished run = run_with_arguments(dir.path(), {"--version"}, "/dev/full");
+    const interop::RunResult run = run_with_arguments(dir.path(), {"--version"}, "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
 }
