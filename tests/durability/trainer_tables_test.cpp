@@ -23,16 +23,10 @@ std::vector<Start> starting_tables() {
             {"unmarked", word_table_bytes({{"APPLE", "FRUIT"}}, false)}};
 }
 
-struct ReaderCase {
-    const interop::Reader *reader;
-
-    friend void PrintTo(const ReaderCase &c, std::ostream *out) { *out << c.reader->peer->name; }
-};
-
-class TrainerTables : public testing::TestWithParam<ReaderCase> {};
+class TrainerTables : public testing::TestWithParam<interop::Reader> {};
 
 TEST_P(TrainerTables, ReadBackInTheTool) {
-    const interop::Reader &reader = *GetParam().reader;
+    const interop::Reader &reader = GetParam();
     REQUIRE_PEER(*reader.peer);
     std::string keys;
     for (const Entry &e : typed) keys += keys_for(e);
@@ -56,13 +50,6 @@ TEST_P(TrainerTables, ReadBackInTheTool) {
     expect_tool_reads(reader, tables);
 }
 
-std::vector<ReaderCase> every_reader() {
-    std::vector<ReaderCase> all;
-    for (const interop::Reader &r : interop::readers()) all.push_back({&r});
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tools, TrainerTables, testing::ValuesIn(every_reader()),
-                         [](const testing::TestParamInfo<ReaderCase> &param) { return param.param.reader->name; });
+INSTANTIATE_TEST_SUITE_P(Tools, TrainerTables, testing::ValuesIn(interop::readers()), interop::reader_name);
 
 }  // namespace

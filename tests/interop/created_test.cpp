@@ -80,14 +80,6 @@ std::string meaning_of(char type, const std::string &text) {
 
 class CreatedTableTest : public testing::TestWithParam<Reader> {};
 
-}  // namespace
-
-namespace interop {
-void PrintTo(const Reader &reader, std::ostream *out) { *out << reader.peer->name; }
-}  // namespace interop
-
-namespace {
-
 TEST_P(CreatedTableTest, ReadsBackWithEveryRecord) {
     const Reader &reader = GetParam();
     REQUIRE_PEER(*reader.peer);
@@ -116,7 +108,6 @@ TEST_P(CreatedTableTest, ReadsBackWithEveryRecord) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, CreatedTableTest, testing::ValuesIn(readers()),
-                         [](const testing::TestParamInfo<Reader> &param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tools, CreatedTableTest, testing::ValuesIn(readers()), reader_name);
 
 }  // namespace

@@ -31,15 +31,10 @@ std::vector<std::filesystem::path> imported_tables(const std::filesystem::path &
     return tables;
 }
 
-struct ReaderCase {
-    const Reader *reader;
-    friend void PrintTo(const ReaderCase &c, std::ostream *out) { *out << c.reader->peer->name; }
-};
-
-class ImportedTable : public testing::TestWithParam<ReaderCase> {};
+class ImportedTable : public testing::TestWithParam<Reader> {};
 
 TEST_P(ImportedTable, ReadsAsTheLibraryReadsIt) {
-    const Reader &reader = *GetParam().reader;
+    const Reader &reader = GetParam();
     REQUIRE_PEER(*reader.peer);
     testing_tables::ScratchDir dir;
     const std::vector<std::filesystem::path> tables = imported_tables(dir.path());
@@ -59,13 +54,6 @@ TEST_P(ImportedTable, ReadsAsTheLibraryReadsIt) {
     }
 }
 
-std::vector<ReaderCase> every_reader() {
-    std::vector<ReaderCase> all;
-    for (const Reader &r : readers()) all.push_back({&r});
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tools, ImportedTable, testing::ValuesIn(every_reader()),
-                         [](const testing::TestParamInfo<ReaderCase> &param) { return param.param.reader->name; });
+INSTANTIATE_TEST_SUITE_P(Tools, ImportedTable, testing::ValuesIn(readers()), reader_name);
 
 }  // namespace

@@ -194,4 +194,8 @@ const std::vector<Reader> &readers() {
     return all;
 }
 
+void PrintTo(const Reader &reader, std::ostream *out) { *out << reader.peer->name; }
+
+std::string reader_name(const testing::TestParamInfo<Reader> &param) { return param.param.name; }
+
 }  // namespace interop

@@ -8,6 +8,7 @@
 #include "peers.h"
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ struct Reader {
 };
 
 const std::vector<Reader> &readers();
+
+// A reader as a test parameter: shown as its tool, named by `name`, so that a
+// test per reading tool is INSTANTIATE_TEST_SUITE_P(Tools, T,
+// testing::ValuesIn(readers()), reader_name).
+void PrintTo(const Reader &reader, std::ostream *out);
+std::string reader_name(const testing::TestParamInfo<Reader> &param);
 
 }  // namespace interop
 
