@@ -69,11 +69,20 @@ TEST_F(CreateTest, TheNewTableTakesRecordsAndReadsThemBackAfterReopening) {
     EXPECT_EQ(file().back(), '\x1a');
 }
 
-TEST_F(CreateTest, TakesTheLargestDescriptions) {
-    std::vector<std::string> names;
+// `count` "C" fields of `width`, named F0, F1, ...
+std::vector<DBF_FIELD> many(int count, uint8_t width) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int k = 0; k < 255; ++k) all.push_back("F" + std::to_string(k));
+        return all;
+    }();
     std::vector<DBF_FIELD> fields;
-    for (int k = 0; k < 254; ++k) names.push_back("F" + std::to_string(k));
-    for (const std::string &name : names) fields.push_back({name.c_str(), 'C', 129, 0});  // 1 + 254 * 129 = 32767
+    for (int k = 0; k < count; ++k) fields.push_back({names[static_cast<size_t>(k)].c_str(), 'C', width, 0});
+    return fields;
+}
+
+TEST_F(CreateTest, TakesTheLargestDescriptions) {
+    std::vector<DBF_FIELD> fields = many(254, 129);  // 1 + 254 * 129 = 32767
     fields[0] = {"ABCDEFGHIJ", 'N', 19, 15};
     fields[1] = {"a_1", 'C', 254, 0};
     fields[2] = {"F2", 'C', 114, 0};  // brings the record to 32767 bytes
@@ -101,17 +110,6 @@ TEST_P(RefusedTest, LeavesNoFileAndAnUnopenedHandle) {
     EXPECT_EQ(d.record, nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(db_close(&d), 0);
-}
-
-std::vector<DBF_FIELD> many(int count, uint8_t width) {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (int k = 0; k < 255; ++k) all.push_back("F" + std::to_string(k));
-        return all;
-    }();
-    std::vector<DBF_FIELD> fields;
-    for (int k = 0; k < count; ++k) fields.push_back({names[static_cast<size_t>(k)].c_str(), 'C', width, 0});
-    return fields;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,11 +168,7 @@ TEST_F(CreateTest, ClosingReleasesTheDescriptorAndTheBuffers) {
 TEST_F(CreateTest, FlushReportsAFileThatCannotBeFlushed) {
     ASSERT_EQ(create(kinds), &d);
     EXPECT_EQ(db_flush(&d), 0);
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(dup2(ends[0], d.handle), d.handle);
-    close(ends[0]);
-    close(ends[1]);
+    ASSERT_TRUE(put_pipe_in_place(d.handle));
     errno = 0;
     EXPECT_EQ(db_flush(&d), -1);
     EXPECT_EQ(errno, EINVAL);  // a pipe cannot be flushed to a disk

@@ -64,20 +64,6 @@ bool fail_calls_at(uint32_t nr, size_t arg, int64_t at, int error) {
 bool fail_writes_at(int64_t at, int error) { return fail_calls_at(__NR_pwrite64, 3, at, error); }
 bool fail_seeks_to(int64_t at, int error) { return fail_calls_at(__NR_lseek, 1, at, error); }
 
-// Puts `fd` in place of the descriptor `target` and closes it.
-bool replace_descriptor(int target, int fd) {
-    const bool replaced = fd >= 0 && dup2(fd, target) == target;
-    if (fd >= 0) close(fd);
-    return replaced;
-}
-
-bool put_pipe_in_place(int target) {
-    int ends[2];
-    if (pipe(ends) != 0) return false;
-    close(ends[1]);
-    return replace_descriptor(target, ends[0]);
-}
-
 // The word table of ten records, with the record to reload (3) current.
 class FaultTest : public TableTest {
 protected:
@@ -98,12 +84,14 @@ protected:
                std::to_string(d.recnum) + " " + buffer + " at " + std::to_string(position());
     }
     // Runs an append in a child, after `sabotage`, and has the child report
-    // it: the sabotage stays in the child, the file is shared.
-    void expect_append_in_child(const std::function<bool()> &sabotage, const std::string &report) {
+    // it: the sabotage stays in the child, the file is shared. The append is
+    // db_append_blank unless `append` is given.
+    void expect_append_in_child(const std::function<bool()> &sabotage, const std::string &report,
+                                const std::function<int16_t()> &append = nullptr) {
         EXPECT_EXIT(
             {
                 if (!sabotage()) std::_Exit(2);
-                const int16_t result = db_append_blank(&d);
+                const int16_t result = append ? append() : db_append_blank(&d);
                 std::fprintf(stderr, "%s\n", after_append(result).c_str());
                 std::_Exit(0);
             },
@@ -251,14 +239,7 @@ TEST_F(FaultTest, ABulkAppendThatFailsAnywhereChangesNothing) {
             SCOPED_TRACE(std::string(*tail ? "marked, " : "unmarked, ") + "sabotage " + std::to_string(k));
             ASSERT_EQ(db_close(&d), 0);
             ASSERT_NO_FATAL_FAILURE(start(tail));
-            EXPECT_EXIT(
-                {
-                    if (!sabotages[k]()) std::_Exit(2);
-                    const int16_t result = db_append_records(&d, nullptr, count, 0);
-                    std::fprintf(stderr, "%s\n", after_append(result).c_str());
-                    std::_Exit(0);
-                },
-                ::testing::ExitedWithCode(0), ::testing::Eq(failed + "\n"));
+            expect_append_in_child(sabotages[k], failed, [this] { return db_append_records(&d, nullptr, count, 0); });
             EXPECT_EQ(file(), before);
         }
     }

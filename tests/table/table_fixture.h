@@ -28,6 +28,22 @@ constexpr int word_width = 56;
 
 inline int64_t word_offset(int64_t n) { return word_data_off + (n - 1) * word_width; }
 
+// Puts `fd` in place of the descriptor `target` and closes it.
+inline bool replace_descriptor(int target, int fd) {
+    const bool replaced = fd >= 0 && dup2(fd, target) == target;
+    if (fd >= 0) close(fd);
+    return replaced;
+}
+
+// Puts the reading end of a pipe, whose writing end is closed, in place of
+// `target`: every seek, write and flush through it fails.
+inline bool put_pipe_in_place(int target) {
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    close(ends[1]);
+    return replace_descriptor(target, ends[0]);
+}
+
 inline std::string word_record(int n, char flag = ' ') {
     char score[8];
     std::snprintf(score, sizeof score, "%5d", n % 100000);
@@ -82,12 +98,7 @@ protected:
 
     // Puts a read-only descriptor of the table in place of the handle's, so
     // that every write through the handle fails with EBADF.
-    [[nodiscard]] bool make_handle_read_only() {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        const bool swapped = fd >= 0 && dup2(fd, d.handle) == d.handle;
-        if (fd >= 0) close(fd);
-        return swapped;
-    }
+    [[nodiscard]] bool make_handle_read_only() { return replace_descriptor(d.handle, ::open(path.c_str(), O_RDONLY)); }
 
     ScratchDir dir;
     const std::filesystem::path path = dir / "t.d";
