@@ -263,27 +263,34 @@ void check_bytes_before(const DBF &d, const BeforeAppend &b, int64_t first) {
               "counted records the file lacked are written as blanks");
 }
 
+// After a call that failed: the count, the current record, the record
+// buffer and every byte of the file as they were.
+void check_unchanged(const DBF &d, const BeforeAppend &b, const std::string &call) {
+    const std::string failed = "a failed " + call;
+    check(d.head.last_rec == b.count && d.recnum == b.current, (failed + " keeps the count and the current record").c_str());
+    check(std::string(d.record, b.record.size()) == b.record, (failed + " keeps the record buffer").c_str());
+    check(file_bytes(d, 0, file_size(d)) == b.bytes, (failed + " leaves the file as it was").c_str());
+}
+
+// The header after a call that changed its record count to `count` alone.
+void check_header_counts(const DBF &d, const BeforeAppend &b, int32_t count, const char *counts, const char *keeps) {
+    const std::string header = file_bytes(d, 0, 32);
+    check(header.substr(4, 4) == le32(count), counts);
+    check(header.substr(0, 4) == b.bytes.substr(0, 4) && header.substr(8) == b.bytes.substr(8, 24), keeps);
+}
+
 // An append either adds `added` records, counted in the header, after the
 // last counted record, the last of them current; or it fails and leaves the
 // file byte for byte and the handle as they were.
 void check_append(DBF &d, const BeforeAppend &b, int16_t result, int32_t added) {
-    if (result != 0) {
-        check(d.head.last_rec == b.count && d.recnum == b.current, "a failed append keeps the count and the current record");
-        check(std::string(d.record, b.record.size()) == b.record, "a failed append keeps the record buffer");
-        check(file_bytes(d, 0, file_size(d)) == b.bytes, "a failed append leaves the file as it was");
-        return;
-    }
+    if (result != 0) return check_unchanged(d, b, "append");
     const int64_t last = record_offset(d, d.head.last_rec);
     check(d.head.last_rec == b.count + added && d.recnum == d.head.last_rec && d.bof == 0 && d.eof == 0,
           "an append makes the last new record current");
     check(file_position(d) == last, "an append leaves the file position at the last new record");
     check(file_bytes(d, last, d.head.rec_size) == std::string(d.record, static_cast<size_t>(d.head.rec_size)),
           "the last new record in the file is the record buffer");
-    const std::string header = file_bytes(d, 0, 32);
-    check(header.substr(4, 4) == le32(d.head.last_rec), "the header counts the new records");
-    check(header.substr(0, 4) == b.bytes.substr(0, 4) && header.substr(8, 4) == b.bytes.substr(8, 4) &&
-              header.substr(12) == b.bytes.substr(12, 20),
-          "an append keeps the header's other bytes");
+    check_header_counts(d, b, d.head.last_rec, "the header counts the new records", "an append keeps the header's other bytes");
     check_bytes_before(d, b, record_offset(d, int64_t{b.count} + 1));
 }
 
@@ -326,19 +333,11 @@ void truncate(DBF &d, const std::string &text) {
     const auto count = static_cast<int32_t>(pick % (held + 2));
     const bool mark = (pick & 0x80) != 0;
     const int16_t result = db_truncate(&d, count, mark ? 1 : 0);
-    if (result != 0) {
-        check(d.head.last_rec == b.count && d.recnum == b.current, "a failed truncation keeps the count and the current record");
-        check(std::string(d.record, b.record.size()) == b.record, "a failed truncation keeps the record buffer");
-        check(file_bytes(d, 0, file_size(d)) == b.bytes, "a failed truncation leaves the file as it was");
-        return;
-    }
+    if (result != 0) return check_unchanged(d, b, "truncation");
     const int64_t end = record_offset(d, int64_t{count} + 1);
     check(d.head.last_rec == count, "a truncation sets the count");
     check(file_size(d) == end + (mark ? 1 : 0), "a truncation cuts the file after the kept records and the mark");
-    const std::string header = file_bytes(d, 0, 32);
-    check(header.substr(4, 4) == le32(count), "the header counts the kept records");
-    check(header.substr(0, 4) == b.bytes.substr(0, 4) && header.substr(8) == b.bytes.substr(8, 24),
-          "a truncation keeps the header's other bytes");
+    check_header_counts(d, b, count, "the header counts the kept records", "a truncation keeps the header's other bytes");
     int64_t filled = b.size < end ? b.size : end;
     if (b.size < end && b.bytes.back() == '\x1a') --filled;
     std::string expected = b.bytes.substr(32, static_cast<size_t>(filled - 32));
