@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -99,10 +101,16 @@ TEST_F(LockTest, AnOpenWhileTheTableIsReplacedGetsTheNewFile) {
     EXPECT_EQ(rename(replacement.c_str(), path.c_str()), 0);
     EXPECT_EQ(flock(replacing.fd(), LOCK_UN), 0);
     int32_t count = 0;
-    EXPECT_EQ(read(result[0], &count, sizeof count), static_cast<ssize_t>(sizeof count));
+    pollfd answer{result[0], POLLIN, 0};
+    if (poll(&answer, 1, 10000) == 1) {
+        EXPECT_EQ(read(result[0], &count, sizeof count), static_cast<ssize_t>(sizeof count));
+    } else {
+        ADD_FAILURE() << "the open did not return once the new table was in place";
+        kill(child, SIGKILL);
+    }
     close(result[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    EXPECT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(waited) << "the open did not wait for the replacement";
     EXPECT_EQ(count, 2) << "the open took the replaced file";
 }
