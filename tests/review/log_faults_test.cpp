@@ -6,6 +6,7 @@
 #include "log.h"
 
 #include "table_file.h"
+#include "review_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ void expect_numbered_answers(ReviewLog &log, int32_t count) {
 }
 
 TEST(LogKill, KeepsEveryAnswerCompletedBeforeIt) {
-    const uint64_t seed = std::random_device{}();
-    std::cout << "seed " << seed << "\n";
+    const uint64_t seed = review_seed();
+    std::cout << "seed " << seed << " (REVIEW_SEED=" << seed << " draws the same waits before each kill)\n";
     std::mt19937_64 random(seed);
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + " of seed " + std::to_string(seed));

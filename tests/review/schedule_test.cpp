@@ -7,6 +7,8 @@
 // R(28, 10.964) = 0.824.
 #include "schedule.h"
 
+#include "review_seed.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,14 +109,33 @@ TEST(Deck, MatchesAnswersByTheirExactStoredTexts) {
     EXPECT_EQ(deck.answers().size(), 6u);
 }
 
+TEST(Deck, KeepsApartEveryPairOfALargeTable) {
+    // A dictionary's many meanings of one word, and one meaning of many
+    // words: among 200,000 pairs some share their hash, and only their texts
+    // tell them apart.
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string other = "TO RUN " + std::to_string(i);
+        pairs.push_back(i % 2 ? Pair{"LAUFEN", other} : Pair{other, "LAUFEN"});
+    }
+    Deck deck(pairs);
+    for (const Pair &p : pairs) deck.take({p.word, p.meaning, {0, 0}, W, true});
+    ASSERT_EQ(deck.words(), 200000);
+    EXPECT_EQ(deck.unmatched(), 0);
+    int32_t apart = 0;
+    for (int32_t r = 0; r < deck.records(); ++r)
+        if (deck.word_of(r) == r && deck.card(r, W).reviews == 1) ++apart;
+    EXPECT_EQ(apart, 200000);
+}
+
 bool same_card(const fsrs::Card &a, const fsrs::Card &b) {
     return a.stability == b.stability && a.difficulty == b.difficulty && a.last_review == b.last_review &&
            a.reviews == b.reviews && a.lapses == b.lapses && a.wrong == b.wrong;
 }
 
 TEST(Deck, TakesALogOutOfDateOrderAsInDateOrder) {
-    const uint64_t seed = std::random_device{}();
-    std::cout << "seed " << seed << "\n";
+    const uint64_t seed = review_seed();
+    std::cout << "seed " << seed << " (REVIEW_SEED=" << seed << " replays it)\n";
     std::mt19937_64 random(seed);
     std::vector<Pair> pairs;
     std::vector<Logged> in_order;

@@ -8,6 +8,7 @@
 // skips, naming what is missing; under REQUIRE_PEERS=1 it fails.
 #include "fsrs.h"
 #include "peers.h"
+#include "review_seed.h"
 #include "table_file.h"
 
 #include <gtest/gtest.h>
@@ -87,11 +88,6 @@ std::string shown(const History &history) {
     return peer_input({history});
 }
 
-uint64_t seed_to_use() {
-    if (const char *given = std::getenv("REVIEW_SEED")) return std::strtoull(given, nullptr, 10);
-    return std::random_device{}();
-}
-
 bool within_a_percent(double ours, double theirs) {
     return std::fabs(ours - theirs) <= 0.01 * std::fabs(theirs);
 }
@@ -106,7 +102,7 @@ TEST(SchedulerPeer, AgreesWithTsFsrsAfterEveryAnswer) {
     if (version.ends_with('\n')) version.pop_back();
     ASSERT_TRUE(version.starts_with("v5.")) << "ts-fsrs " << version;
 
-    const uint64_t seed = seed_to_use();
+    const uint64_t seed = review_seed();
     std::cout << "seed " << seed << " (REVIEW_SEED=" << seed << " replays it), ts-fsrs " << version;
     std::mt19937_64 random(seed);
     const std::vector<History> histories = random_histories(random, 300);

@@ -7,6 +7,7 @@
 #include "schedule.h"
 
 #include "table_file.h"
+#include "review_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ struct ReadAnswers {
 };
 
 TEST(Timing, ReadingAndSchedulingALargeLog) {
-    const uint64_t seed = std::random_device{}();
+    const uint64_t seed = review_seed();
     std::mt19937_64 random(seed);
     testing_tables::ScratchDir dir;
     const std::string path = (dir / "data.log.d").string();
