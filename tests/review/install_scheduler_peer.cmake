@@ -9,7 +9,7 @@ execute_process(
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output
-  TIMEOUT 600)
+  TIMEOUT 300)
 file(WRITE ${PEER}/npm-ci.log "${output}")
 if(NOT result EQUAL 0)
   message(WARNING "npm ci of ts-fsrs in ${PEER} failed (${result}); the scheduler test will say so. "
