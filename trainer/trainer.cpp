@@ -135,18 +135,34 @@ void draw_order() {
     } while (flag == 0);
 }
 
+std::string_view without_trailing_spaces(std::string_view s) {
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+// Whether the choice in `slot` is right: its meaning is the question's,
+// ignoring case, or it comes from a record of the question's word, ignoring
+// case and the spaces that fill the field (a word may be stored more than
+// once, with another meaning each time).
+bool is_right(const std::string ms[], const std::string words[], int slot) {
+    return text::equal_ignoring_case(ms[slot], ms[0]) ||
+           text::equal_ignoring_case(without_trailing_spaces(words[slot]), without_trailing_spaces(words[0]));
+}
+
 // One question: the word of a drawn record, its meaning among four drawn
 // others, and the answer. Table texts are shown with their control
 // characters as "?", so that no table can drive the terminal. False at the
 // end of input.
 bool ask_question(int32_t rn, int16_t &wng) {
     std::string ms[slot_count];
+    std::string words[slot_count];  // the word of the record each slot's meaning came from
     console::clear_screen();
     draw_record(rn);
-    std::printf("\n\n\t\t\t%s\n", text::printable(db_getd(&demo, 0)).c_str());
+    words[0] = db_getd(&demo, 0);
+    std::printf("\n\n\t\t\t%s\n", text::printable(words[0]).c_str());
     ms[0] = cut(db_getd(&demo, 1), text_length);
     for (int j = 1; j < slot_count; ++j) {
         draw_record(rn);
+        words[j] = db_getd(&demo, 0);
         ms[j] = cut(db_getd(&demo, 1), text_length);
     }
     draw_order();
@@ -158,7 +174,7 @@ bool ask_question(int32_t rn, int16_t &wng) {
     int16_t ans;
     if (!ask_number("\t\t\tEnter Answer 0,1,2,3,4 : ", 0, slot_count - 1, ans)) return false;
 
-    if (!text::equal_ignoring_case(ms[dig[ans]], ms[0])) {
+    if (!is_right(ms, words, dig[ans])) {
         std::printf("\n");
         std::printf("Sorry the answer is wrong \n The correct answer is : ");
         std::printf("%s\n", text::printable(text::upper(ms[0])).c_str());

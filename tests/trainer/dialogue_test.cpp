@@ -280,6 +280,20 @@ TEST_F(Dialogue, TestJudgesAccentedMeaningsIgnoringCase) {
     EXPECT_EQ(run("1\n0\n", test), count_prompt + question("COFFEE", {upper, upper, upper, upper, lower}) + wait + score(1, 1));
 }
 
+// A word stored twice with two meanings: the other record's meaning is a
+// right answer too, whatever the case of its word; another word's is not.
+TEST_F(Dialogue, TestCountsTheMeaningOfAnotherRecordOfTheSameWordRight) {
+    write(word_table({{"BANK", "SHORE"}, {"DOG", "ANIMAL"}, {"bank", "money house"}}));
+    open_demo();
+    const std::vector<int16_t> draws{0, 32767, 11000, 11000, 11000, 910};  // BANK; bank, DOG three times; order 4,3,2,1,0
+    std::vector<int16_t> both = draws;
+    both.insert(both.end(), draws.begin(), draws.end());
+    script_randoms(both);
+    const std::string shown = question("BANK", {"ANIMAL", "ANIMAL", "ANIMAL", "money house", "SHORE"});
+    EXPECT_EQ(run("2\n3\n0\n", test), count_prompt + shown + wait + shown + wrong("SHORE") + wait + score(1, 2));
+    EXPECT_EQ(randoms_left(), 0u);
+}
+
 // A choice keeps at most 24 bytes of a wider field of another tool's table,
 // cut before the character that would not fit whole.
 TEST_F(Dialogue, ChoicesOfAWideFieldAreCutAtAWholeCharacter) {
