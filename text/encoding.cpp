@@ -454,7 +454,8 @@ std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, con
                                                            texts_count(census.utf8_not_ascii) + "): the table looks like UTF-8"});
         }
     }
-    if (named.empty() && census.utf8_not_ascii > 0 && census.not_utf8 > 0)
+    const bool utf8_claimed = std::any_of(named.begin(), named.end(), [](const Claim &c) { return is_utf8_name(c.encoding); });
+    if (!utf8_claimed && census.utf8_not_ascii > 0 && census.not_utf8 > 0)
         problems.push_back({Kind::mixed, "the texts mix encodings: " + texts_count(census.utf8_not_ascii) + is_or_are(census.utf8_not_ascii) +
                                              " UTF-8 (the first: " + place_of(*census.first_utf8_not_ascii) + ") and " +
                                              texts_count(census.not_utf8) + is_or_are(census.not_utf8) + " not (the first: " +

@@ -192,7 +192,8 @@ std::string describe(const TableEncoding &encoding);
 // - a .cpg file that names no encoding iconv knows, and a language-driver
 //   byte this system does not know;
 // - texts that mix encodings: valid UTF-8 that is not ASCII beside texts
-//   that are not UTF-8, in a table that claims nothing.
+//   that are not UTF-8 (UTF-8 imported into a code-page table byte for
+//   byte), unless a claim of UTF-8 has named those already.
 // Each claim (option, .cpg, language-driver byte) is judged on its own, so a
 // table whose .cpg is right and whose byte is wrong hears of the byte.
 struct EncodingProblem {

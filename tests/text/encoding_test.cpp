@@ -285,6 +285,8 @@ TEST(TableEncoding, WhatTheTextsSayAgainstTheClaims) {
          {"data.cpg names \"OEM\", no encoding known here", "the language-driver byte 0xFE names no encoding known here"}},
         {"mixed texts, no claim", claims(std::nullopt, std::nullopt, 0), {"SUN", ete_cp1252, ete_utf8},
          {"the texts mix encodings: 1 text is UTF-8 (the first: record 3, field 1) and 1 text is not (the first: record 2, field 1)"}},
+        {"utf-8 among cp850 texts", claims(std::nullopt, std::nullopt, 0x02), {"\x90T\x90", ete_utf8},
+         {"the texts mix encodings: 1 text is UTF-8 (the first: record 2, field 1) and 1 text is not (the first: record 1, field 1)"}},
         {"cp850 as claimed", claims(std::nullopt, std::nullopt, 0x02), {"\x90T\x90", "SUN"}, {}},
         {"ascii under any claim", claims(std::nullopt, "1252", 0x65), {"SUN", "STAR"}, {}},
         {"latin-1 alone, no claim", claims(std::nullopt, std::nullopt, 0), {ete_cp1252}, {}},
