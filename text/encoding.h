@@ -79,7 +79,7 @@ inline constexpr size_t no_width = std::numeric_limits<size_t>::max();
 // text from the initial state; the output grows as needed.
 class Converter {
 public:
-    // Nothing when iconv knows either name not (see encoding_known).
+    // Nothing when iconv does not know one of the names (see encoding_known).
     static std::optional<Converter> open(std::string_view to, std::string_view from);
     ~Converter();
     Converter(Converter &&other) noexcept;
