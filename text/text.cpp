@@ -1,5 +1,6 @@
-// UTF-8 decoding and encoding by hand, and the upper-case table generated
-// from Python's unicodedata (upper_table.inc, made by make_upper_table.py).
+// UTF-8 decoding and encoding by hand, and the upper-case and width tables
+// generated from Python's unicodedata (upper_table.inc and width_table.inc,
+// made by make_upper_table.py and make_width_table.py).
 #include "text.h"
 
 #include <algorithm>
@@ -19,6 +20,18 @@ struct Case {
 
 constexpr Case upper_cases[] = {
 #include "upper_table.inc"
+};
+
+// Code points from `first` to `last` take `columns` columns (0 or 2); all
+// others take one.
+struct Width {
+    char32_t first;
+    char32_t last;
+    unsigned columns;
+};
+
+constexpr Width widths[] = {
+#include "width_table.inc"
 };
 
 struct Character {
@@ -94,14 +107,6 @@ uint64_t load8(const char *bytes) {
     return word;
 }
 
-bool is_ascii(std::string_view s) {
-    uint64_t all = 0;
-    size_t at = 0;
-    for (; s.size() - at >= 8; at += 8) all |= load8(s.data() + at);
-    for (; at < s.size(); ++at) all |= static_cast<unsigned char>(s[at]);
-    return (all & high_bits) == 0;
-}
-
 // The eight bytes with a-z upper-cased, every other byte (those from 0x80
 // too) as it is.
 uint64_t ascii_upper8(uint64_t word) {
@@ -134,20 +139,70 @@ void append_ascii_upper(std::string_view bytes, std::string &out) {
     for (; at < end; ++at) *at = ascii_upper(*at);
 }
 
+unsigned columns_of(char32_t code) {
+    const auto found = std::upper_bound(std::begin(widths), std::end(widths), code,
+                                        [](char32_t wanted, const Width &range) { return wanted < range.first; });
+    if (found == std::begin(widths)) return 1;
+    const Width &range = *std::prev(found);
+    return code <= range.last ? range.columns : 1;
+}
+
+constexpr unsigned char escape = 0x1B;
+
+bool is_c0_or_del(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// The bytes of the C1 control at `at`: in UTF-8 a character U+0080 to
+// U+009F (0xC2 0x80 to 0xC2 0x9F), otherwise a byte 0x80 to 0x9F; 0 when
+// there is none.
+size_t c1_length(std::string_view s, size_t at, bool utf8) {
+    const auto byte = static_cast<unsigned char>(s[at]);
+    if (!utf8) return byte >= 0x80 && byte <= 0x9F ? 1 : 0;
+    const bool c1 = byte == 0xC2 && at + 1 < s.size() && static_cast<unsigned char>(s[at + 1]) <= 0x9F;
+    return c1 ? 2 : 0;
+}
+
+// Where the escape sequence that begins at `at` (an ESC) ends. After ESC
+// "[" or ESC "O", parameter and intermediate bytes (0x20 to 0x3F) run up to
+// a final byte (0x40 to 0x7E), which belongs to the sequence; a sequence cut
+// off by any other byte ends before it. Any other ESC stands alone.
+size_t past_escape_sequence(std::string_view s, size_t at) {
+    size_t end = at + 1;
+    if (end == s.size() || (s[end] != '[' && s[end] != 'O')) return end;
+    for (++end; end < s.size() && s[end] >= 0x20 && s[end] <= 0x3F; ++end) {
+    }
+    return end < s.size() && s[end] >= 0x40 && s[end] <= 0x7E ? end + 1 : end;
+}
+
 bool is_white_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
 }  // namespace
 
-bool is_utf8(std::string_view s) {
-    for (size_t at = 0; at < s.size();) {
-        const auto character = decode(s, at);
-        if (!character) return false;
-        at += character->length;
-    }
-    return true;
+bool is_ascii(std::string_view s) {
+    uint64_t all = 0;
+    size_t at = 0;
+    for (; s.size() - at >= 8; at += 8) all |= load8(s.data() + at);
+    for (; at < s.size(); ++at) all |= static_cast<unsigned char>(s[at]);
+    return (all & high_bits) == 0;
 }
+
+size_t first_not_utf8(std::string_view s) {
+    for (size_t at = 0; at < s.size();) {
+        if (s.size() - at >= 16 && ((load8(s.data() + at) | load8(s.data() + at + 8)) & high_bits) == 0) {
+            at += 16;
+        } else if (static_cast<unsigned char>(s[at]) < 0x80U) {
+            ++at;
+        } else if (const auto character = decode(s, at)) {
+            at += character->length;
+        } else {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool is_utf8(std::string_view s) { return first_not_utf8(s) == std::string_view::npos; }
 
 std::string_view trim_spaces(std::string_view s) {
     while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
@@ -204,8 +259,48 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 size_t shown_width(std::string_view s) {
     if (!is_utf8(s)) return s.size();
-    return static_cast<size_t>(std::count_if(s.begin(), s.end(),
-                                             [](char c) { return !is_continuation(static_cast<unsigned char>(c)); }));
+    size_t columns = 0;
+    for (size_t at = 0; at < s.size();) {
+        const Character character = *decode(s, at);
+        columns += columns_of(character.code);
+        at += character.length;
+    }
+    return columns;
+}
+
+std::string without_controls(std::string_view typed) {
+    const bool utf8 = is_utf8(typed);
+    std::string kept;
+    kept.reserve(typed.size());
+    for (size_t at = 0; at < typed.size();) {
+        const auto byte = static_cast<unsigned char>(typed[at]);
+        if (byte == escape) {
+            at = past_escape_sequence(typed, at);
+        } else if (is_c0_or_del(byte)) {
+            ++at;
+        } else if (const size_t c1 = utf8 ? c1_length(typed, at, true) : 0; c1 > 0) {
+            at += c1;
+        } else {
+            kept.push_back(typed[at++]);
+        }
+    }
+    return kept;
+}
+
+std::string printable(std::string_view stored) {
+    const bool utf8 = is_utf8(stored);
+    std::string shown;
+    shown.reserve(stored.size());
+    for (size_t at = 0; at < stored.size();) {
+        const size_t control = is_c0_or_del(static_cast<unsigned char>(stored[at])) ? 1 : c1_length(stored, at, utf8);
+        if (control > 0) {
+            shown.push_back('?');
+            at += control;
+        } else {
+            shown.push_back(stored[at++]);
+        }
+    }
+    return shown;
 }
 
 }  // namespace text

@@ -14,6 +14,12 @@ namespace text {
 // True when `s` is well-formed UTF-8: no overlong forms, no surrogates,
 // nothing past U+10FFFF, no cut or stray sequence. The empty text is.
 bool is_utf8(std::string_view s);
+// True when every byte of `s` is below 0x80.
+bool is_ascii(std::string_view s);
+// Where the first byte of `s` stands that begins no well-formed UTF-8
+// character; std::string_view::npos when `s` is UTF-8. Runs of ASCII are
+// checked eight bytes at a time, so that a long text costs about one pass.
+size_t first_not_utf8(std::string_view s);
 
 // `s` without the ASCII white space (space, tab, CR, LF, VT, FF) around it;
 // white space inside stays.
@@ -38,9 +44,26 @@ size_t cut_length(std::string_view s, size_t width);
 // upper(a) == upper(b).
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
-// The columns `s` takes on a terminal as the list counts them: its
-// characters (code points) when valid UTF-8, its bytes otherwise.
+// The columns `s` takes on a terminal, when valid UTF-8: two for each East
+// Asian wide or fullwidth character, none for a combining mark or another
+// character that shows nothing of its own (zero-width space, joiners), one
+// for every other (text/width_table.inc, made by make_width_table.py).
+// Otherwise its bytes.
 size_t shown_width(std::string_view s);
+
+// Typed text without its control characters, so that keys such as the
+// arrows never reach a table: an escape sequence as a whole (ESC, then "["
+// or "O", then its parameter and intermediate bytes up to and with its final
+// byte), every other C0 byte (tab and carriage return too) and DEL singly,
+// and, in valid UTF-8, the C1 characters U+0080 to U+009F. Bytes 0x80 to
+// 0x9F of text that is not UTF-8 stay: in a code page they are letters.
+std::string without_controls(std::string_view typed);
+
+// A stored text as it may be shown on a terminal without driving it: every
+// C0 byte and DEL becomes "?", and so does every C1 control, as a character
+// U+0080 to U+009F in valid UTF-8 and as a byte 0x80 to 0x9F otherwise (a
+// terminal in an 8-bit code page obeys those bytes). Everything else stays.
+std::string printable(std::string_view stored);
 
 }  // namespace text
 

@@ -83,15 +83,17 @@ bool ask_number(const char *prompt, int32_t low, int32_t high, int16_t &value) {
     }
 }
 
-// Reads lines until one holds more than white space and gives it trimmed,
-// inner spaces kept: a word or a meaning may be a phrase. False at the end of
+// Reads lines until one holds more than white space and control characters
+// and gives it without them and trimmed, inner spaces kept: a word or a
+// meaning may be a phrase, and a key such as an arrow, which the terminal
+// sends as an escape sequence, never reaches the table. False at the end of
 // input before such a line.
 bool read_text(std::string &typed) {
     for (;;) {
         std::string line;
         int c;
         while ((c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-        typed = text::trim_spaces(line);
+        typed = text::trim_spaces(text::without_controls(line));
         if (!typed.empty()) return true;
         if (c == EOF) return false;
     }
@@ -133,31 +135,49 @@ void draw_order() {
     } while (flag == 0);
 }
 
+std::string_view without_trailing_spaces(std::string_view s) {
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+// Whether the choice in `slot` is right: its meaning is the question's,
+// ignoring case, or it comes from a record of the question's word, ignoring
+// case and the spaces that fill the field (a word may be stored more than
+// once, with another meaning each time).
+bool is_right(const std::string ms[], const std::string words[], int slot) {
+    return text::equal_ignoring_case(ms[slot], ms[0]) ||
+           text::equal_ignoring_case(without_trailing_spaces(words[slot]), without_trailing_spaces(words[0]));
+}
+
 // One question: the word of a drawn record, its meaning among four drawn
-// others, and the answer. False at the end of input.
+// others, and the answer. Table texts are shown with their control
+// characters as "?", so that no table can drive the terminal. False at the
+// end of input.
 bool ask_question(int32_t rn, int16_t &wng) {
     std::string ms[slot_count];
+    std::string words[slot_count];  // the word of the record each slot's meaning came from
     console::clear_screen();
     draw_record(rn);
-    std::printf("\n\n\t\t\t%s\n", db_getd(&demo, 0));
+    words[0] = db_getd(&demo, 0);
+    std::printf("\n\n\t\t\t%s\n", text::printable(words[0]).c_str());
     ms[0] = cut(db_getd(&demo, 1), text_length);
     for (int j = 1; j < slot_count; ++j) {
         draw_record(rn);
+        words[j] = db_getd(&demo, 0);
         ms[j] = cut(db_getd(&demo, 1), text_length);
     }
     draw_order();
 
     std::printf("\n\t\t\t");
-    for (int i = 0; i < slot_count; ++i) std::printf("%d] %s \n\t\t\t", i, ms[dig[i]].c_str());
+    for (int i = 0; i < slot_count; ++i) std::printf("%d] %s \n\t\t\t", i, text::printable(ms[dig[i]]).c_str());
     std::printf("\n");
     std::printf("\n");
     int16_t ans;
     if (!ask_number("\t\t\tEnter Answer 0,1,2,3,4 : ", 0, slot_count - 1, ans)) return false;
 
-    if (!text::equal_ignoring_case(ms[dig[ans]], ms[0])) {
+    if (!is_right(ms, words, dig[ans])) {
         std::printf("\n");
         std::printf("Sorry the answer is wrong \n The correct answer is : ");
-        std::printf("%s\n", text::upper(ms[0]).c_str());
+        std::printf("%s\n", text::printable(text::upper(ms[0])).c_str());
         ++wng;
     }
     std::printf("\t\t\tWait...  ");
@@ -232,15 +252,24 @@ void BROWSE() {
     console::wait_for_key();
 }
 
-// Each field takes as many columns as it has bytes: a character of more than
-// one byte gets the spaces it does not fill, so columns stay aligned.
+// Each field takes as many columns as it has bytes: a text that shows in
+// fewer (characters of several bytes, combining marks, control characters
+// shown as "?") gets the spaces it does not fill, so columns stay aligned;
+// wide characters count two. The row goes out in one write, so that the
+// terminal shows it whole.
 void DISPLAY(uint16_t numfields) {
+    std::string row;
     for (uint16_t x = 0; x < numfields; ++x) {
         const std::string_view field = db_getd(&demo, static_cast<int16_t>(x));
-        const auto padding = static_cast<int>(field.size() - text::shown_width(field));
-        std::printf("%.*s%*s  ", static_cast<int>(field.size()), field.data(), padding, "");
+        const std::string shown = text::printable(field);
+        row += shown;
+        row.append(field.size() - std::min(field.size(), text::shown_width(shown)), ' ');
+        row += "  ";
     }
-    std::printf("\n");
+    row += '\n';
+    // A row that cannot be written shows nothing; the list goes on, as it
+    // does for any other text it writes.
+    static_cast<void>(std::fwrite(row.data(), 1, row.size(), stdout));
     console::delay(300);
 }
 

@@ -149,12 +149,96 @@ TEST(CutLength, KeepsAWholeTextThatFits) {
     EXPECT_EQ(text::cut_length("\xE2\x82\xAC", 2), 0U);  // not even one character fits
 }
 
-TEST(ShownWidth, CountsCharactersOfValidUtf8AndBytesOtherwise) {
-    EXPECT_EQ(text::shown_width("gr\xC3\xBCn"), 4U);
-    EXPECT_EQ(text::shown_width("\xF0\x9F\x98\x80 \xE2\x82\xAC"), 3U);
-    EXPECT_EQ(text::shown_width("gr\xFCn"), 4U);
-    EXPECT_EQ(text::shown_width("abc\xC3"), 4U);
-    EXPECT_EQ(text::shown_width(""), 0U);
+struct WidthCase {
+    const char *name;
+    std::string_view text;
+    size_t columns;
+};
+
+// Columns as a terminal shows them, from Unicode's data: the widths of a
+// wide character, of one that shows nothing, and text that is no UTF-8.
+TEST(ShownWidth, CountsColumnsOfValidUtf8AndBytesOtherwise) {
+    const WidthCase cases[] = {
+        {"ascii", "ice cream", 9},
+        {"accented", "gr\xC3\xBCn", 4},
+        {"cjk", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6},                       // 日本語
+        {"hangul", "\xED\x95\x9C\xEA\xB5\xAD", 4},                                 // 한국
+        {"fullwidth", "\xEF\xBC\xA1\xEF\xBC\xA2", 4},                              // ＡＢ
+        {"wide emoji and euro", "\xF0\x9F\x98\x80 \xE2\x82\xAC", 4},                 // 😀 €
+        {"ideograph of plane 2", "\xF0\xA0\x80\x80", 2},                             // U+20000
+        {"combining acute", "e\xCC\x81t\xCC\x81", 2},                                // é and t́ decomposed
+        {"zero-width space and joiner", "a\xE2\x80\x8B" "b\xE2\x80\x8D", 2},
+        {"hangul jamo vowel", "\xE1\x84\x80\xE1\x85\xA1", 2},                      // ᄀ + ᅡ
+        {"soft hyphen shows", "a\xC2\xAD" "b", 3},
+        {"spacing mark", "\xE0\xA4\x95\xE0\xA4\xBE", 2},                           // का
+        {"latin-1", "gr\xFCn", 4},
+        {"cut character", "abc\xC3", 4},
+        {"empty", "", 0},
+    };
+    for (const WidthCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::shown_width(c.text), c.columns);
+    }
+}
+
+// The first byte that begins no UTF-8 character, wherever it falls against
+// the runs of ASCII that are checked sixteen bytes at a time.
+TEST(FirstNotUtf8, FindsTheFirstBadByteAtEveryPlace) {
+    for (size_t before = 0; before <= 40; ++before) {
+        SCOPED_TRACE(before);
+        const std::string ascii(before, 'a');
+        EXPECT_EQ(text::first_not_utf8(ascii + "\xE9t\xE9" + std::string(20, 'b')), before);
+        EXPECT_EQ(text::first_not_utf8(ascii + "\xC3\xA9" + std::string(20, 'b') + "\xFF"), before + 22);
+        EXPECT_EQ(text::first_not_utf8(ascii + "\xE2\x82"), before);  // cut off at the end
+        EXPECT_EQ(text::first_not_utf8(ascii + "\xF0\x9F\x98\x80"), std::string_view::npos);
+    }
+}
+
+struct ControlCase {
+    const char *name;
+    std::string_view typed;
+    std::string_view kept;
+};
+
+// What typing leaves of a line: arrows and other keys' escape sequences go
+// whole, other control characters singly; text around them stays.
+TEST(WithoutControls, DropsEscapeSequencesWholeAndOtherControlsSingly) {
+    const ControlCase cases[] = {
+        {"left arrow", "gre\x1b[Dx", "grex"},
+        {"application-mode arrow", "a\x1bOAb", "ab"},
+        {"sequence with parameters", "a\x1b[1;5Cb", "ab"},
+        {"function key", "a\x1b[15~b", "ab"},
+        {"lone escape", "a\x1b" "b", "ab"},
+        {"escape at the end", "ab\x1b", "ab"},
+        {"sequence cut off at the end", "ab\x1b[1;", "ab"},
+        {"sequence cut off by a line feed", "a\x1b[1\nb", "ab"},
+        {"tab, carriage return, bell, DEL", "a\tb\rc\x07" "d\x7F", "abcd"},
+        {"C1 in UTF-8", "a\xC2\x9B" "b\xC2\x80", "ab"},
+        {"no-break space is no control", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        {"accented letters", "caf\xC3\xA9 \xE6\x97\xA5", "caf\xC3\xA9 \xE6\x97\xA5"},
+        {"cp1252 bytes in text that is no UTF-8", "\x80 5\x1b[A", "\x80 5"},
+        {"only a key", "\x1b[A", ""},
+    };
+    for (const ControlCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::without_controls(c.typed), c.kept);
+    }
+}
+
+// What a table's text shows: every control as one "?", all else as stored.
+TEST(Printable, ShowsEveryControlAsAQuestionMark) {
+    const ControlCase cases[] = {
+        {"escape sequence", "A\x1b[2JB", "A?[2JB"},
+        {"C0 and DEL", "a\tb\x07\x7F", "a?b??"},
+        {"C1 in UTF-8", "M\xC2\x9BN", "M?N"},
+        {"C1 bytes in text that is no UTF-8", "\xE9\x9B" "1m", "\xE9?1m"},
+        {"no-break space", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        {"plain text", "caf\xC3\xA9 50% \xE6\x97\xA5", "caf\xC3\xA9 50% \xE6\x97\xA5"},
+    };
+    for (const ControlCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::printable(c.typed), c.kept);
+    }
 }
 
 }  // namespace

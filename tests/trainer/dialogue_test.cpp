@@ -280,6 +280,20 @@ TEST_F(Dialogue, TestJudgesAccentedMeaningsIgnoringCase) {
     EXPECT_EQ(run("1\n0\n", test), count_prompt + question("COFFEE", {upper, upper, upper, upper, lower}) + wait + score(1, 1));
 }
 
+// A word stored twice with two meanings: the other record's meaning is a
+// right answer too, whatever the case of its word; another word's is not.
+TEST_F(Dialogue, TestCountsTheMeaningOfAnotherRecordOfTheSameWordRight) {
+    write(word_table({{"BANK", "SHORE"}, {"DOG", "ANIMAL"}, {"bank", "money house"}}));
+    open_demo();
+    const std::vector<int16_t> draws{0, 32767, 11000, 11000, 11000, 910};  // BANK; bank, DOG three times; order 4,3,2,1,0
+    std::vector<int16_t> both = draws;
+    both.insert(both.end(), draws.begin(), draws.end());
+    script_randoms(both);
+    const std::string shown = question("BANK", {"ANIMAL", "ANIMAL", "ANIMAL", "money house", "SHORE"});
+    EXPECT_EQ(run("2\n3\n0\n", test), count_prompt + shown + wait + shown + wrong("SHORE") + wait + score(1, 2));
+    EXPECT_EQ(randoms_left(), 0u);
+}
+
 // A choice keeps at most 24 bytes of a wider field of another tool's table,
 // cut before the character that would not fit whole.
 TEST_F(Dialogue, ChoicesOfAWideFieldAreCutAtAWholeCharacter) {
@@ -365,16 +379,27 @@ TEST_F(Dialogue, ListShowsEveryFieldOfEveryRecordWithTwoSpacesAfterEach) {
                                "Press a Key...<KEY WAIT>");
 }
 
-// Each field takes as many columns as it has bytes, whatever characters of
-// several bytes it holds; latin-1 bytes count one column each.
-TEST_F(Dialogue, ListKeepsItsColumnsWithAccentedWords) {
-    write(word_table({{"GR\xC3\x9CN", "GREEN"}, {"\xE2\x82\xAC", "EURO \xF0\x9F\x92\xB6"}, {"CAF\xC9", "COFFEE"}}));
+// Each field takes as many columns as it has bytes, whatever characters it
+// holds: of several bytes, two columns wide, combining, or control
+// characters shown as "?"; latin-1 bytes count one column each.
+TEST_F(Dialogue, ListKeepsItsColumnsWhateverTheCharacters) {
+    write(word_table({{"GR\xC3\x9CN", "GREEN"},
+                      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "JAPANESE"},  // 日本語
+                      {"CAFE\xCC\x81", "COFFEE"},                                // É as E and a combining acute
+                      {"\xE2\x82\xAC", "EURO \xF0\x9F\x92\xB6"},                // €, and a wide banknote
+                      {"CAF\xC9", "COFFEE"},                                      // latin-1
+                      {"A\x1b[2JB", "M\xC2\x9BN"}}));                             // ESC, and the C1 character U+009B
     open_demo();
-    const std::string spaces(30, ' ');
+    const auto row = [](const std::string &word, size_t word_spaces, const std::string &meaning, size_t meaning_spaces) {
+        return word + std::string(word_spaces, ' ') + "  " + meaning + std::string(meaning_spaces, ' ') + "  \n<PAUSE 300>";
+    };
     EXPECT_EQ(run("", BROWSE), list_heading_screen("<CLEAR>") +
-                               "GR\xC3\x9CN" + spaces.substr(0, 20) + "  GREEN" + spaces.substr(0, 19) + "  \n<PAUSE 300>" +
-                               "\xE2\x82\xAC" + spaces.substr(0, 23) + "  EURO \xF0\x9F\x92\xB6" + spaces.substr(0, 18) + "  \n<PAUSE 300>" +
-                               "CAF\xC9" + spaces.substr(0, 20) + "  COFFEE" + spaces.substr(0, 18) + "  \n<PAUSE 300>" +
+                               row("GR\xC3\x9CN", 20, "GREEN", 19) +
+                               row("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 18, "JAPANESE", 16) +
+                               row("CAFE\xCC\x81", 20, "COFFEE", 18) +
+                               row("\xE2\x82\xAC", 23, "EURO \xF0\x9F\x92\xB6", 17) +
+                               row("CAF\xC9", 20, "COFFEE", 18) +
+                               row("A?[2JB", 18, "M?N", 21) +
                                "Press a Key...<KEY WAIT>");
 }
 

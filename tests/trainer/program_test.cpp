@@ -6,9 +6,12 @@
 #include "table_file.h"
 #include "trainer_texts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -174,6 +177,58 @@ TEST(OnTerminal, ANewUserEntersAWordAndTakesATestOnIt) {
     EXPECT_EQ(trainer.exit_status(), 0);
 }
 
+// Keys that send escape sequences, typed while entering a word, never reach
+// the table; a line of nothing else is skipped as an empty one.
+TEST(OnTerminal, AnArrowKeyTypedAtAPromptIsNotStored) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+    ConsoleProgram trainer(dir.path(), Console::terminal);
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("1\r");
+    ASSERT_TRUE(trainer.expect("Enter a Word : "));
+    trainer.type("\x1b[A\r");  // Up alone
+    ASSERT_TRUE(trainer.waits_for_input());
+    EXPECT_EQ(trainer.rest().find("Enter Meaning"), std::string::npos) << "a line of an arrow key was taken as the word";
+    trainer.type("sun\r");
+    ASSERT_TRUE(trainer.expect("Enter Meaning : "));
+    trainer.type("gre\x1b[Dx\r");  // gre, Left, x
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("4\r");
+    EXPECT_EQ(trainer.exit_status(), 0);
+    EXPECT_EQ(read_file(dir / "data.d"), words_table({{"APPLE", "FRUIT"}, {"SUN", "GREX"}}));
+}
+
+// A table whose texts hold an escape sequence, a bell and a C1 control
+// (CSI, U+009B) is listed and tested with each of them shown as "?": the
+// terminal gets no control from the table, and the file stays as it was.
+TEST(OnTerminal, ControlCharactersOfATableShowAsQuestionMarks) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"A\x1b[2JB", "M\xC2\x9BN\x07"}}));
+    const std::string before = read_file(dir / "data.d");
+    ConsoleProgram trainer(dir.path(), Console::terminal);
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("3\r");
+    ASSERT_TRUE(trainer.expect(list_heading + "A?[2JB" + std::string(18, ' ') + "  M?N?" + std::string(20, ' ') + "  \n" +
+                               "Press a Key..."))
+        << trainer.rest();
+    trainer.type("x");
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("2\r1\r");
+    ASSERT_TRUE(trainer.expect("\n\n\t\t\tA?[2JB" + std::string(18, ' ') + "\n"));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(trainer.expect(std::to_string(i) + "] M?N?" + std::string(19, ' ') + " \n"));
+    trainer.type("0\r");
+    ASSERT_TRUE(trainer.expect("Your overall score is 1 out of 1"));
+    trainer.type("4\r");
+    EXPECT_EQ(trainer.exit_status(), 0);
+
+    std::string shown = trainer.output();
+    for (size_t at; (at = shown.find(clear)) != std::string::npos;) shown.erase(at, clear.size());
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+    EXPECT_EQ(shown.find('\x07'), std::string::npos);
+    EXPECT_EQ(shown.find("\xC2\x9B"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "data.d"), before);
+}
+
 // The terminal's end-of-input key at the start of a line, at each prompt,
 // and typed ahead while the list is still showing.
 struct Step {
@@ -245,6 +300,45 @@ TEST(OnPipes, EndOfInputEndsTheListWaitAndTheProgram) {
     trainer.end_input();
     EXPECT_EQ(trainer.exit_status(), 0);
     EXPECT_EQ(trainer.rest(), list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + sign_off);
+}
+
+// Standard output a socket that keeps every write apart: each row of the
+// list must come as one write of its own, and the rows keep their pause.
+TEST(OnPipes, TheListWritesEachRowInOneWrite) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}, {"GR\xC3\x9CN", "GREEN"}, {"SUN", "STAR"}}));
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+    ConsoleProgram trainer(dir.path(), Console::pipes,
+                           {.before_exec = [&] {
+                                if (dup2(sockets[1], STDOUT_FILENO) < 0) _exit(127);
+                            }});
+    close(sockets[1]);
+    trainer.type("3\n4\n");
+    struct Write {
+        std::string bytes;
+        Clock::time_point at;
+    };
+    std::vector<Write> writes;
+    for (const auto until = Clock::now() + deadline; Clock::now() < until;) {
+        pollfd ready{sockets[0], POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char bytes[65536];
+        const ssize_t got = recv(sockets[0], bytes, sizeof bytes, 0);
+        if (got <= 0) break;  // the trainer has ended
+        writes.push_back({std::string(bytes, static_cast<size_t>(got)), Clock::now()});
+    }
+    close(sockets[0]);
+    EXPECT_EQ(trainer.exit_status(), 0);
+
+    std::vector<Clock::time_point> shown_at;
+    const std::string green = "GR\xC3\x9CN" + std::string(20, ' ') + "  " + pad24("GREEN") + "  \n";  // Ü: two bytes, one column
+    for (const std::string &row : {list_row("APPLE", "FRUIT"), green, list_row("SUN", "STAR")}) {
+        const auto found = std::find_if(writes.begin(), writes.end(), [&](const Write &w) { return w.bytes == row; });
+        ASSERT_TRUE(found != writes.end()) << "no write holds the row " << row << " whole";
+        shown_at.push_back(found->at);
+    }
+    for (size_t k = 1; k < shown_at.size(); ++k) EXPECT_GE(shown_at[k] - shown_at[k - 1], 250ms);
 }
 
 // --- Either console -----------------------------------------------------------

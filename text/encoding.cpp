@@ -1,0 +1,594 @@
+// Encodings on the C library's iconv: names read generously and kept in one
+// form, the language-driver bytes of dBASE tables, a checked wrapper over
+// iconv_t, the census of a table's texts that settles or questions its
+// encoding, the terminal's encoding, and word lists into UTF-8.
+#include "encoding.h"
+
+#include "text.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <memory>
+#include <utility>
+
+namespace text {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool drop_prefix(std::string_view &s, std::string_view prefix) {
+    if (!s.starts_with(prefix)) return false;
+    s.remove_prefix(prefix.size());
+    return true;
+}
+
+std::string_view without_separators(std::string_view s) {
+    while (!s.empty() && (s.front() == '-' || s.front() == '_' || s.front() == ' ')) s.remove_prefix(1);
+    return s;
+}
+
+// "N" of an ISO 8859 name in upper case ("ISO-8859-1", "ISO_8859-15",
+// "8859-1", "88591"), or nothing.
+std::optional<int> iso_8859_part(std::string_view name) {
+    drop_prefix(name, "ISO");
+    name = without_separators(name);
+    if (!drop_prefix(name, "8859")) return std::nullopt;
+    name = without_separators(name);
+    if (!all_digits(name) || name.size() > 2) return std::nullopt;
+    const int part = std::atoi(std::string(name).c_str());
+    return part >= 1 && part <= 16 ? std::optional<int>(part) : std::nullopt;
+}
+
+std::string iso_8859(int part) { return "ISO-8859-" + std::to_string(part); }
+
+// A code page written as a number alone.
+std::string numbered(std::string_view digits) {
+    const int number = std::atoi(std::string(digits).c_str());
+    if (number == 65001) return std::string(utf8_name);
+    if (number == 20866) return "KOI8-R";
+    if (number == 21866) return "KOI8-U";
+    if (number > 28590 && number <= 28606) return iso_8859(number - 28590);  // Windows' numbers for ISO 8859
+    return "cp" + std::string(digits);
+}
+
+iconv_t descriptor(const std::string &to, const std::string &from) { return iconv_open(to.c_str(), from.c_str()); }
+
+bool failed(iconv_t cd) { return cd == reinterpret_cast<iconv_t>(-1); }
+
+// iconv_close fails only for a descriptor that is not open, which no caller
+// here hands it.
+void close_descriptor(iconv_t cd) {
+    if (failed(cd)) return;
+    [[maybe_unused]] const int closed = iconv_close(cd);
+    assert(closed == 0);
+}
+
+bool same_encoding(std::string_view a, std::string_view b) {
+    return equal_ignoring_case(canonical_encoding(a), canonical_encoding(b));
+}
+
+bool is_utf8_name(std::string_view name) { return same_encoding(name, utf8_name); }
+
+// The language-driver bytes and the encodings they name: those of dBASE's
+// own table, one "written" entry per encoding for the tables this system
+// writes. Every encoding here is one glibc's iconv converts.
+struct Driver {
+    uint8_t byte;
+    const char *encoding;
+    bool written;
+};
+
+constexpr Driver drivers[] = {
+    {0x01, "cp437", true},  {0x02, "cp850", true},  {0x03, "cp1252", true}, {0x04, "MACINTOSH", true},
+    {0x08, "cp865", false}, {0x09, "cp437", false}, {0x0A, "cp850", false}, {0x0B, "cp437", false},
+    {0x0D, "cp437", false}, {0x0E, "cp850", false}, {0x0F, "cp437", false}, {0x10, "cp850", false},
+    {0x11, "cp437", false}, {0x12, "cp850", false}, {0x13, "cp932", true},  {0x14, "cp850", false},
+    {0x15, "cp437", false}, {0x16, "cp850", false}, {0x17, "cp865", false}, {0x18, "cp437", false},
+    {0x19, "cp437", false}, {0x1A, "cp850", false}, {0x1B, "cp437", false}, {0x1C, "cp863", true},
+    {0x1D, "cp850", false}, {0x1F, "cp852", false}, {0x22, "cp852", false}, {0x23, "cp852", false},
+    {0x24, "cp860", true},  {0x25, "cp850", false}, {0x26, "cp866", false}, {0x37, "cp850", false},
+    {0x40, "cp852", false}, {0x4D, "cp936", true},  {0x4E, "cp949", true},  {0x4F, "cp950", true},
+    {0x50, "cp874", true},  {0x57, "cp1252", false}, {0x58, "cp1252", false}, {0x59, "cp1252", false},
+    {0x64, "cp852", true},  {0x65, "cp866", true},  {0x66, "cp865", true},  {0x67, "cp861", true},
+    {0x6A, "cp737", true},  {0x6B, "cp857", true},  {0x6C, "cp863", false}, {0x78, "cp950", false},
+    {0x79, "cp949", false}, {0x7A, "cp936", false}, {0x7B, "cp932", false}, {0x7C, "cp874", false},
+    {0x7D, "cp1255", true}, {0x7E, "cp1256", true}, {0x86, "cp737", false}, {0x87, "cp852", false},
+    {0x88, "cp857", false}, {0x96, "MAC-CYRILLIC", true}, {0x97, "MAC-CENTRALEUROPE", true},
+    {0xC8, "cp1250", true}, {0xC9, "cp1251", true}, {0xCA, "cp1254", true}, {0xCB, "cp1253", true},
+    {0xCC, "cp1257", true},
+};
+
+std::string hex_byte(unsigned byte) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", byte);
+    return hex;
+}
+
+std::string place_of(const TextPlace &place) {
+    return "record " + std::to_string(place.record) + ", field " + std::to_string(place.field + 1);
+}
+
+std::string texts_count(int64_t count) { return std::to_string(count) + (count == 1 ? " text" : " texts"); }
+
+std::string is_or_are(int64_t count) { return count == 1 ? " is" : " are"; }
+
+}  // namespace
+
+// --- Names --------------------------------------------------------------
+
+std::string canonical_encoding(std::string_view name) {
+    const std::string_view trimmed = trim_spaces(name);
+    const std::string upper_name = upper(trimmed);
+    std::string_view rest = upper_name;
+    if (rest == "UTF-8" || rest == "UTF8") return std::string(utf8_name);
+    if (rest == "LATIN1" || rest == "LATIN-1") return iso_8859(1);
+    if (rest == "LATIN9" || rest == "LATIN-9") return iso_8859(15);
+    if (drop_prefix(rest, "ANSI") || drop_prefix(rest, "OEM")) rest = without_separators(rest);
+    if (const auto part = iso_8859_part(rest)) return iso_8859(*part);
+    if (all_digits(rest)) return numbered(rest);
+    for (const std::string_view prefix : {"CP", "WINDOWS", "WIN", "IBM"}) {
+        std::string_view number = rest;
+        if (drop_prefix(number, prefix) && all_digits(number = without_separators(number))) return "cp" + std::string(number);
+    }
+    return std::string(trimmed);
+}
+
+bool encoding_known(std::string_view name) {
+    const std::string canonical = canonical_encoding(name);
+    if (canonical.empty() || canonical.find('/') != std::string::npos) return false;
+    const std::string utf8(utf8_name);
+    const iconv_t into = descriptor(canonical, utf8);
+    const iconv_t from = descriptor(utf8, canonical);
+    const bool known = !failed(into) && !failed(from);
+    close_descriptor(into);
+    close_descriptor(from);
+    return known;
+}
+
+std::optional<std::string> cpg_encoding(std::string_view contents) {
+    drop_prefix(contents, "\xEF\xBB\xBF");
+    const std::string_view line = trim_spaces(contents.substr(0, contents.find_first_of("\r\n")));
+    if (line.empty() || !encoding_known(line)) return std::nullopt;
+    return canonical_encoding(line);
+}
+
+// --- The language-driver byte -------------------------------------------
+
+std::optional<std::string> language_driver_encoding(uint8_t byte) {
+    const auto found = std::find_if(std::begin(drivers), std::end(drivers), [byte](const Driver &d) { return d.byte == byte; });
+    if (found == std::end(drivers)) return std::nullopt;
+    return found->encoding;
+}
+
+std::optional<uint8_t> language_driver_for(std::string_view encoding) {
+    if (is_utf8_name(encoding)) return 0;
+    const auto found = std::find_if(std::begin(drivers), std::end(drivers), [encoding](const Driver &d) {
+        return d.written && same_encoding(d.encoding, encoding);
+    });
+    if (found == std::end(drivers)) return std::nullopt;
+    return found->byte;
+}
+
+// --- Conversion -----------------------------------------------------------
+
+namespace {
+
+// "?" as `to` writes it; plain "?" should iconv not convert it.
+std::string question_mark_in(const std::string &to) {
+    const iconv_t cd = descriptor(to, std::string(utf8_name));
+    std::string mark = "?";
+    if (failed(cd)) return mark;
+    char in[] = "?";
+    char *input = in;
+    size_t input_left = 1;
+    char out[8];
+    char *output = out;
+    size_t output_left = sizeof out;
+    if (iconv(cd, &input, &input_left, &output, &output_left) != static_cast<size_t>(-1))
+        mark.assign(out, sizeof out - output_left);
+    close_descriptor(cd);
+    return mark;
+}
+
+}  // namespace
+
+struct Converter::Descriptors {
+    Descriptors(const std::string &target, const std::string &source)
+        : main(descriptor(target, source)), probe(descriptor("UTF-32LE", source)), question_mark(question_mark_in(target)) {}
+    Descriptors(const Descriptors &) = delete;
+    Descriptors &operator=(const Descriptors &) = delete;
+
+    iconv_t main;
+    // From the source into UTF-32 with room for one character: tells where
+    // the main descriptor stopped whether a character of the source stands
+    // there, and how many bytes it has.
+    iconv_t probe;
+    std::string question_mark;  // "?" in the target
+
+    ~Descriptors() {
+        close_descriptor(main);
+        close_descriptor(probe);
+    }
+
+    Unconvertible probe_at(std::string_view in, size_t at, bool cut_off) const {
+        iconv(probe, nullptr, nullptr, nullptr, nullptr);
+        char *input = const_cast<char *>(in.data() + at);  // iconv takes char **; it never writes the input
+        size_t input_left = in.size() - at;
+        char character[4];
+        char *output = character;
+        size_t output_left = sizeof character;
+        iconv(probe, &input, &input_left, &output, &output_left);  // stops after one character, or before a bad one
+        const size_t length = in.size() - at - input_left;
+        if (length > 0 && output_left == 0) return {at, length, false};
+        return {at, cut_off ? in.size() - at : 1, true};
+    }
+};
+
+
+std::optional<Converter> Converter::open(std::string_view to, std::string_view from) {
+    if (!encoding_known(to) || !encoding_known(from)) return std::nullopt;
+    const std::string target = canonical_encoding(to), source = canonical_encoding(from);
+    auto d = std::make_unique<Descriptors>(target, source);
+    if (failed(d->main) || failed(d->probe)) return std::nullopt;
+    return Converter(d.release());
+}
+
+Converter::Converter(Descriptors *descriptors) : d_(descriptors) {}
+
+Converter::~Converter() { delete d_; }
+
+Converter::Converter(Converter &&other) noexcept : d_(std::exchange(other.d_, nullptr)) {}
+
+Converter &Converter::operator=(Converter &&other) noexcept {
+    if (this != &other) {
+        delete d_;
+        d_ = std::exchange(other.d_, nullptr);
+    }
+    return *this;
+}
+
+Converted Converter::convert(std::string_view in, std::string &out, size_t width) { return run(in, out, width, false); }
+
+Converted Converter::convert_lossy(std::string_view in, std::string &out, size_t width) { return run(in, out, width, true); }
+
+// iconv converts whole characters only: when the room it is given ends
+// inside the next one, it stops before it (E2BIG). Given at most the rest of
+// the width, it so cuts at a whole character of the target; given less, it
+// asks for more. The targets of tables are stateless code pages, so a cut
+// needs no closing shift sequence.
+Converted Converter::run(std::string_view in, std::string &out, size_t width, bool lossy) {
+    Converted result;
+    iconv(d_->main, nullptr, nullptr, nullptr, nullptr);
+    const size_t start = out.size();
+    char *input = const_cast<char *>(in.data());  // iconv takes char **; it never writes the input
+    size_t input_left = in.size();
+    size_t written = 0;
+    bool flushing = false;  // the input is all converted; the state is put back to the initial one
+    for (;;) {
+        const size_t room_left = width - written;
+        const size_t offer = std::min(room_left, std::max(written, input_left) + 16);
+        out.resize(start + written + offer);
+        char *output = out.data() + start + written;
+        size_t output_left = offer;
+        const size_t done = flushing ? iconv(d_->main, nullptr, nullptr, &output, &output_left)
+                                     : iconv(d_->main, &input, &input_left, &output, &output_left);
+        const int error = errno;
+        written += offer - output_left;
+        out.resize(start + written);
+        if (done != static_cast<size_t>(-1)) {
+            if (flushing) break;
+            flushing = true;
+        } else if (error == E2BIG) {
+            if (offer == room_left) break;  // the width is reached: a cut
+        } else {
+            const Unconvertible bad = d_->probe_at(in, in.size() - input_left, error == EINVAL);
+            if (!lossy) {
+                result.failure = bad;
+                break;
+            }
+            if (width - written < d_->question_mark.size()) break;
+            out += d_->question_mark;
+            written += d_->question_mark.size();
+            input += bad.length;
+            input_left -= bad.length;
+            ++result.replaced;
+        }
+    }
+    result.taken = in.size() - input_left;
+    return result;
+}
+
+std::optional<std::string> convert_text(std::string_view in, std::string_view to, std::string_view from) {
+    auto converter = Converter::open(to, from);
+    if (!converter) return std::nullopt;
+    std::string out;
+    const Converted converted = converter->convert(in, out);
+    if (converted.failure || converted.taken != in.size()) return std::nullopt;
+    return out;
+}
+
+// --- A table's encoding -------------------------------------------------------
+
+namespace {
+
+// The encodings `claims` name, strongest first, each once.
+struct Claim {
+    EncodingSource source;
+    std::string encoding;
+};
+
+std::vector<Claim> claims_of(const EncodingClaims &claims) {
+    std::vector<Claim> named;
+    if (claims.option) named.push_back({EncodingSource::option, canonical_encoding(*claims.option)});
+    if (claims.cpg)
+        if (auto cpg = cpg_encoding(*claims.cpg)) named.push_back({EncodingSource::cpg, *cpg});
+    if (auto driver = language_driver_encoding(claims.language_driver))
+        named.push_back({EncodingSource::language_driver, *driver});
+    return named;
+}
+
+TableEncoding from_claim(const Claim &claim, const EncodingClaims &claims) {
+    TableEncoding encoding;
+    encoding.name = claim.encoding;
+    encoding.source = claim.source;
+    if (claim.source == EncodingSource::language_driver) encoding.language_driver = claims.language_driver;
+    if (claim.source == EncodingSource::cpg) encoding.cpg_name = claims.cpg_name;
+    return encoding;
+}
+
+// How a claim is named in a sentence: "--encoding cp1252", "data.cpg
+// (cp1252)", "the language-driver byte 0x02 (cp850)".
+std::string claim_said(const Claim &claim, const EncodingClaims &claims) {
+    switch (claim.source) {
+    case EncodingSource::option: return "--encoding " + claim.encoding;
+    case EncodingSource::cpg: return (claims.cpg_name.empty() ? ".cpg file" : claims.cpg_name) + " (" + claim.encoding + ")";
+    default: return "the language-driver byte " + hex_byte(claims.language_driver) + " (" + claim.encoding + ")";
+    }
+}
+
+}  // namespace
+
+TextCensus::TextCensus(const EncodingClaims &claims) {
+    for (const Claim &claim : claims_of(claims)) {
+        if (is_utf8_name(claim.encoding)) continue;
+        const bool counted = std::any_of(misfits.begin(), misfits.end(),
+                                         [&](const Misfit &m) { return same_encoding(m.encoding, claim.encoding); });
+        if (counted) continue;
+        if (auto check = Converter::open(utf8_name, claim.encoding)) {
+            misfits.emplace_back().encoding = claim.encoding;
+            checks_.push_back(std::move(*check));
+        }
+    }
+}
+
+void TextCensus::add(std::string_view text, TextPlace place) {
+    ++texts;
+    if (is_ascii(text)) return;
+    ++not_ascii;
+    if (is_utf8(text)) {
+        ++utf8_not_ascii;
+        if (!first_utf8_not_ascii) first_utf8_not_ascii = place;
+    } else {
+        ++not_utf8;
+        if (!first_not_utf8) first_not_utf8 = place;
+    }
+    for (size_t k = 0; k < checks_.size(); ++k) {
+        scratch_.clear();
+        const Converted converted = checks_[k].convert(text, scratch_);
+        if (!converted.failure) continue;
+        ++misfits[k].count;
+        if (!misfits[k].first) misfits[k].first = place;
+    }
+}
+
+std::optional<TableEncoding> claimed_encoding(const EncodingClaims &claims) {
+    const std::vector<Claim> named = claims_of(claims);
+    if (named.empty()) return std::nullopt;
+    return from_claim(named.front(), claims);
+}
+
+TableEncoding decide_table_encoding(const EncodingClaims &claims, const TextCensus &census) {
+    if (auto claimed = claimed_encoding(claims)) return *claimed;
+    TableEncoding encoding;
+    if (census.not_utf8 == 0) {
+        encoding.name = utf8_name;
+        encoding.source = EncodingSource::texts;
+    } else {
+        encoding.not_utf8 = census.not_utf8;
+    }
+    return encoding;
+}
+
+std::string describe(const TableEncoding &encoding) {
+    switch (encoding.source) {
+    case EncodingSource::option: return encoding.name + " (--encoding)";
+    case EncodingSource::cpg: return encoding.name + " (" + (encoding.cpg_name.empty() ? ".cpg file" : encoding.cpg_name) + ")";
+    case EncodingSource::language_driver:
+        return encoding.name + " (language-driver byte " + hex_byte(encoding.language_driver) + ")";
+    case EncodingSource::texts: return encoding.name + " (every text is UTF-8)";
+    case EncodingSource::unknown: break;
+    }
+    return "unknown: " + texts_count(encoding.not_utf8) + is_or_are(encoding.not_utf8) + " not UTF-8; name it with --encoding";
+}
+
+std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, const TextCensus &census) {
+    using Kind = EncodingProblem::Kind;
+    std::vector<EncodingProblem> problems;
+    if (claims.cpg && !cpg_encoding(*claims.cpg)) {
+        const std::string_view cpg = *claims.cpg;
+        const std::string_view line = trim_spaces(cpg.substr(0, cpg.find_first_of("\r\n")));
+        problems.push_back({Kind::cpg_unknown, (claims.cpg_name.empty() ? ".cpg file" : claims.cpg_name) + " names \"" +
+                                                   std::string(line) + "\", no encoding known here"});
+    }
+    if (claims.language_driver != 0 && !language_driver_encoding(claims.language_driver))
+        problems.push_back({Kind::driver_unknown,
+                            "the language-driver byte " + hex_byte(claims.language_driver) + " names no encoding known here"});
+    const std::vector<Claim> named = claims_of(claims);
+    for (const Claim &claim : named) {
+        const std::string said = claim_said(claim, claims);
+        if (is_utf8_name(claim.encoding)) {
+            if (census.not_utf8 > 0)
+                problems.push_back({Kind::texts_not_utf8, said + ", but " + texts_count(census.not_utf8) +
+                                                              is_or_are(census.not_utf8) + " not UTF-8 (the first: " +
+                                                              place_of(*census.first_not_utf8) + ")"});
+            continue;
+        }
+        const auto misfit = std::find_if(census.misfits.begin(), census.misfits.end(),
+                                         [&](const TextCensus::Misfit &m) { return same_encoding(m.encoding, claim.encoding); });
+        if (misfit != census.misfits.end() && misfit->count > 0) {
+            problems.push_back({Kind::texts_not_in_encoding, said + ", but " + texts_count(misfit->count) +
+                                                                 is_or_are(misfit->count) + " not " + claim.encoding +
+                                                                 " (the first: " + place_of(*misfit->first) + ")"});
+        } else if (census.not_ascii > 0 && census.not_utf8 == 0) {
+            problems.push_back({Kind::texts_look_utf8, said + ", but every text that is not ASCII is UTF-8 (" +
+                                                           texts_count(census.utf8_not_ascii) + "): the table looks like UTF-8"});
+        }
+    }
+    const bool utf8_claimed = std::any_of(named.begin(), named.end(), [](const Claim &c) { return is_utf8_name(c.encoding); });
+    if (!utf8_claimed && census.utf8_not_ascii > 0 && census.not_utf8 > 0)
+        problems.push_back({Kind::mixed, "the texts mix encodings: " + texts_count(census.utf8_not_ascii) + is_or_are(census.utf8_not_ascii) +
+                                             " UTF-8 (the first: " + place_of(*census.first_utf8_not_ascii) + ") and " +
+                                             texts_count(census.not_utf8) + is_or_are(census.not_utf8) + " not (the first: " +
+                                             place_of(*census.first_not_utf8) + ")"});
+    return problems;
+}
+
+// --- The terminal -------------------------------------------------------
+
+namespace {
+
+// The codeset part of a locale's name: "ISO-8859-1" of "de_DE.ISO-8859-1@euro".
+std::string_view codeset_of_name(std::string_view locale) {
+    const size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view codeset = locale.substr(dot + 1);
+    return codeset.substr(0, codeset.find('@'));
+}
+
+// The locale the environment names for LC_CTYPE, as setlocale reads it.
+std::string_view named_locale() {
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char *value = std::getenv(variable); value != nullptr && *value != '\0') return value;
+    return {};
+}
+
+// A codeset that names no encoding of its own: the C and POSIX locales'.
+bool says_nothing(std::string_view codeset) {
+    return codeset.empty() || codeset == "ANSI_X3.4-1968" || equal_ignoring_case(codeset, "ASCII") ||
+           equal_ignoring_case(codeset, "US-ASCII");
+}
+
+}  // namespace
+
+std::string terminal_encoding() {
+    std::string codeset;
+    const char *current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = current != nullptr ? current : "C";
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        codeset = nl_langinfo(CODESET);
+        std::setlocale(LC_CTYPE, before.c_str());
+    } else if (const std::string_view named = codeset_of_name(named_locale()); encoding_known(named)) {
+        codeset = named;  // a locale that is not installed still says what the terminal shows
+    }
+    return says_nothing(codeset) ? std::string(utf8_name) : canonical_encoding(codeset);
+}
+
+// --- Word lists -----------------------------------------------------------
+
+ListText ListText::viewed(std::string_view utf8) {
+    ListText list;
+    list.original_ = utf8;
+    return list;
+}
+
+ListText ListText::converted_copy(std::string utf8) {
+    ListText list;
+    list.copy_ = std::move(utf8);
+    list.converted_ = true;
+    return list;
+}
+
+std::string ListProblem::sentence() const {
+    switch (kind) {
+    case Kind::not_utf8:
+        return "not UTF-8 (byte " + hex_byte(byte) + "): name the list's encoding, for example --encoding cp1252";
+    case Kind::not_in_encoding:
+        return "not " + encoding + " (byte " + hex_byte(byte) + "): name the list's encoding with --encoding";
+    case Kind::utf16_without_mark:
+        return encoding + " without a byte-order mark: name it with --encoding " + encoding;
+    case Kind::unknown_encoding: break;
+    }
+    return "no encoding named " + encoding + " is known here (iconv --list names those that are)";
+}
+
+namespace {
+
+constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
+int64_t line_at(std::string_view text, size_t at) {
+    return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+}
+
+// Valid UTF-8 that holds zero bytes, in one of the two places of every pair
+// of its first bytes and never in the other: UTF-16 of mostly ASCII text,
+// written without a byte-order mark. Its name, or nothing.
+std::optional<std::string> utf16_without_mark(std::string_view bytes) {
+    const size_t pairs = std::min<size_t>(bytes.size() / 2, 64);
+    if (pairs < 2 || bytes.find('\0') == std::string_view::npos) return std::nullopt;
+    size_t zero_first = 0, zero_second = 0;
+    for (size_t k = 0; k < pairs; ++k) {
+        zero_first += bytes[2 * k] == '\0';
+        zero_second += bytes[2 * k + 1] == '\0';
+    }
+    if (zero_second * 2 >= pairs && zero_first == 0) return "UTF-16LE";
+    if (zero_first * 2 >= pairs && zero_second == 0) return "UTF-16BE";
+    return std::nullopt;
+}
+
+std::variant<ListText, ListProblem> checked_utf8(std::string_view bytes) {
+    drop_prefix(bytes, utf8_mark);
+    if (const size_t bad = first_not_utf8(bytes); bad != std::string_view::npos)
+        return ListProblem{ListProblem::Kind::not_utf8, line_at(bytes, bad), static_cast<unsigned char>(bytes[bad]),
+                           std::string(utf8_name)};
+    if (auto utf16 = utf16_without_mark(bytes)) return ListProblem{ListProblem::Kind::utf16_without_mark, 1, 0, *utf16};
+    return ListText::viewed(bytes);
+}
+
+std::variant<ListText, ListProblem> converted_list(std::string_view bytes, const std::string &encoding) {
+    auto converter = Converter::open(utf8_name, encoding);
+    if (!converter) return ListProblem{ListProblem::Kind::unknown_encoding, 0, 0, encoding};
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    const Converted converted = converter->convert(bytes, text);
+    if (converted.failure) {
+        const auto byte = static_cast<unsigned char>(bytes[converted.failure->at]);
+        return ListProblem{ListProblem::Kind::not_in_encoding, line_at(text, text.size()), byte, encoding};
+    }
+    if (text.starts_with(utf8_mark)) text.erase(0, utf8_mark.size());
+    return ListText::converted_copy(std::move(text));
+}
+
+}  // namespace
+
+std::variant<ListText, ListProblem> list_as_utf8(std::string_view bytes, std::string_view encoding) {
+    if (!encoding.empty()) {
+        if (!encoding_known(encoding)) return ListProblem{ListProblem::Kind::unknown_encoding, 0, 0, std::string(encoding)};
+        if (is_utf8_name(encoding)) return checked_utf8(bytes);
+        return converted_list(bytes, canonical_encoding(encoding));
+    }
+    if (bytes.starts_with("\xFF\xFE")) return converted_list(bytes.substr(2), "UTF-16LE");
+    if (bytes.starts_with("\xFE\xFF")) return converted_list(bytes.substr(2), "UTF-16BE");
+    return checked_utf8(bytes);
+}
+
+}  // namespace text
