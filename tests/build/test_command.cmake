@@ -6,9 +6,14 @@
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 file(REMOVE_RECURSE ${WORK})
 
-# A tree of its own with the scripts and a project with `tests` in it.
+# A tree of its own with the scripts and a project with `tests` in it. The
+# project needs no package, so its lists are empty: the run installs nothing.
 function(scratch_tree tree tests)
   file(COPY ${SOURCE}/scripts DESTINATION ${WORK}/${tree})
+  file(GLOB package_lists ${WORK}/${tree}/scripts/packages/*)
+  foreach(list IN LISTS package_lists)
+    file(WRITE ${list} "")
+  endforeach()
   file(WRITE ${WORK}/${tree}/CMakeLists.txt
     "cmake_minimum_required(VERSION 3.25)\nproject(scratch NONE)\ninclude(CTest)\n${tests}")
 endfunction()
