@@ -1,8 +1,9 @@
-# What `cmake --install` puts under the prefix: the programs (their own
-# CMakeLists install them), the table library with its header, the CMake
-# package and the pkg-config file that find it, the man pages, the starter
-# word list and the licence.
+# What `cmake --install` puts under the prefix: the programs, the table
+# library with its header, the CMake package and the pkg-config file that
+# find it, the man pages, the starter word list and the licence.
 include(CMakePackageConfigHelpers)
+
+install(TARGETS trainer words)
 
 set(DBF_PACKAGE vocabulary-dbf)
 set(DBF_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${DBF_PACKAGE})

@@ -16,6 +16,7 @@
 #include "dbf.h"
 #include "test_support/process_checks.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -62,8 +63,17 @@ void check(bool holds, const char *promise) {
 // Open descriptors of the process.
 int open_descriptors() {
     const int count = test_support::open_descriptors();
-    check(count >= 0, "/proc/self/fd can be listed");
+    check(count >= 0, "the open descriptors can be counted");
     return count;
+}
+
+// Counting descriptors asks after every number below the soft limit; the few
+// that the harness and libFuzzer need keep that short for every input.
+void limit_descriptors() {
+    rlimit limit{};
+    check(getrlimit(RLIMIT_NOFILE, &limit) == 0, "the descriptor limit can be read");
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+    check(setrlimit(RLIMIT_NOFILE, &limit) == 0, "the descriptor limit can be lowered");
 }
 
 // Lowers or restores the size cap of files that the process writes. Only the
@@ -400,6 +410,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     table_path = folder + "/table.dbf";
 
     set_cap(file_size_cap);
+    limit_descriptors();
     return 0;
 }
 

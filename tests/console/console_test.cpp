@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,10 +28,42 @@ TEST(Generator, GivesEveryValueFrom0To32767AndNoOther) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
 }
 
-TEST(Delay, LastsAtLeastTheTimeAsked) {
-    const auto start = std::chrono::steady_clock::now();
-    console::delay(120);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(120));
+// The sequence from a seed of the clock's low 16 bits, against the
+// generator's formula worked out here: x' = 48271 x mod (2^31 - 1), from x =
+// the seed (1 for a seed of 0, which the formula would keep at 0), each value
+// the top 15 of x's 31 bits. The seed is known when the clock showed the
+// same second before and after the seeding.
+TEST(Generator, FollowsItsFormulaFromTheClocksLow16Bits) {
+    std::time_t before = 0, after = 1;
+    for (int attempt = 0; attempt < 5 && before != after; ++attempt) {
+        before = std::time(nullptr);
+        console::seed_random_from_clock();
+        after = std::time(nullptr);
+    }
+    ASSERT_EQ(before, after) << "the clock's second changed during every seeding";
+    const auto seed = static_cast<uint16_t>(before);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    uint64_t x = seed == 0 ? 1 : seed;
+    for (int k = 0; k < 10000; ++k) {
+        x = x * 48271 % 2147483647;
+        ASSERT_EQ(console::random_value(), static_cast<int16_t>(x >> 16)) << "value " << k;
+    }
+}
+
+// At least the time asked, and not much more: the allowance is far more than
+// a busy machine or the sanitizers add to a sleep, and far less than a delay
+// in the wrong unit. Delays of a second or more show the seconds kept apart
+// from the milliseconds.
+TEST(Delay, LastsTheTimeAsked) {
+    constexpr auto allowance = std::chrono::milliseconds(1500);
+    for (const int32_t ms : {0, 1, 300, 1250}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms");
+        const auto start = std::chrono::steady_clock::now();
+        console::delay(ms);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(ms));
+        EXPECT_LE(took, std::chrono::milliseconds(ms) + allowance);
+    }
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ TEST_P(AppendOverTheLayout, IsRefusedAndLeavesTheFile) {
     EXPECT_EQ(read_file(path), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(HeaderLengths, AppendOverTheLayout, ::testing::Values(0, 31, 40, layout_end - 1));
+INSTANTIATE_TEST_SUITE_P(HeaderLengths, AppendOverTheLayout, ::testing::Values(0, 31, 40, layout_end - 1),
+                         [](const ::testing::TestParamInfo<int16_t> &param) {
+                             return "Length" + std::to_string(param.param);
+                         });
 
 using AppendNearTheLayout = TableCase;
 

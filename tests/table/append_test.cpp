@@ -126,7 +126,10 @@ TEST_P(FullCountTest, RefusesARecordPastTheLargestOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, FullCountTest,
-                         ::testing::Values((INT32_MAX - item_data_off) / item_width + 1, INT32_MAX));
+                         ::testing::Values((INT32_MAX - item_data_off) / item_width + 1, INT32_MAX),
+                         [](const ::testing::TestParamInfo<int32_t> &param) {
+                             return "Count" + std::to_string(param.param);
+                         });
 
 // What follows the last counted record decides where the mark goes: files of
 // other programs end with the mark 0x1A, files of this library with nothing,

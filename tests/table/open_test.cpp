@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -212,7 +213,7 @@ void expect_refused(const std::filesystem::path &path) {
     DBF h{};
     h.handle = 7;  // db_open must set it
     const int before = test_support::open_descriptors();
-    ASSERT_GE(before, 0) << "/proc/self/fd cannot be listed";
+    ASSERT_GE(before, 0) << "the open descriptors cannot be counted";
     EXPECT_EQ(db_open(path.c_str(), &h), nullptr);
     EXPECT_EQ(h.handle, -1);
     EXPECT_EQ(test_support::open_descriptors(), before);
@@ -273,10 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ManyFieldsTogetherTooWide", table(with_fields(200, {"N", 'N', 200}))}),
     CaseName());
 
-// Tries the open as a user without root's right to write any file.
+// Tries the open as a user without root's right to write any file, inside
+// the table's folder as the root: no /proc is there, as none is readable to a
+// process that has dropped root's privileges on some systems, so the check of
+// its descriptors must do without.
 [[noreturn]] void expect_refused_as_nobody(const std::filesystem::path &path) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
-    expect_refused(path);
+    if (chroot(path.parent_path().c_str()) != 0 || chdir("/") != 0 || setgroups(0, nullptr) != 0 ||
+        setgid(65534) != 0 || setuid(65534) != 0)
+        std::_Exit(2);
+    expect_refused("/" / path.filename());
     std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 

@@ -5,11 +5,12 @@
 #ifndef TESTS_TEST_SUPPORT_PROCESS_CHECKS_H
 #define TESTS_TEST_SUPPORT_PROCESS_CHECKS_H
 
-#include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
-#include <dirent.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <vector>
 
 namespace test_support {
 
@@ -24,18 +25,19 @@ inline bool limit_file_size(int64_t limit) {
     return setrlimit(RLIMIT_FSIZE, &lim) == 0;
 }
 
-// The descriptors this process has open, not counting the one that listing
-// them takes; -1 when /proc/self/fd cannot be listed.
+// The descriptors this process has open below its soft limit, which are all
+// the numbers a new descriptor can take; -1 when the count cannot be made.
+// One poll over the whole range asks the kernel which numbers are open, so
+// the count needs no /proc, which a process that has dropped root's
+// privileges may not read.
 inline int open_descriptors() {
-    DIR *dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    int count = 0;
-    errno = 0;
-    while (const dirent *entry = readdir(dir))
-        if (entry->d_name[0] != '.') ++count;
-    const bool listed = errno == 0;
-    if (closedir(dir) != 0 || !listed) return -1;
-    return count - 1;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+    std::vector<pollfd> numbers(limit.rlim_cur);
+    for (size_t fd = 0; fd < numbers.size(); ++fd) numbers[fd] = {static_cast<int>(fd), 0, 0};
+    if (poll(numbers.data(), numbers.size(), 0) < 0) return -1;
+    return static_cast<int>(
+        std::count_if(numbers.begin(), numbers.end(), [](const pollfd &p) { return (p.revents & POLLNVAL) == 0; }));
 }
 
 }  // namespace test_support

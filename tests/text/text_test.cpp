@@ -140,7 +140,11 @@ TEST_P(CutAtCharacter, NeverSplitsACharacterOfValidUtf8) {
 INSTANTIATE_TEST_SUITE_P(Fields, CutAtCharacter,
                          testing::Values(CutCase{"\xC3\xBC", 24}, CutCase{"\xE2\x82\xAC", 24},
                                          CutCase{"\xF0\x9F\x98\x80", 24}, CutCase{"\xC3\xBC", 5},
-                                         CutCase{"\xE2\x82\xAC", 5}, CutCase{"\xF0\x9F\x98\x80", 5}));
+                                         CutCase{"\xE2\x82\xAC", 5}, CutCase{"\xF0\x9F\x98\x80", 5}),
+                         [](const testing::TestParamInfo<CutCase> &param) {
+                             return "Of" + std::to_string(param.param.character.size()) + "BytesAtWidth" +
+                                    std::to_string(param.param.width);
+                         });
 
 TEST(CutLength, KeepsAWholeTextThatFits) {
     EXPECT_EQ(text::cut_length("gr\xC3\xBCn", 24), 5U);

@@ -38,6 +38,36 @@ std::string words_table(const Words &words) {
     return table_bytes(word_table(words));
 }
 
+// The trainer started in a folder of its own on the table of one word, APPLE
+// meaning FRUIT, whose bytes `table` holds.
+class OneWord : public testing::Test {
+protected:
+    explicit OneWord(Console console) : trainer(dir.path(), console) {}
+
+    ScratchDir dir;
+    const std::string table = written(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+    ConsoleProgram trainer;
+
+private:
+    static std::string written(const std::filesystem::path &path, const std::string &bytes) {
+        write_file(path, bytes);
+        return bytes;
+    }
+};
+
+// ... on a pseudo-terminal, showing its menu.
+class OneWordOnTerminal : public OneWord {
+protected:
+    OneWordOnTerminal() : OneWord(Console::terminal) {}
+    void SetUp() override { ASSERT_TRUE(trainer.expect(menu)); }
+};
+
+// ... on pipes.
+class OneWordOnPipes : public OneWord {
+protected:
+    OneWordOnPipes() : OneWord(Console::pipes) {}
+};
+
 // --- On a terminal ----------------------------------------------------------
 
 TEST(OnTerminal, WithoutATableTheOnlyOutputIsTheMessage) {
@@ -47,12 +77,7 @@ TEST(OnTerminal, WithoutATableTheOnlyOutputIsTheMessage) {
     EXPECT_EQ(trainer.output(), "Can't Open Database file \n");
 }
 
-TEST(OnTerminal, QuitShowsTheSignOffForTwoSecondsAndLeavesTheTable) {
-    ScratchDir dir;
-    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-    const std::string before = read_file(dir / "data.d");
-    ConsoleProgram trainer(dir.path(), Console::terminal);
-    ASSERT_TRUE(trainer.expect(menu));
+TEST_F(OneWordOnTerminal, QuitShowsTheSignOffForTwoSecondsAndLeavesTheTable) {
     EXPECT_EQ(trainer.output(), menu);
     trainer.type("4\r");
     const auto typed = Clock::now();
@@ -61,17 +86,13 @@ TEST(OnTerminal, QuitShowsTheSignOffForTwoSecondsAndLeavesTheTable) {
     // lower bound is measured.
     EXPECT_GE(Clock::now() - typed, 1950ms);
     EXPECT_EQ(trainer.output(), menu + "4\n" + sign_off);
-    EXPECT_EQ(read_file(dir / "data.d"), before);
+    EXPECT_EQ(read_file(dir / "data.d"), table);
 }
 
 // A word typed in, listed, and the key that ends the list: one key without
 // Enter, not shown, and dropped, so that the menu takes only what is typed
 // after it.
-TEST(OnTerminal, WordEnteredIsListedAndOneKeyEndsTheList) {
-    ScratchDir dir;
-    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-    ConsoleProgram trainer(dir.path(), Console::terminal);
-    ASSERT_TRUE(trainer.expect(menu));
+TEST_F(OneWordOnTerminal, WordEnteredIsListedAndOneKeyEndsTheList) {
     trainer.type("1\r");
     ASSERT_TRUE(trainer.expect("1\n" + clear + "\n\t\t\tEnter a Word : "));
     trainer.type("pear\r");
@@ -106,13 +127,9 @@ struct KeyCase {
     std::string key;    // typed at the wait
 };
 
-class ListKey : public testing::TestWithParam<KeyCase> {};
+class ListKey : public OneWordOnTerminal, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(ListKey, IsNeverInput) {
-    ScratchDir dir;
-    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-    ConsoleProgram trainer(dir.path(), Console::terminal);
-    ASSERT_TRUE(trainer.expect(menu));
     trainer.type("3\r" + GetParam().ahead);
     ASSERT_TRUE(trainer.expect("Press a Key..."));
     if (!GetParam().key.empty()) {
@@ -135,11 +152,7 @@ INSTANTIATE_TEST_SUITE_P(OnTerminal, ListKey,
 
 // The list's wait switches the terminal out of line mode; Ctrl-C there ends
 // the program with the terminal's line mode and echo back as they were.
-TEST(OnTerminal, InterruptDuringTheListWaitLeavesTheTerminalInLineMode) {
-    ScratchDir dir;
-    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-    ConsoleProgram trainer(dir.path(), Console::terminal);
-    ASSERT_TRUE(trainer.expect(menu));
+TEST_F(OneWordOnTerminal, InterruptDuringTheListWaitLeavesTheTerminalInLineMode) {
     trainer.type("3\r");
     ASSERT_TRUE(trainer.expect("Press a Key..."));
     const auto line_mode = [&] {
@@ -241,20 +254,16 @@ struct EndCase {
     std::vector<Step> steps;
 };
 
-class EndOfInput : public testing::TestWithParam<EndCase> {};
+class EndOfInput : public OneWordOnTerminal, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(EndOfInput, EndsTheProgramAsQuitting) {
-    ScratchDir dir;
-    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-    ConsoleProgram trainer(dir.path(), Console::terminal);
-    ASSERT_TRUE(trainer.expect(menu));
     for (const Step &step : GetParam().steps) {
         trainer.type(step.keys);
         ASSERT_TRUE(trainer.expect(step.shown)) << trainer.rest();
     }
     EXPECT_EQ(trainer.exit_status(), 0);
     EXPECT_EQ(trainer.rest(), "");
-    EXPECT_EQ(read_file(dir / "data.d"), words_table({{"APPLE", "FRUIT"}}));
+    EXPECT_EQ(read_file(dir / "data.d"), table);
 }
 
 const std::string end_key = "\x04";
@@ -280,10 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Input the C library has already taken from the pipe ends the wait, even
 // though the pipe itself stays open and empty.
-TEST(OnPipes, BufferedInputEndsTheListWait) {
-    ScratchDir dir;
-    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-    ConsoleProgram trainer(dir.path(), Console::pipes);
+TEST_F(OneWordOnPipes, BufferedInputEndsTheListWait) {
     trainer.type("3\n4\n");
     EXPECT_TRUE(trainer.expect(menu + list_heading + list_row("APPLE", "FRUIT") + "Press a Key..." + menu + sign_off))
         << trainer.output();
@@ -291,10 +297,7 @@ TEST(OnPipes, BufferedInputEndsTheListWait) {
 }
 
 // With nothing buffered, the end of input ends the wait, and the program.
-TEST(OnPipes, EndOfInputEndsTheListWaitAndTheProgram) {
-    ScratchDir dir;
-    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-    ConsoleProgram trainer(dir.path(), Console::pipes);
+TEST_F(OneWordOnPipes, EndOfInputEndsTheListWaitAndTheProgram) {
     trainer.type("3");  // the number ends only with the input: nothing is left buffered
     ASSERT_TRUE(trainer.expect(menu));
     trainer.end_input();
