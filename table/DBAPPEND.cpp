@@ -187,7 +187,7 @@ int16_t dbf_internal::append_records(DBF *d, int64_t file_size, int32_t count, R
     // Append at the computed place, not at the physical end: files from other
     // programs end with a 0x1A byte that the new record would be shifted over.
     Plan plan{file_size, 0, record_offset(d, int64_t{d->head.last_rec} + 1), 0, false, nullptr, 0};
-    if (db_writable(d) != 1) return refuse(d);  // errno EBADF or EINVAL
+    if (db_writable(d) != 1) return refuse(d);  // errno EINVAL: the callers refused a read-only handle
     if (count > INT32_MAX - d->head.last_rec || records_end(d, plan, count) > int64_t{INT32_MAX} - 1) {
         errno = EFBIG;  // the count or the last new record's position would not fit
         return refuse(d);

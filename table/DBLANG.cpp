@@ -17,7 +17,7 @@ constexpr size_t language_in_pad = language_offset - offsetof(DBF_HEADER, pad);
 uint8_t db_language(DBF *d) { return d->head.pad[language_in_pad]; }
 
 int16_t db_set_language(DBF *d, uint8_t driver) {
-    if (db_writable(d) != 1) return -1;  // errno EBADF or EINVAL
+    if (!may_write(d) || db_writable(d) != 1) return -1;  // errno EBADF, or EINVAL
     // One byte is written or not: nothing to put back on failure.
     if (!write_at(d->handle, &driver, 1, language_offset)) return -1;
     d->head.pad[language_in_pad] = driver;

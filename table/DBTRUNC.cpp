@@ -60,7 +60,7 @@ void settle(DBF *d, int32_t count) {
 }  // namespace
 
 int16_t db_truncate(DBF *d, int32_t count, int16_t mark) {
-    if (db_writable(d) != 1) return -1;  // errno EBADF or EINVAL
+    if (!may_write(d) || db_writable(d) != 1) return -1;  // errno EBADF, or EINVAL
     struct stat st {};
     if (fstat(d->handle, &st) != 0) return -1;
     DBF_LAYOUT kept;

@@ -8,8 +8,11 @@
 using namespace dbf_internal;
 
 int16_t db_writable(DBF *d) {
-    if (!may_write(d)) return 0;  // errno EBADF
-    if (width_as_stored(d) && !inside_layout(d, record_offset(d, int64_t{d->head.last_rec} + 1))) return 1;
-    errno = EINVAL;
-    return 0;
+    // What the table is comes first: a table no one may write through the
+    // library is that whoever opened it.
+    if (!width_as_stored(d) || inside_layout(d, record_offset(d, int64_t{d->head.last_rec} + 1))) {
+        errno = EINVAL;
+        return 0;
+    }
+    return may_write(d) ? 1 : 0;  // errno EBADF
 }

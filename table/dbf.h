@@ -313,12 +313,12 @@ DBF_API void db_replace(DBF *d, int16_t field, const char *text);
 DBF_API int16_t db_append_blank(DBF *d);
 
 // Whether the library writes the table: 1 when an append can be written; 0
-// with errno EBADF for a handle open for reading only, or 0 with errno EINVAL
-// when the header's stored record width differs from its fields' width
-// (db_stored_width differs from db_record_width) or its next record would
-// begin inside the header or the descriptors (a header length shorter than
-// the descriptor list). Appends to such a table fail and stores into it end
-// the process. Touches neither the handle nor the file.
+// with errno EINVAL when the header's stored record width differs from its
+// fields' width (db_stored_width differs from db_record_width) or its next
+// record would begin inside the header or the descriptors (a header length
+// shorter than the descriptor list), whoever opened it; else 0 with errno
+// EBADF for a handle open for reading only. Appends to such a table fail and
+// stores into it end the process. Touches neither the handle nor the file.
 DBF_API int16_t db_writable(DBF *d);
 
 // One field of a table to create.

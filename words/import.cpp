@@ -119,7 +119,7 @@ struct Target {
 };
 
 Target existing_target(const std::string &path) {
-    Table table(path);
+    Table table(path, Access::write);
     if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
         throw TableError{path + ": not a word table: its first two fields must be character (\"C\") fields"};
     if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
@@ -312,8 +312,7 @@ int new_table(const std::string &table, bool starter) {
         Replacement made(table, word_fields);
         ProgressLine quiet(false, table);
         append_pairs(made.table(), pairs, quiet);
-        made.commit();
-        return done;
+        return made.commit() ? done : done_but;
     });
 }
 
@@ -346,20 +345,24 @@ int import_list(const ImportRequest &request) {
             return refused;
         }
         for (const std::string &w : reading.warnings) complain(w);
+        bool changed = false;
+        bool sure = true;
         if (!table_exists || reading.added.size() > 0) {
-            auto changed = table_exists ? std::make_unique<Replacement>(request.table)
-                                        : std::make_unique<Replacement>(request.table, word_fields);
+            auto replacement = table_exists ? std::make_unique<Replacement>(request.table)
+                                            : std::make_unique<Replacement>(request.table, word_fields);
             // Held alone only now: words added since they were read were not
             // looked at for duplicates.
-            if (table_exists && changed->table().count() != target.count)
+            if (table_exists && replacement->table().count() != target.count)
                 throw TableError{request.table + ": changed while it was read; nothing imported: try again"};
-            append_pairs(changed->table(), reading.added, progress);
-            changed->commit();
+            append_pairs(replacement->table(), reading.added, progress);
+            sure = replacement->commit();
+            changed = true;
         }
-        return write_out("added " + std::to_string(reading.added.size()) + " words to " + request.table + " (" +
-                         std::to_string(reading.already) + " already there)\n")
-                   ? done
-                   : refused;
+        const bool reported = write_out("added " + std::to_string(reading.added.size()) + " words to " +
+                                        request.table + " (" + std::to_string(reading.already) + " already there)\n");
+        if (!changed) return reported ? done : refused;
+        if (!reported) complain("warning: " + request.table + ": the words are added, but this report could not be written");
+        return reported && sure ? done : done_but;
     });
 }
 
