@@ -146,7 +146,7 @@ public:
     explicit Report(std::string path) : path_(std::move(path)) {}
     void line(const std::string &text) { out_ += path_ + ": " + text + "\n"; }
     // `status`, or `refused` when standard output does not take the lines.
-    int write(int status) {
+    int print(int status) {
         const bool written = write_out(out_);
         out_.clear();
         return written ? status : refused;
@@ -154,7 +154,7 @@ public:
     // The same once the table has changed: `done_but` when the change is
     // not `sure` or the lines cannot be written, with a warning.
     int write_after_change(int status, bool sure) {
-        if (write(status) == status) return sure ? status : done_but;
+        if (print(status) == status) return sure ? status : done_but;
         complain("warning: " + path_ + ": the repair is made, but its report could not be written");
         return done_but;
     }
@@ -183,17 +183,17 @@ int check_table(const std::string &path, bool mend) {
         for (const std::string &p : problems) report.line(p);
         if (problems.empty()) report.line("no problems found");
         const int found = problems.empty() ? done : refused;
-        if (!mend) return report.write(found);
+        if (!mend) return report.print(found);
         if (!unwritable.empty()) {
             // Other tools place its records by another width: what lies after them is unknown.
             report.line("nothing repaired: the library does not write this table");
-            return report.write(refused);
+            return report.print(refused);
         }
         if (mendable == 0) {
             report.line("nothing to repair");
-            return report.write(found);
+            return report.print(found);
         }
-        if (report.write(done) != done) return refused;
+        if (report.print(done) != done) return refused;
         bool sure = true;
         for (const std::string &change : repair(*table, l, path, sure)) report.line("repaired: " + change);
         return report.write_after_change(problems.size() == mendable ? done : refused, sure);

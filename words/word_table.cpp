@@ -142,11 +142,11 @@ DBF_LAYOUT Table::layout() const {
 }
 
 std::string Table::bytes(int64_t offset, int64_t size) const {
-    std::string read(static_cast<size_t>(size), '\0');
-    const int64_t got = db_read_bytes(d_, offset, read.data(), size);
+    std::string held(static_cast<size_t>(size), '\0');
+    const int64_t got = db_read_bytes(d_, offset, held.data(), size);
     if (got < 0) throw system_error(path_, "cannot read");
-    read.resize(static_cast<size_t>(got));
-    return read;
+    held.resize(static_cast<size_t>(got));
+    return held;
 }
 
 std::string Table::unwritable_reason() const {
