@@ -449,7 +449,8 @@ typedef struct DBF_UNKEPT {
 // table's owner, group, permission bits, ACL and every other extended
 // attribute it can read, copies its bytes, and opens the copy into `copy` as
 // db_open would. The caller then changes the copy through the usual calls
-// and ends with db_commit_replace or db_abort_replace. Returns the
+// and ends with db_commit_replace or db_abort_replace, which close the copy:
+// the caller never closes it. Returns the
 // replacement, from the heap; or null with nothing changed, no copy left
 // behind and `copy->handle` -1: errno EBUSY while another program has the
 // table open through the library, EPERM when something of the table cannot
