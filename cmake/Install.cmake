@@ -27,13 +27,9 @@ install(FILES
 set(PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH PKGCONFIG_TO_PREFIX /${PKGCONFIG_DIR} /)
 string(REGEX REPLACE "/$" "" PKGCONFIG_TO_PREFIX ${PKGCONFIG_TO_PREFIX})
-# The static library is C++ inside: a C program that links it needs the C++
-# runtime, which a shared library brings by itself.
-if(BUILD_SHARED_LIBS)
-  set(DBF_RUNTIME_LIBS "")
-else()
-  set(DBF_RUNTIME_LIBS -lstdc++)
-endif()
+# The library is written in C++ but uses nothing of its runtime (no
+# exceptions, no operator new; tests/consumer/run links a C program against
+# it): a program links it alone, static or shared.
 configure_file(cmake/vocabulary-dbf.pc.in ${PROJECT_BINARY_DIR}/${DBF_PACKAGE}.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${DBF_PACKAGE}.pc DESTINATION ${PKGCONFIG_DIR})
 

@@ -1,5 +1,6 @@
 // Fuzz target of the table library. Every input is written out as a table
-// file, opened with db_open, walked record by record, read field by field,
+// file, opened with db_open, walked record by record, read in bulk and its
+// layout taken (both checked against the walk's view), read field by field,
 // stored into, appended to one record at a time and in bulk, truncated, and
 // closed; the harness checks what the library promises about the handle, the
 // file position and the file's bytes, and aborts on the first broken promise
@@ -195,6 +196,43 @@ void walk(DBF &d, size_t input_size) {
     check(d.recnum == current, "skips out of the table keep the current record");
 }
 
+// The bulk read and the layout against what moves load: the counted
+// records a walk visits read alike in one db_read_records and one by one
+// through db_goto, the bulk read moves nothing, and the layout's figures
+// add up to the file's size and name an end mark only where one is.
+void check_bulk_views(DBF &d, size_t input_size) {
+    const int64_t width = d.head.rec_size;
+    const int64_t held = (static_cast<int64_t>(input_size) - d.head.data_off) / width;
+    const int64_t limit = (held < 0 ? 0 : held) + records_past_input;
+    const auto count = static_cast<int32_t>(d.head.last_rec < limit ? d.head.last_rec : limit);
+    const int32_t current = d.recnum;
+    const std::string record(d.record, static_cast<size_t>(width));
+    const int64_t position = file_position(d);
+    std::string bulk(static_cast<size_t>(count * width), '?');
+    check(db_read_records(&d, 1, count, bulk.data()) == count, "a bulk read of counted records succeeds");
+    check(d.recnum == current && std::string(d.record, static_cast<size_t>(width)) == record &&
+              file_position(d) == position,
+          "a bulk read moves nothing");
+    for (int32_t n = 1; n <= count; ++n) {
+        if (db_goto(&d, n) < 0) continue;  // past 2 GiB: a move cannot name it
+        check(bulk.compare(static_cast<size_t>((n - 1) * width), static_cast<size_t>(width), d.record,
+                           static_cast<size_t>(width)) == 0,
+              "a bulk read gives each record as a move loads it");
+    }
+    DBF_LAYOUT l{};
+    check(db_layout(&d, &l) == 0, "the layout can be had");
+    const int64_t size = file_size(d);
+    const int64_t end = d.head.data_off + int64_t{d.head.last_rec} * width;
+    const int64_t in_records = (size < end ? size : end) - d.head.data_off;
+    check(l.file_size == size && l.first_record == d.head.data_off && l.tail_offset == end, "the layout's places");
+    check(l.tail_size == (size > end ? size - end : 0), "the layout's tail is what follows the counted records");
+    const int64_t mark_in_records = size < end && l.end_mark >= 0 ? 1 : 0;
+    check(l.records_held * width + l.partial_size + mark_in_records == (in_records > 0 ? in_records : 0) &&
+              l.partial_size < width && l.records_held <= d.head.last_rec,
+          "the layout's records and partial record add up to the bytes the file holds of them");
+    check(l.end_mark < 0 || file_bytes(d, l.end_mark, 1) == "\x1a", "the layout's end mark is 0x1A");
+}
+
 // A store writes the whole current record at its place, and a store that
 // cannot be written ends the process. Under the cap a write cannot fail, so
 // the harness stores only into records that end there and begin after the
@@ -388,6 +426,7 @@ void exercise(const uint8_t *data, size_t size) {
 
     field_reads_left = field_read_budget;
     walk(d, size);
+    check_bulk_views(d, size);
     const std::string text(reinterpret_cast<const char *>(data), size < 40 ? size : 40);
     store_some_fields(d, text);
     append(d);

@@ -41,19 +41,20 @@ int64_t records_end(const DBF *d, const Plan &plan, int32_t count) {
 
 // Where the writing starts. After a file that ends past the last counted
 // record, at the new record's place. A file cut short of its count is
-// filled from where it ends, or from its last byte where that is the end
-// mark at a record's start: the mark goes after the new records.
-void find_start(const DBF *d, Plan &plan) {
+// filled from where it ends, or from its end mark where that stands at a
+// record's start: the mark goes after the new records. False with errno set
+// when the file cannot be read.
+bool find_start(const DBF *d, Plan &plan) {
     plan.start = plan.at;
-    if (plan.file_size >= plan.at) return;
-    const int64_t last = plan.file_size - 1;
-    const bool mark_place = last >= d->head.data_off && (last - d->head.data_off) % d->head.rec_size == 0;
-    unsigned char byte = 0;
-    if (mark_place && read_at(d->handle, &byte, 1, last) == 1 && byte == end_of_file_mark) {
-        plan.start = last;
-        return;
+    if (plan.file_size >= plan.at) return true;
+    DBF_LAYOUT held;
+    if (!layout_for(d, plan.file_size, d->head.last_rec, held)) return false;
+    if (held.end_mark >= 0 && held.partial_size == 0) {
+        plan.start = held.end_mark;
+        return true;
     }
     plan.start = plan.file_size > d->head.data_off ? plan.file_size : d->head.data_off;
+    return true;
 }
 
 // Whether the old file holds the end mark where one of the new records
@@ -186,12 +187,12 @@ int16_t dbf_internal::append_records(DBF *d, int64_t file_size, int32_t count, R
     // Append at the computed place, not at the physical end: files from other
     // programs end with a 0x1A byte that the new record would be shifted over.
     Plan plan{file_size, 0, record_offset(d, int64_t{d->head.last_rec} + 1), 0, false, nullptr, 0};
+    if (db_writable(d) != 1) return refuse(d);  // errno EINVAL: the callers refused a read-only handle
     if (count > INT32_MAX - d->head.last_rec || records_end(d, plan, count) > int64_t{INT32_MAX} - 1) {
         errno = EFBIG;  // the count or the last new record's position would not fit
         return refuse(d);
     }
-    if (db_writable(d) != 1) return refuse(d);  // errno EINVAL
-    find_start(d, plan);
+    if (!find_start(d, plan)) return refuse(d);
     if (!save_overwritten(d, plan, count)) return roll_back(d, plan, false);
     if (!write_append(d, plan, count, fill, source)) return roll_back(d, plan, false);
 
@@ -216,6 +217,7 @@ int16_t dbf_internal::append_records(DBF *d, int64_t file_size, int32_t count, R
 }
 
 int16_t db_append_blank(DBF *d) {
+    if (!may_write(d)) return -1;  // nothing changed, the file position included
     const off_t file_size = lseek(d->handle, 0, SEEK_END);
     if (file_size < 0) fatal("KESTRA FATAL ERROR");
     return append_records(d, file_size, 1, nullptr, nullptr);

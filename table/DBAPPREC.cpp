@@ -40,6 +40,7 @@ int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint1
         return -1;
     }
     if (count == 0) return 0;
+    if (!may_write(d)) return -1;
     const off_t file_size = lseek(d->handle, 0, SEEK_END);
     if (file_size < 0) return -1;
     Texts given{texts, per_record, 0, {}};

@@ -87,11 +87,12 @@ size_t empty_table(const DBF_FIELD *fields, uint16_t count, unsigned char *out) 
 
     unsigned char *descriptor = out + header_size;
     for (uint16_t k = 0; k < count; ++k, descriptor += descriptor_size) {
-        std::memset(descriptor, 0, descriptor_size);
-        std::memcpy(descriptor, fields[k].name, std::strlen(fields[k].name));
-        descriptor[11] = static_cast<unsigned char>(fields[k].type);
-        descriptor[16] = fields[k].width;
-        descriptor[17] = fields[k].decimals;
+        DBF_STRUCT field{};
+        std::memcpy(field.name, fields[k].name, std::strlen(fields[k].name));
+        field.type = fields[k].type;
+        field.left = fields[k].width;
+        field.right = fields[k].decimals;
+        encode_descriptor(field, descriptor);
     }
     descriptor[0] = descriptor_end;
     descriptor[1] = end_of_file_mark;
@@ -109,8 +110,7 @@ DBF *remove_created(const char *name, int fd) {
 }  // namespace
 
 DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d) {
-    d->handle = -1;
-    d->record = d->memo = nullptr;
+    clear_handle(d);
     if (!valid_fields(fields, count)) {
         errno = EINVAL;
         return nullptr;

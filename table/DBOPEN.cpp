@@ -24,31 +24,26 @@ int field_width(const DBF_STRUCT &f, bool long_char_fields) {
     return f.type == 'C' && long_char_fields ? f.left + 256 * f.right : f.left;
 }
 
-void decode_descriptor(const unsigned char *bytes, DBF_STRUCT &f) {
-    std::memcpy(f.name, bytes, sizeof f.name);
-    f.type = static_cast<char>(bytes[11]);
-    std::memcpy(f.xtra, bytes + 12, sizeof f.xtra);
-    f.left = bytes[16];
-    f.right = bytes[17];
-    std::memcpy(f.waste, bytes + 18, sizeof f.waste);
-}
-
 // Takes the descriptors up to the terminator from the `got` bytes read after
-// the header into the field slots. Returns the number of fields, or -1 for a
-// list that is cut short or has no terminator within the 255 slots.
+// the header into the field slots. Returns the number of fields, or -1 with
+// the reason for a list that is cut short or has no terminator within the
+// 255 slots.
 int take_descriptors(DBF *d, const unsigned char *slots, ssize_t got) {
     for (int k = 0; k < descriptor_slots; ++k) {
         const unsigned char *bytes = slots + k * descriptor_size;
         const ssize_t avail = got - k * descriptor_size;
-        if (avail <= 0) return -1;  // the file ends before the terminator
-        if (bytes[0] == descriptor_end) {
+        if (avail > 0 && bytes[0] == descriptor_end) {
             std::memcpy(&d->fields[k], bytes, static_cast<size_t>(avail < descriptor_size ? avail : descriptor_size));
             return k;
         }
-        if (avail < descriptor_size) return -1;
+        if (avail < descriptor_size) {
+            d->refusal = "the file ends before its field descriptors end";
+            return -1;
+        }
         decode_descriptor(bytes, d->fields[k]);
     }
-    return -1;  // 255 descriptors and no terminator
+    d->refusal = "its field descriptors do not end within 255 of them";
+    return -1;
 }
 
 // Whether "C" fields take the long reading. Spreadsheet programs write "C"
@@ -66,29 +61,36 @@ bool long_char_fields(const DBF *d, int fields) {
     return d->head.rec_size != short_width || short_width == long_width;
 }
 
+// Refuses the layout as not a table: errno EINVAL, `reason` in the handle.
+bool not_a_table(DBF *d, const char *reason) {
+    if (reason != nullptr) d->refusal = reason;
+    errno = EINVAL;
+    return false;
+}
+
 // Reads the header and the descriptors and computes the field offsets and
-// the record width. False with errno set: from the read, or EINVAL for a
-// layout that is cut short, has no terminator within the 255 slots, or is
-// out of range.
+// the record width. False with errno set: from the read, or EINVAL with the
+// reason in the handle for a layout that is cut short, has no terminator
+// within the 255 slots, or is out of range.
 bool read_layout(DBF *d) {
     // One read covers the header and every descriptor slot.
     unsigned char layout[header_size + descriptor_slots * descriptor_size];
     const ssize_t got = read_at(d->handle, layout, sizeof layout, 0);
     if (got < 0) return false;
-    errno = EINVAL;  // for every layout refused below
-    if (got < header_size) return false;
+    if (got < header_size) return not_a_table(d, "the file ends inside its 32-byte header");
     decode_header(layout, d->head);
     d->stored_size = d->head.rec_size;
-    if (d->head.last_rec < 0 || d->head.data_off < 0) return false;
+    if (d->head.last_rec < 0) return not_a_table(d, "the header counts fewer than 0 records");
+    if (d->head.data_off < 0) return not_a_table(d, "the header gives a negative header length");
 
     const int fields = take_descriptors(d, layout + header_size, got - header_size);
-    if (fields < 0) return false;
+    if (fields < 0) return not_a_table(d, nullptr);
     const bool long_char = long_char_fields(d, fields);
     int width = 1;  // the flag byte
     for (int k = 0; k < fields; ++k) {
         d->fields[k].offset = static_cast<int16_t>(width);
         width += field_width(d->fields[k], long_char);
-        if (width > max_record_width) return false;
+        if (width > max_record_width) return not_a_table(d, "its records would be wider than 32767 bytes");
     }
     d->fields[fields].offset = static_cast<int16_t>(width);
     d->head.rec_size = static_cast<int16_t>(width);  // written back by appends
@@ -122,22 +124,34 @@ DBF *refuse(DBF *d) {
     return nullptr;
 }
 
-// Whether `name` still leads to the file open on `fd`.
-bool still_named(int fd, const char *name) {
+// Opens `name` as db_open and db_open_read do, the handle read-only or not.
+DBF *open_table(const char *name, DBF *d, int flags) {
+    // A refused table leaves no buffer behind, so db_close may take any handle
+    // that db_open gave back null.
+    clear_handle(d);
+    const int fd = open_shared(name, flags);
+    if (fd < 0) return nullptr;
+    if (open_descriptor(fd, name, d) == nullptr) return nullptr;
+    d->read_only = flags == O_RDONLY ? 1 : 0;
+    return d;
+}
+
+}  // namespace
+
+bool dbf_internal::still_named(int fd, const char *name) {
     struct stat open_file {};
     struct stat named {};
     return fstat(fd, &open_file) == 0 && stat(name, &named) == 0 && open_file.st_dev == named.st_dev &&
            open_file.st_ino == named.st_ino;
 }
 
-// Opens `name` read-write under a shared lock. A program that replaces the
-// table by renaming a new file over it holds the old file's lock exclusively
-// until the new one is in place; the open waits for that and then opens what
-// the name leads to by then, so that nothing is ever written into a file
-// that has stopped being the table. Returns the descriptor, or -1 with errno.
-int open_shared(const char *name) {
+// A program that replaces the table by renaming a new file over it holds the
+// old file's lock exclusively until the new one is in place; the open waits
+// for that and then opens what the name leads to by then, so that nothing is
+// ever written into a file that has stopped being the table.
+int dbf_internal::open_shared(const char *name, int flags) {
     for (;;) {
-        const int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+        const int fd = open(name, flags | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return -1;
         if (take_shared_lock(fd)) return fd;
         int failure = errno;
@@ -156,8 +170,6 @@ int open_shared(const char *name) {
         }
     }
 }
-
-}  // namespace
 
 bool dbf_internal::take_shared_lock(int fd) {
     if (flock(fd, LOCK_SH | LOCK_NB) == 0) return true;
@@ -187,12 +199,8 @@ DBF *dbf_internal::open_descriptor(int fd, const char *name, DBF *d) {
     return d;
 }
 
-DBF *db_open(const char *name, DBF *d) {
-    // A refused table leaves no buffer behind, so db_close may take any handle
-    // that db_open gave back null.
-    d->handle = -1;
-    d->record = d->memo = nullptr;
-    const int fd = open_shared(name);
-    if (fd < 0) return nullptr;
-    return open_descriptor(fd, name, d);
-}
+DBF *db_open(const char *name, DBF *d) { return open_table(name, d, O_RDWR); }
+
+DBF *db_open_read(const char *name, DBF *d) { return open_table(name, d, O_RDONLY); }
+
+const char *db_open_reason(const DBF *d) { return d->refusal; }

@@ -1,40 +1,13 @@
-// Stores a text into one field of the current record and writes the whole
-// record back to its own place in the file at once. A write that fails ends
-// the process, with the record on disk put back as it was before the store.
+// Stores a text into one field of the current record as db_store does; a
+// store that cannot be written ends the process, the record on disk put back
+// as it was before the store.
 #include "dbf.h"
 #include "dbf_internal.h"
-
-#include <cerrno>
-#include <cstring>
 
 using namespace dbf_internal;
 
 void db_replace(DBF *d, int16_t field, const char *text) {
     FieldSpan span;
-    if (!field_span(d, field, span) || d->fields[field].type == 'M') return;
-    char *bytes = d->record + span.start;
-    const auto width = static_cast<size_t>(span.width);
-    char stored_before[max_record_width];
-    std::memcpy(stored_before, bytes, width);
-    fill_field(bytes, width, d->fields[field].type, text);
-    if (d->recnum > d->head.last_rec) return;  // a table without records has no place to write
-    // The record goes to its computed place, not to wherever the file position
-    // stands, and a positioned write leaves that position untouched.
-    const int64_t at = record_offset(d, d->recnum);
-    if (!width_as_stored(d) || inside_layout(d, at)) {
-        errno = EINVAL;
-        fatal("DISK WRITE ERROR");
-    }
-    const auto size = static_cast<size_t>(d->head.rec_size);
-    if (write_at(d->handle, d->record, size, at)) return;
-
-    // A write that stopped partway, as on a device that filled up, has stored
-    // the first part of the new text: write the record as it was, as far as
-    // the system lets it, so that no cut text stays behind as if stored. The
-    // error reported is the one of the write that failed.
-    const int failure = errno;
-    std::memcpy(bytes, stored_before, width);
-    static_cast<void>(write_at(d->handle, d->record, size, at));
-    errno = failure;
-    fatal("DISK WRITE ERROR");
+    if (!field_span(d, field, span)) return;  // a field the table lacks: nothing to store
+    if (db_store(d, field, text) != 0) fatal("DISK WRITE ERROR");
 }

@@ -40,18 +40,6 @@ int16_t undo(const DBF *d, const Cut &cut, bool header_written) {
     return -1;
 }
 
-// Where the spaces completing the last kept record begin: the file's end,
-// or its last byte when that is the end mark of a file cut short.
-bool find_filled(const DBF *d, Cut &cut) {
-    cut.filled = cut.end;
-    if (cut.file_size >= cut.end) return true;
-    cut.filled = cut.file_size;
-    unsigned char last = 0;
-    if (read_at(d->handle, &last, 1, cut.file_size - 1) != 1) return false;
-    if (last == end_of_file_mark) --cut.filled;
-    return true;
-}
-
 // The handle after the cut: a current record that is no longer in the table
 // gives way to the end of the table, as a skip past the last record leaves
 // it, or, with no record left, as opening an empty table does.
@@ -72,20 +60,24 @@ void settle(DBF *d, int32_t count) {
 }  // namespace
 
 int16_t db_truncate(DBF *d, int32_t count, int16_t mark) {
+    if (!may_write(d) || db_writable(d) != 1) return -1;  // errno EBADF, or EINVAL
     struct stat st {};
     if (fstat(d->handle, &st) != 0) return -1;
-    const auto width = int64_t{d->head.rec_size};
-    const int64_t in_records = st.st_size > d->head.data_off ? st.st_size - d->head.data_off : 0;
-    const int64_t whole = in_records / width, in_part = in_records % width;
-    // A cut inside the header or the descriptors (a header length shorter
+    DBF_LAYOUT kept;
+    if (count >= 0 && !layout_for(d, st.st_size, count, kept)) return -1;
+    // The kept records must be in the file, the last one at least in part;
+    // a cut inside the header or the descriptors (a header length shorter
     // than the descriptor list) would destroy the table's own layout.
-    if (count < 0 || count > whole + (in_part > 0 ? 1 : 0) || db_writable(d) != 1 ||
-        inside_layout(d, record_offset(d, int64_t{count} + 1))) {
+    const bool short_of_count = count >= 0 && kept.file_size < kept.tail_offset;
+    const bool last_in_part = kept.records_held == int64_t{count} - 1 && (kept.partial_size > 0 || kept.end_mark >= 0);
+    if (count < 0 || (short_of_count && !last_in_part) || inside_layout(d, record_offset(d, int64_t{count} + 1))) {
         errno = EINVAL;
         return -1;
     }
-    Cut cut{st.st_size, record_offset(d, int64_t{count} + 1), 0, mark != 0, false, 0};
-    if (!find_filled(d, cut)) return -1;
+    // The spaces completing a partly held last record begin at the file's
+    // end, or over its end mark.
+    const int64_t filled = !short_of_count ? kept.tail_offset : kept.end_mark >= 0 ? kept.end_mark : kept.file_size;
+    Cut cut{st.st_size, kept.tail_offset, filled, mark != 0, false, 0};
     if (cut.mark && cut.file_size > cut.end) {
         if (read_at(d->handle, &cut.saved, 1, cut.end) != 1) return -1;
         cut.mark_saved = true;

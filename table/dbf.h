@@ -40,6 +40,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The calls below are what a shared build of the library exports; every
+// other symbol stays inside it.
+#if defined(__GNUC__) || defined(__clang__)
+#define DBF_API __attribute__((visibility("default")))
+#else
+#define DBF_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #define DBF_STATIC_ASSERT static_assert
@@ -79,7 +87,10 @@ DBF_STATIC_ASSERT(offsetof(DBF_STRUCT, offset) == 32, "a descriptor is 32 file b
 #endif
 
 // The open-table handle. The caller owns it; db_open or db_create fills it
-// and db_close empties it.
+// and db_close empties it. Its members are the library's: they stay public
+// so that programs written against them still build, but programs use the
+// calls (db_lastrec, db_field, db_recno, db_deleted, ...), which keep their
+// meaning whatever the handle holds.
 typedef struct DBF {
     DBF_HEADER head;         // header as read, rec_size as computed, last_rec as appended
     DBF_STRUCT fields[255];  // descriptors in field order; the slot after the last starts with 0x0D
@@ -91,10 +102,12 @@ typedef struct DBF {
     int16_t bof;             // 1 when the last skip ran off the beginning
     int16_t eof;             // 1 when the last skip ran off the end
     int16_t stored_size;     // the record width the header stores (head.rec_size: the fields')
+    int16_t read_only;       // 1 when opened by db_open_read: every writing call fails
+    const char *refusal;     // why the last open refused the file as not a table, or null
 } DBF;
 
 // The shared result buffer of db_getd: at most 255 characters and a zero.
-extern char db_xcg[256];
+extern DBF_API char db_xcg[256];
 
 // Opens the existing table file `name` for reading and writing (never creating
 // it) into `d` and loads record 1. The record buffer (the width + 1 bytes) and
@@ -110,16 +123,117 @@ extern char db_xcg[256];
 // record 1 that were read.
 // The open table holds a shared flock(2) lock on its file until db_close. A
 // program that replaces a table by renaming a new file over it holds the old
-// file's lock exclusively until the new file is in place: db_open waits for
-// that and then opens the file the name leads to by then. Where the file
-// system keeps no locks, the table opens without one.
-DBF *db_open(const char *name, DBF *d);
+// file's lock exclusively until the new file is in place (db_begin_replace
+// does so): db_open waits for that and then opens the file the name leads to
+// by then. Where the file system keeps no locks, the table opens without one.
+// A file refused with EINVAL leaves a short reason in the handle, which
+// db_open_reason gives.
+DBF_API DBF *db_open(const char *name, DBF *d);
+
+// Opens the existing table file `name` for reading only, as db_open does in
+// every other way (the shared lock, the wait for a replacement, record 1
+// loaded, the same refusals): for a table the caller may read but not write.
+// Every writing call on the handle then fails with EBADF and changes nothing
+// (db_append_blank, db_append_records, db_truncate, db_store,
+// db_set_language); db_replace ends the process as its failed write does,
+// with "DISK WRITE ERROR: Bad file descriptor"; db_writable gives 0 with
+// EBADF. db_flush flushes nothing and succeeds. Returns `d`, or null as
+// db_open does.
+DBF_API DBF *db_open_read(const char *name, DBF *d);
+
+// Why the last db_open, db_open_read or db_create on `d` refused the file as
+// not a table (errno EINVAL): a short lower-case phrase, such as "the file
+// ends before its field descriptors end", for a message of the form "not a
+// dBASE III table (REASON)". Null after an open that succeeded or that failed
+// for another reason. Touches nothing.
+DBF_API const char *db_open_reason(const DBF *d);
 
 // Number of fields of the open table.
-uint16_t db_fcount(DBF *d);
+DBF_API uint16_t db_fcount(DBF *d);
 
 // Record count held in the handle, appended records included.
-int32_t db_lastrec(DBF *d);
+DBF_API int32_t db_lastrec(DBF *d);
+
+// Field `field` (from 0) of the open table, as the library places it.
+typedef struct DBF_FIELD_INFO {
+    char name[12];     // the descriptor's name, zero-terminated (11 bytes at most)
+    char type;         // its type letter as stored
+    int16_t width;     // the bytes the field takes in a record, by the rule for "C" fields above
+    uint8_t decimals;  // the decimal count; 0 for a long "C" field, whose decimal byte is its width's high byte
+    int16_t offset;    // where the field starts in a record (the flag byte is at 0)
+} DBF_FIELD_INFO;
+
+// Fills `info` with field `field`. Returns 0, or -1 with errno EINVAL for a
+// field number outside 0 to the field count - 1, `info` untouched. Touches
+// neither the handle nor the file.
+DBF_API int16_t db_field(DBF *d, int16_t field, DBF_FIELD_INFO *info);
+
+// The width of every record, as opening computed it from the fields (the
+// flag byte included); and the width the header stores, which other readers
+// place records by (the library writes a table only where the two agree, see
+// db_writable).
+DBF_API int16_t db_record_width(DBF *d);
+DBF_API int16_t db_stored_width(DBF *d);
+
+// The current record's number, from 1 (1 on an empty table).
+DBF_API int32_t db_recno(DBF *d);
+
+// 1 when the current record's flag byte is "*" (marked deleted), else 0.
+DBF_API int16_t db_deleted(DBF *d);
+
+// The header's date of last update as stored: the year counted from 1900,
+// the month and the day, into date[0], date[1] and date[2].
+DBF_API void db_date(DBF *d, uint8_t date[3]);
+
+// The language-driver byte (header offset 29), which names the table's code
+// page for the tools that read it (0: none named).
+DBF_API uint8_t db_language(DBF *d);
+
+// Writes `driver` as the language-driver byte into the file's header and the
+// handle. Returns 0; or -1 with the handle and the file unchanged: errno
+// EBADF for a handle open for reading only, EINVAL for a table the library
+// does not write (see db_writable), or errno from the write.
+DBF_API int16_t db_set_language(DBF *d, uint8_t driver);
+
+// Reads counted records `first` to `first` + `count` - 1 into `buffer`, which
+// has room for `count` * db_record_width bytes: each record whole, its flag
+// byte first, in file order, as db_goto would load them (bytes of a counted
+// record that the file does not hold read as spaces), in one positioned read
+// (a read of more than 1 GiB is split). Records past offset 2^31 - 1 are read
+// too. Returns `count` (0 reads nothing); or -1 with errno: EINVAL for a
+// range outside 1 to the count, a negative count or a null buffer, or errno
+// from the read (`buffer` then holds what it held, or part of the records).
+// Touches neither the handle (current record, record buffer, flags) nor the
+// file position.
+DBF_API int32_t db_read_records(DBF *d, int32_t first, int32_t count, char *buffer);
+
+// Reads up to `size` bytes of the file from `offset`, which is at or after
+// the first record (the header length), into `buffer`, counted records or
+// not: the file's bytes as they are, fewer at its end. Returns the bytes
+// read (0 at or past the end); or -1 with errno: EINVAL for an offset before
+// the first record, a negative size or a null buffer, or errno from the
+// read. Touches neither the handle nor the file position.
+DBF_API int64_t db_read_bytes(DBF *d, int64_t offset, void *buffer, int64_t size);
+
+// What the file holds against the header's count. The end mark is the byte
+// 0x1A that ends the records: right after the counted records, else the
+// file's last byte when it is 0x1A and lies after them; in a file cut short,
+// its last byte when it is 0x1A and the file ends inside a record, or at a
+// record's start (a mark written after the records held).
+typedef struct DBF_LAYOUT {
+    int64_t file_size;      // the file's size in bytes
+    int64_t first_record;   // where record 1 begins (the header length)
+    int64_t records_held;   // counted records the file holds whole
+    int64_t partial_size;   // bytes it holds of the next counted record (a partly written one), the end mark not counted
+    int64_t tail_offset;    // where the counted records end, by the count: the uncounted bytes begin there
+    int64_t tail_size;      // bytes from there to the end of the file (0 for a file cut short)
+    int64_t end_mark;       // the end mark's offset, or -1 for none
+} DBF_LAYOUT;
+
+// Fills `layout` for the open table, reading at most two bytes of the file.
+// Returns 0, or -1 with errno from fstat or the read and `layout` untouched.
+// Touches neither the handle nor the file position.
+DBF_API int16_t db_layout(DBF *d, DBF_LAYOUT *layout);
 
 // Loads record n (1 to the count) and clears both flags. Returns the record's
 // file offset, with the file position there; or -1 with the record buffer,
@@ -129,17 +243,17 @@ int32_t db_lastrec(DBF *d);
 // end of the table does: -1, errno EOVERFLOW, eof set and bof cleared, the
 // rest as before. Bytes of a counted record that the file does not hold read
 // as spaces.
-int32_t db_goto(DBF *d, int32_t n);
+DBF_API int32_t db_goto(DBF *d, int32_t n);
 
 // Moves by `distance` records from the current one: returns what db_goto gives
 // for the target, with its errno. A target before record 1 sets bof and
 // clears eof, one after the last record sets eof and clears bof; both return
 // -1 with errno EINVAL and leave the current record and file position.
-int32_t db_skip(DBF *d, int32_t distance);
+DBF_API int32_t db_skip(DBF *d, int32_t distance);
 
 // The end flag and the begin flag, 1 or 0.
-int16_t db_eof(DBF *d);
-int16_t db_bof(DBF *d);
+DBF_API int16_t db_eof(DBF *d);
+DBF_API int16_t db_bof(DBF *d);
 
 // Text of field `field` (from 0) of the current record, in db_xcg: "C", "N"
 // and "D" fields give their stored bytes untrimmed (at most 255, cut at a zero
@@ -147,29 +261,35 @@ int16_t db_bof(DBF *d);
 // field of no bytes included; "M", any other type and a field number out of
 // range give the empty text. Touches neither the handle nor the file, and
 // cannot fail.
-char *db_getd(DBF *d, int16_t field);
+DBF_API char *db_getd(DBF *d, int16_t field);
 
 // Copies at most n bytes of src, stopping after a zero byte, then stores one
 // zero: never more than n + 1 bytes. A count of 0 or less stores only the zero.
 // Cannot fail.
-void db_strncpy(char *dst, const char *src, int16_t n);
+DBF_API void db_strncpy(char *dst, const char *src, int16_t n);
 
-// Stores `text` into field `field` of the record buffer, filled with spaces to
-// the field's width or cut to it ("N" right-justified, other types
+// Stores `text` into field `field` of the record buffer, filled with spaces
+// to the field's width or cut to it ("N" right-justified, other types
 // left-justified), then writes the whole record at its place in the file. The
 // file position, record number and flags stay as they were. Does nothing for
-// an "M" field or a field number out of range; on a table without records only
-// the buffer changes. A failed write ends the process: "DISK WRITE ERROR: ..."
-// on standard error and a non-zero exit status, after the record as it was
-// before the store has been written back as far as the system lets it; the
-// line gives the write's error (EBADF, ENOSPC, EFBIG, EIO, ...; ENOSPC too
-// for a write that makes no progress). So does a store into a record that
+// an "M" field; on a table without records only the buffer changes. Returns
+// 0; or -1 with errno after the record buffer, and the record in the file as
+// far as the system lets it, have been put back as they were before the
+// store: EINVAL for a field number out of range (nothing changed), EBADF for
+// a handle open for reading only (nothing changed), EINVAL for a record that
 // begins inside the header or the descriptors (a header length shorter than
-// the descriptor list), and one into a table whose stored record width
-// differs from its fields' (see above), with the error of EINVAL: such a
-// record is never written, so the layout and the other tools' records
-// survive. Uses no heap.
-void db_replace(DBF *d, int16_t field, const char *text);
+// the descriptor list) or a table whose stored record width differs from its
+// fields' (see above), neither of which is ever written, so that the layout
+// and the other tools' records survive; or errno from the write (ENOSPC,
+// EFBIG, EIO, ...; ENOSPC too for a write that makes no progress). Uses no
+// heap.
+DBF_API int16_t db_store(DBF *d, int16_t field, const char *text);
+
+// Stores as db_store does, but a store that fails ends the process: "DISK
+// WRITE ERROR: <the error>" on standard error and a non-zero exit status,
+// after the record has been put back as db_store puts it. A field number out
+// of range does nothing.
+DBF_API void db_replace(DBF *d, int16_t field, const char *text);
 
 // Appends a blank record (all spaces) after the last counted record, writes
 // the raised count into the header and makes the new record current, with the
@@ -190,15 +310,16 @@ void db_replace(DBF *d, int16_t field, const char *text);
 // write that makes no progress). A failed seek to the end of the file ends the
 // process: "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit
 // status.
-int16_t db_append_blank(DBF *d);
+DBF_API int16_t db_append_blank(DBF *d);
 
-// Whether the library writes the table: 1 when an append can be written, or
-// 0 with errno EINVAL when its header's stored record width differs from its
-// fields' width (d->stored_size differs from d->head.rec_size) or its next
+// Whether the library writes the table: 1 when an append can be written; 0
+// with errno EINVAL when the header's stored record width differs from its
+// fields' width (db_stored_width differs from db_record_width) or its next
 // record would begin inside the header or the descriptors (a header length
-// shorter than the descriptor list). Appends to such a table fail and stores
-// into it end the process. Touches neither the handle nor the file.
-int16_t db_writable(DBF *d);
+// shorter than the descriptor list), whoever opened it; else 0 with errno
+// EBADF for a handle open for reading only. Appends to such a table fail and
+// stores into it end the process. Touches neither the handle nor the file.
+DBF_API int16_t db_writable(DBF *d);
 
 // One field of a table to create.
 typedef struct DBF_FIELD {
@@ -223,7 +344,7 @@ typedef struct DBF_FIELD {
 // wider than 32767 bytes), EEXIST when the file exists, ENOMEM when the
 // heap has no room, or errno from the creation (EACCES, ENOENT, ...) or the
 // write that failed.
-DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d);
+DBF_API DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d);
 
 // Appends `count` records after the last counted record in a few large
 // writes, then writes the raised count into the header once: the bulk
@@ -244,7 +365,7 @@ DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d
 // (see db_writable), errno from the seek to the end of the file, EFBIG when the count or a new record's position would pass
 // 2^31 - 1, ENOMEM when the buffers cannot be had, or the errno of the
 // system call that failed (ENOSPC for a write that makes no progress).
-int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
+DBF_API int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
 
 // Cuts the table back to its first `count` records, for mending a table
 // whose count and file disagree: writes `count` into the header as its
@@ -269,21 +390,104 @@ int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint1
 // as the system lets it: the cut of the file comes last, so that no step
 // that can fail follows one that cannot be undone. The handle is unchanged
 // on failure. Uses no heap.
-int16_t db_truncate(DBF *d, int32_t count, int16_t mark);
+DBF_API int16_t db_truncate(DBF *d, int32_t count, int16_t mark);
 
 // Flushes what the calls wrote to the table's file to the disk (fsync).
 // Returns 0, or -1 with errno from fsync (EIO, ENOSPC, EBADF, ...). Touches
-// nothing in the handle.
-int16_t db_flush(DBF *d);
+// nothing in the handle. A handle open for reading only has written
+// nothing: its flush succeeds.
+DBF_API int16_t db_flush(DBF *d);
 
 // Closes the table's file and releases its buffers, leaving the handle as a
 // refused db_open does: handle -1, no buffers. Also takes a handle that is in
 // that state already (after a refused db_open or db_create, or a db_close),
 // doing nothing and returning 0. Returns 0, or -1 with errno from close (EIO,
 // ...) when closing reported an error; the handle is released either way.
-int16_t db_close(DBF *d);
+DBF_API int16_t db_close(DBF *d);
+
+// Replacing a table whole: the new table is made as a copy beside the old
+// one, in the same folder, and renamed over it, so that a failure or a kill
+// at any moment leaves the old table or the new one, whole.
+//
+//   DBF copy;
+//   DBF_UNKEPT unkept;
+//   DBF_REPLACEMENT *r = db_begin_replace("t.d", &copy, &unkept);
+//   ... db_append_records(&copy, ...), db_truncate(&copy, ...) ...
+//   switch (db_commit_replace(r)) { 0: done; 1: done, but see errno; -1: nothing changed }
+//
+// While it runs, the old file is held alone: begin refuses a table that
+// another program has open through the library, and an open of the table
+// meanwhile waits for the new file (see db_open). The name the table is
+// opened by is followed through symbolic links: the file they lead to is
+// replaced, the links stay. A hard link to the table keeps the old file: the
+// rename replaces the one name. The copy is named ".NAME.replacement-XXXXXX"
+// beside the table NAME (six random characters); a process killed during a
+// replacement may leave it behind, and removing it loses nothing.
+typedef struct DBF_REPLACEMENT DBF_REPLACEMENT;
+
+// What begin refused to lose, when the copy cannot have the table's owner,
+// group, permissions, ACL or an extended attribute.
+typedef enum DBF_KEPT {
+    DBF_KEPT_ALL = 0,
+    DBF_KEPT_NOT_OWNER,       // only root or `owner` may own the copy
+    DBF_KEPT_NOT_GROUP,       // only root or a member of `group` may give it the group
+    DBF_KEPT_NOT_MODE,        // the permission bits `mode`
+    DBF_KEPT_NOT_ATTRIBUTE    // the extended attribute `attribute` (an ACL: "system.posix_acl_access")
+} DBF_KEPT;
+
+typedef struct DBF_UNKEPT {
+    DBF_KEPT what;
+    uint32_t owner;        // the table's owner (user id)
+    uint32_t group;        // the table's group (group id)
+    uint32_t mode;         // the table's permission bits
+    char attribute[256];   // the attribute's name, zero-terminated
+    int error;             // the errno of the call that refused it
+} DBF_UNKEPT;
+
+// Begins replacing the existing table `name`: opens it read-write under the
+// library's lock and takes it alone, makes the copy beside it with the
+// table's owner, group, permission bits, ACL and every other extended
+// attribute it can read, copies its bytes, and opens the copy into `copy` as
+// db_open would. The caller then changes the copy through the usual calls
+// and ends with db_commit_replace or db_abort_replace, which close the copy:
+// the caller never closes it. Returns the
+// replacement, from the heap; or null with nothing changed, no copy left
+// behind and `copy->handle` -1: errno EBUSY while another program has the
+// table open through the library, EPERM when something of the table cannot
+// be kept on the copy (`unkept`, which may be null, then says what), EINVAL
+// with db_open_reason(copy) for a file that is not a table, ENOMEM, or errno
+// from the call that failed (ENOENT, EACCES for a table the caller may not
+// write, ENOSPC, EFBIG, ...).
+DBF_API DBF_REPLACEMENT *db_begin_replace(const char *name, DBF *copy, DBF_UNKEPT *unkept);
+
+// Begins making the new table `name` with the `count` fields described, as
+// db_create does, but beside it under the copy's name: db_commit_replace
+// puts it in place only if no file has the name by then, so that a table
+// made meanwhile is never overwritten. A dangling symbolic link as `name` is
+// followed: the table is made where it leads. Returns the replacement; or
+// null with nothing left behind: errno EEXIST when `name` exists, or as
+// db_create.
+DBF_API DBF_REPLACEMENT *db_begin_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *copy);
+
+// Puts the copy in place: flushes it to the disk, closes it, renames it over
+// the table (or links the new table into place), releases the old file's
+// lock, and flushes the folder so that the rename lasts. Frees the
+// replacement, whatever it returns: 0 when done; 1 with errno when the new
+// table is in place but its folder could not be opened or flushed to the
+// disk (EACCES for a folder the caller may write but not read, EIO, ...), so
+// that a crash of the system may still bring the old table back; -1 with
+// errno when the copy could not be flushed, closed or put in place (EEXIST
+// for a new table whose name was taken meanwhile): the table is as it was
+// and the copy removed.
+DBF_API int16_t db_commit_replace(DBF_REPLACEMENT *r);
+
+// Gives up a replacement: closes and removes the copy and releases the
+// table, unchanged. Frees the replacement. Returns 0, or -1 with errno when
+// the copy could not be removed.
+DBF_API int16_t db_abort_replace(DBF_REPLACEMENT *r);
 
 #undef DBF_STATIC_ASSERT
+#undef DBF_API
 
 #ifdef __cplusplus
 }

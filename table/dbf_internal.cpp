@@ -46,6 +46,24 @@ void encode_header(const DBF_HEADER &head, unsigned char *bytes) {
     std::memcpy(bytes + 12, head.pad, sizeof head.pad);
 }
 
+void decode_descriptor(const unsigned char *bytes, DBF_STRUCT &field) {
+    std::memcpy(field.name, bytes, sizeof field.name);
+    field.type = static_cast<char>(bytes[11]);
+    std::memcpy(field.xtra, bytes + 12, sizeof field.xtra);
+    field.left = bytes[16];
+    field.right = bytes[17];
+    std::memcpy(field.waste, bytes + 18, sizeof field.waste);
+}
+
+void encode_descriptor(const DBF_STRUCT &field, unsigned char *bytes) {
+    std::memcpy(bytes, field.name, sizeof field.name);
+    bytes[11] = static_cast<unsigned char>(field.type);
+    std::memcpy(bytes + 12, field.xtra, sizeof field.xtra);
+    bytes[16] = field.left;
+    bytes[17] = field.right;
+    std::memcpy(bytes + 18, field.waste, sizeof field.waste);
+}
+
 bool field_span(const DBF *d, int16_t field, FieldSpan &span) {
     if (field < 0 || field >= db_fcount(const_cast<DBF *>(d))) return false;
     // Opening gives the slot after the last field the record width as its
@@ -71,6 +89,68 @@ ssize_t read_at(int fd, void *buf, size_t n, int64_t at) {
     while ((got = pread(fd, buf, n, static_cast<off_t>(at))) < 0 && errno == EINTR) {
     }
     return got;
+}
+
+int64_t read_fully_at(int fd, void *buf, int64_t n, int64_t at) {
+    // Linux moves at most about 2 GiB in one call: larger reads go in pieces.
+    constexpr int64_t piece = int64_t{1} << 30;
+    int64_t done = 0;
+    while (done < n) {
+        const int64_t want = n - done < piece ? n - done : piece;
+        const ssize_t got = read_at(fd, static_cast<char *>(buf) + done, static_cast<size_t>(want), at + done);
+        if (got < 0) return -1;
+        if (got == 0) break;  // the file's end
+        done += got;
+    }
+    return done;
+}
+
+bool layout_for(const DBF *d, int64_t file_size, int64_t count, DBF_LAYOUT &layout) {
+    const int64_t width = d->head.rec_size;
+    const int64_t first = d->head.data_off;
+    const int64_t end = first + count * width;
+    DBF_LAYOUT found{file_size, first, 0, 0, end, 0, -1};
+    const int64_t held_end = file_size < end ? file_size : end;
+    int64_t in_records = held_end > first ? held_end - first : 0;
+    unsigned char byte = 0;
+    if (file_size < end) {
+        // A file cut short: its last byte is the end mark written after the
+        // records held when it ends a partly held record or stands at a
+        // record's start; a last byte that completes a record is the record's.
+        if (in_records > 0 && (in_records % width != 0 || width == 1)) {
+            if (read_at(d->handle, &byte, 1, file_size - 1) < 0) return false;
+            if (byte == end_of_file_mark) {
+                found.end_mark = file_size - 1;
+                --in_records;
+            }
+        }
+    } else if (file_size > end) {
+        found.tail_size = file_size - end;
+        if (read_at(d->handle, &byte, 1, end) < 0) return false;
+        if (byte == end_of_file_mark) {
+            found.end_mark = end;
+        } else if (found.tail_size > 1) {
+            if (read_at(d->handle, &byte, 1, file_size - 1) < 0) return false;
+            if (byte == end_of_file_mark) found.end_mark = file_size - 1;
+        }
+    }
+    found.records_held = in_records / width;
+    found.partial_size = in_records % width;
+    layout = found;
+    return true;
+}
+
+bool may_write(const DBF *d) {
+    if (d->read_only == 0) return true;
+    errno = EBADF;
+    return false;
+}
+
+void clear_handle(DBF *d) {
+    d->handle = -1;
+    d->record = d->memo = nullptr;
+    d->read_only = 0;
+    d->refusal = nullptr;
 }
 
 bool write_at(int fd, const void *buf, size_t n, int64_t at) {

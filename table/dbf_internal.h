@@ -27,6 +27,13 @@ void put_le32(unsigned char *p, uint32_t v);
 void decode_header(const unsigned char *bytes, DBF_HEADER &head);
 void encode_header(const DBF_HEADER &head, unsigned char *bytes);
 
+// A field descriptor's 32 file bytes; `offset` is not among them.
+void decode_descriptor(const unsigned char *bytes, DBF_STRUCT &field);
+void encode_descriptor(const DBF_STRUCT &field, unsigned char *bytes);
+
+// Header offset of the language-driver byte.
+constexpr int language_offset = 29;
+
 // Where field i lies in the record buffer: the offsets computed at opening.
 struct FieldSpan {
     int start;
@@ -55,6 +62,16 @@ bool width_as_stored(const DBF *d);
 // errno set.
 ssize_t read_at(int fd, void *buf, size_t n, int64_t at);
 
+// Reads n bytes at offset `at`, or as many as the file holds from there: one
+// positioned read for up to 1 GiB, the rest of a short read tried again
+// until the file's end. Returns the bytes read, or -1 with errno set.
+int64_t read_fully_at(int fd, void *buf, int64_t n, int64_t at);
+
+// What the file of `file_size` bytes holds against `count` records, by the
+// rules DBF_LAYOUT gives; reads at most two bytes. False with errno set when
+// a read fails.
+bool layout_for(const DBF *d, int64_t file_size, int64_t count, DBF_LAYOUT &layout);
+
 // Writes all n bytes at offset `at`, retrying the rest of a short write.
 // Returns false with errno set when the system reports an error, or with
 // ENOSPC when a write makes no progress.
@@ -73,10 +90,25 @@ void fill_field(char *bytes, size_t width, char type, const char *text);
 // EWOULDBLOCK while another process holds the file exclusively.
 bool take_shared_lock(int fd);
 
-// Takes the table file open read-write on `fd` (named `name`) into `d` as
-// db_open does: the descriptor belongs to `d` from here on, and is closed
-// when the table is refused.
+// Opens `name` with `flags` (O_RDWR or O_RDONLY) under a shared lock, waiting
+// while another program replaces the table and then opening what the name
+// leads to by then. Returns the descriptor, or -1 with errno.
+int open_shared(const char *name, int flags);
+
+// Whether `name` still leads to the file open on `fd`.
+bool still_named(int fd, const char *name);
+
+// Makes `d` a handle without a table, as a refused open leaves it.
+void clear_handle(DBF *d);
+
+// Takes the table file open on `fd` (named `name`) into `d` as db_open does:
+// the descriptor belongs to `d` from here on, and is closed when the table
+// is refused (errno EINVAL with the reason in `d->refusal`, or the error of
+// the call that failed).
 DBF *open_descriptor(int fd, const char *name, DBF *d);
+
+// EBADF for a handle open for reading only: true when `d` may be written.
+bool may_write(const DBF *d);
 
 // Fills record `index` (from 0) of an append into `record`, which holds the
 // record's width of spaces; `source` is the caller's.

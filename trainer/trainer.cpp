@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -101,9 +103,8 @@ bool read_text(std::string &typed) {
 
 // The bytes of field `field` in the open table; 0 for a field it lacks.
 size_t field_width(int16_t field) {
-    if (field < 0 || field >= db_fcount(&demo)) return 0;
-    const auto at = static_cast<size_t>(field);
-    return static_cast<size_t>(demo.fields[at + 1].offset - demo.fields[at].offset);
+    DBF_FIELD_INFO info{};
+    return db_field(&demo, field, &info) == 0 ? static_cast<size_t>(info.width) : 0;
 }
 
 // `s` cut to `width` bytes at a whole character.
@@ -273,11 +274,41 @@ void DISPLAY(uint16_t numfields) {
     console::delay(300);
 }
 
+namespace {
+
+constexpr const char *table_name = "data.d";
+
+// Opens the table for reading and writing, or for reading only when it may
+// not be written: the test and the list work then, and word entry cannot
+// add. Null with errno when it cannot be opened either way.
+DBF *open_table() {
+    DBF *p = db_open(table_name, &demo);
+    if (p != nullptr || (errno != EACCES && errno != EPERM && errno != EROFS)) return p;
+    const int error = errno;
+    p = db_open_read(table_name, &demo);
+    if (p == nullptr && errno != EINVAL) errno = error;  // what keeps it from being opened at all
+    return p;
+}
+
+// Says on standard error why the table could not be opened, and what to do.
+void explain_open_error(int error) {
+    if (error == ENOENT)
+        std::fprintf(stderr, "trainer: %s: %s (make one with: words new --starter)\n", table_name, std::strerror(error));
+    else if (error == EINVAL && db_open_reason(&demo) != nullptr)
+        std::fprintf(stderr, "trainer: %s: not a dBASE III table (%s)\n", table_name, db_open_reason(&demo));
+    else
+        std::fprintf(stderr, "trainer: %s: %s\n", table_name, std::strerror(error));
+}
+
+}  // namespace
+
 int run_trainer() {
     console::unbuffer_output();
-    DBF *p = db_open("data.d", &demo);
+    DBF *p = open_table();
     if (p == nullptr) {
+        const int error = errno;
         std::printf("Can't Open Database file \n");
+        explain_open_error(error);
         return EXIT_FAILURE;
     }
     console::seed_random_from_clock();

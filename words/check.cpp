@@ -5,7 +5,6 @@
 #include "word_table.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace words {
 namespace {
@@ -19,55 +18,54 @@ constexpr size_t deleted_named = 10;
 // Where the file's bytes stand against what its header counts.
 struct Layout {
     int32_t count = 0;
-    int64_t records_end = 0;  // where the counted records end, by the header
+    int64_t first_record = 0;  // where record 1 begins
     int64_t size = 0;
-    int32_t held = 0;         // counted records the file holds whole
-    int64_t partial = 0;      // bytes held of the first counted record not held whole
-    std::string tail;         // bytes after the counted records
+    int64_t held = 0;     // counted records the file holds whole
+    int64_t partial = 0;  // bytes held of the first counted record not held whole
+    int64_t tail_size = 0;
+    // The bytes after the counted records when they are at most a record and
+    // two end marks; of more, their first and their last byte, which is all
+    // that tells what they are.
+    std::string tail;
     bool ends_with_mark = false;
     bool operator==(const Layout &) const = default;
 };
 
-Layout layout_of(Table &table) {
+Layout layout_of(const Table &table) {
+    const DBF_LAYOUT file = table.layout();
     Layout l;
     l.count = table.count();
+    l.first_record = file.first_record;
+    l.size = file.file_size;
+    l.held = file.records_held;
+    l.partial = file.partial_size;
+    l.tail_size = file.tail_size;
     const int64_t width = table.record_width();
-    l.records_end = table.data_offset() + int64_t{l.count} * width;
-    l.size = table.file_size();
-    const int64_t in_records = std::max<int64_t>(0, std::min(l.size, l.records_end) - table.data_offset());
-    l.held = static_cast<int32_t>(in_records / width);
-    l.partial = in_records % width;
-    if (l.size < l.records_end) {
-        // In a file cut short, a last byte past the whole records may be the mark.
-        l.ends_with_mark = l.partial > 0 && table.byte_at(l.size - 1) == end_mark;
-        if (l.ends_with_mark) --l.partial;
-    } else if (l.size > table.data_offset()) {
-        l.ends_with_mark = table.byte_at(l.size - 1) == end_mark;
+    if (l.tail_size <= width + 2) {
+        l.tail = table.bytes(file.tail_offset, l.tail_size);
+    } else if (l.tail_size > 0) {
+        l.tail = table.bytes(file.tail_offset, 1) + table.bytes(l.size - 1, 1);
     }
-    // The bytes after the records: whole uncounted records as the library reads them.
-    for (int64_t at = l.records_end; at < l.size; at += width) {
-        const std::string bytes = table.raw_record(static_cast<int32_t>((at - table.data_offset()) / width + 1));
-        l.tail += bytes.substr(0, static_cast<size_t>(std::min(width, l.size - at)));
-    }
+    l.ends_with_mark = file.end_mark == l.size - 1 || (l.tail_size > 1 && l.tail.back() == end_mark);
     return l;
 }
 
 // What the bytes after the counted records are, when they are more than the end mark.
 std::string tail_problem(const Layout &l, int width) {
     if (l.tail.empty() || l.tail == std::string(1, end_mark)) return "";
-    std::string_view rest = l.tail;
-    const bool mark_first = rest.front() == end_mark;
-    if (mark_first) rest.remove_prefix(1);
-    const bool mark_last = !rest.empty() && rest.back() == end_mark;
-    if (mark_last) rest.remove_suffix(1);
+    const bool mark_first = l.tail.front() == end_mark;
+    const bool mark_last = l.tail_size > (mark_first ? 1 : 0) && l.tail.back() == end_mark;
+    const int64_t rest = l.tail_size - (mark_first ? 1 : 0) - (mark_last ? 1 : 0);
     std::string kind;
-    if (rest.size() == static_cast<size_t>(width))
-        kind = text::only_spaces(rest) ? "an uncounted blank record" : "an uncounted record";
-    else if (rest.size() < static_cast<size_t>(width))
+    if (rest == width)
+        kind = text::only_spaces(std::string_view(l.tail).substr(mark_first ? 1 : 0, static_cast<size_t>(rest)))
+                   ? "an uncounted blank record"
+                   : "an uncounted record";
+    else if (rest < width)
         kind = "a partly written record";
     else
         kind = "uncounted records";
-    std::string problem = std::to_string(l.tail.size()) + " bytes after the last counted record (" + kind + ")";
+    std::string problem = std::to_string(l.tail_size) + " bytes after the last counted record (" + kind + ")";
     if (mark_first)
         problem += "; the end mark 0x1A is right after the records";
     else if (mark_last)
@@ -95,7 +93,7 @@ std::vector<std::string> field_problems(Table &table) {
     return problems;
 }
 
-std::string deleted_problem(Table &table, int32_t records) {
+std::string deleted_problem(Table &table, int64_t records) {
     std::vector<int32_t> deleted;
     for (int32_t n = 1; n <= records; ++n) {
         table.go_to(n);
@@ -118,17 +116,17 @@ std::string count_problem(const Layout &l) {
 // partly held record with text kept, filled with spaces), the bytes after
 // them dropped, the end mark put back when the file had one. Returns what
 // it changed, or nothing when there is nothing to mend.
-std::vector<std::string> repair(Table &table, const Layout &l, const std::string &path) {
+std::vector<std::string> repair(Table &table, const Layout &l, const std::string &path, bool &sure) {
     const int width = table.record_width();
-    int32_t kept = l.held;
-    if (l.partial > 0 && !text::only_spaces(table.raw_record(l.held + 1).substr(1, static_cast<size_t>(l.partial - 1))))
-        ++kept;
+    auto kept = static_cast<int32_t>(l.held);
+    const int64_t partial_text = l.first_record + l.held * width + 1;  // after its flag byte
+    if (l.partial > 0 && !text::only_spaces(table.bytes(partial_text, l.partial - 1))) ++kept;
     const bool had_mark = l.ends_with_mark || (!l.tail.empty() && l.tail.front() == end_mark);
     std::vector<std::string> changes;
     if (kept != l.count)
         changes.push_back("record count lowered from " + std::to_string(l.count) + " to " + std::to_string(kept));
     if (!tail_problem(l, width).empty())
-        changes.push_back("dropped the " + std::to_string(l.tail.size()) + " bytes after the last counted record");
+        changes.push_back("dropped the " + std::to_string(l.tail_size) + " bytes after the last counted record");
     if (kept > l.held) changes.push_back("filled record " + std::to_string(kept) + " with spaces to its full width");
     if (changes.empty()) return changes;
     if (had_mark) changes.push_back("the end mark 0x1A right after the last record");
@@ -138,7 +136,7 @@ std::vector<std::string> repair(Table &table, const Layout &l, const std::string
     if (layout_of(mended.table()) != l)
         throw TableError{path + ": changed while it was checked; nothing repaired: check it again"};
     mended.table().truncate(kept, had_mark);
-    mended.commit();
+    sure = mended.commit();
     return changes;
 }
 
@@ -148,10 +146,17 @@ public:
     explicit Report(std::string path) : path_(std::move(path)) {}
     void line(const std::string &text) { out_ += path_ + ": " + text + "\n"; }
     // `status`, or `refused` when standard output does not take the lines.
-    int write(int status) {
+    int print(int status) {
         const bool written = write_out(out_);
         out_.clear();
         return written ? status : refused;
+    }
+    // The same once the table has changed: `done_but` when the change is
+    // not `sure` or the lines cannot be written, with a warning.
+    int write_after_change(int status, bool sure) {
+        if (print(status) == status) return sure ? status : done_but;
+        complain("warning: " + path_ + ": the repair is made, but its report could not be written");
+        return done_but;
     }
 
 private:
@@ -164,7 +169,7 @@ private:
 int check_table(const std::string &path, bool mend) {
     return reporting_errors([&] {
         std::vector<std::string> problems;
-        std::unique_ptr<Table> table = std::make_unique<Table>(path);
+        std::unique_ptr<Table> table = std::make_unique<Table>(path, mend ? Access::write : Access::read);
         const Layout l = layout_of(*table);
         for (const std::string &p : {count_problem(l), tail_problem(l, table->record_width())})
             if (!p.empty()) problems.push_back(p);
@@ -178,35 +183,33 @@ int check_table(const std::string &path, bool mend) {
         for (const std::string &p : problems) report.line(p);
         if (problems.empty()) report.line("no problems found");
         const int found = problems.empty() ? done : refused;
-        if (!mend) return report.write(found);
+        if (!mend) return report.print(found);
         if (!unwritable.empty()) {
             // Other tools place its records by another width: what lies after them is unknown.
             report.line("nothing repaired: the library does not write this table");
-            return report.write(refused);
+            return report.print(refused);
         }
         if (mendable == 0) {
             report.line("nothing to repair");
-            return report.write(found);
+            return report.print(found);
         }
-        if (report.write(done) != done) return refused;
-        for (const std::string &change : repair(*table, l, path)) report.line("repaired: " + change);
-        return report.write(problems.size() == mendable ? done : refused);
+        if (report.print(done) != done) return refused;
+        bool sure = true;
+        for (const std::string &change : repair(*table, l, path, sure)) report.line("repaired: " + change);
+        return report.write_after_change(problems.size() == mendable ? done : refused, sure);
     });
 }
 
 int show_info(const std::string &path) {
     return reporting_errors([&] {
-        Table table(path);
+        Table table(path, Access::read);
         const Layout l = layout_of(table);
-        const DBF_HEADER &head = table.get()->head;
-        char date[16];
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + head.ymd[0], head.ymd[1], head.ymd[2]);
         std::string out = "table " + path + "\nrecords " + std::to_string(l.count) + "\nfields " +
                           std::to_string(table.field_count()) + "\n";
         for (uint16_t f = 0; f < table.field_count(); ++f)
             out += "  " + table.field_name(f) + " " + std::string(1, table.field_type(f)) + " " +
                    std::to_string(table.field_width(f)) + "\n";
-        out += "record width " + std::to_string(table.record_width()) + "\nheader date " + date + "\nfile size " +
+        out += "record width " + std::to_string(table.record_width()) + "\nheader date " + table.date() + "\nfile size " +
                std::to_string(l.size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") + "\n";
         table.close();
         return write_out(out) ? done : refused;

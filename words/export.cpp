@@ -63,7 +63,7 @@ private:
 
 int export_table(const std::string &path, ListFormat format) {
     return reporting_errors([&] {
-        Table table(path);
+        Table table(path, Access::read);
         ListWriter writer(format, path);
         std::vector<std::string> cells;
         for (uint16_t f = 0; f < table.field_count(); ++f) cells.push_back(table.field_name(f));

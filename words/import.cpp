@@ -1,5 +1,6 @@
 #include "import.h"
 
+#include "list_input.h"
 #include "messages.h"
 #include "starter_words.h"
 #include "text.h"
@@ -7,10 +8,8 @@
 #include "word_table.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,60 +24,6 @@ constexpr size_t records_per_append = 8192;
 bool exists(const std::string &path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
-}
-
-struct FreeBytes {
-    void operator()(char *bytes) const { std::free(bytes); }
-};
-
-// A list's bytes, read whole.
-struct ListBytes {
-    std::unique_ptr<char, FreeBytes> bytes;
-    size_t size = 0;
-    std::string_view view() const { return {bytes.get(), size}; }
-};
-
-// Reads `fd` to its end into room for `expected` bytes and one more, so
-// that a file of that size takes one read and the one that finds its end;
-// the room doubles for anything longer.
-ListBytes read_all(int fd, const std::string &name, size_t expected) {
-    ListBytes list;
-    size_t room = 0;
-    for (;;) {
-        if (list.size == room) {
-            room = room == 0 ? expected + 1 : 2 * room;
-            char *grown = static_cast<char *>(std::realloc(list.bytes.get(), room));
-            if (grown == nullptr) throw TableError{name + ": cannot read: " + std::strerror(ENOMEM)};
-            static_cast<void>(list.bytes.release());
-            list.bytes.reset(grown);
-        }
-        const ssize_t got = read(fd, list.bytes.get() + list.size, room - list.size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw TableError{name + ": cannot read: " + std::strerror(errno)};
-        if (got == 0) return list;
-        list.size += static_cast<size_t>(got);
-    }
-}
-
-// The size to expect of what `fd` reads: a regular file's, else a guess.
-size_t expected_size(int fd) {
-    struct stat st {};
-    constexpr size_t guess = size_t{1} << 16;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : guess;
-}
-
-ListBytes read_list(const std::string &list, const std::string &name) {
-    if (list == "-") return read_all(STDIN_FILENO, name, expected_size(STDIN_FILENO));
-    const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw TableError{name + ": cannot read: " + std::strerror(errno)};
-    try {
-        ListBytes bytes = read_all(fd, name, expected_size(fd));
-        close(fd);  // read-only: nothing that closing could lose
-        return bytes;
-    } catch (...) {
-        close(fd);
-        throw;
-    }
 }
 
 // One line on standard error that shows how far a long job got, rewritten
@@ -119,7 +64,7 @@ struct Target {
 };
 
 Target existing_target(const std::string &path) {
-    Table table(path);
+    Table table(path, Access::write);
     if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
         throw TableError{path + ": not a word table: its first two fields must be character (\"C\") fields"};
     if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
@@ -312,8 +257,7 @@ int new_table(const std::string &table, bool starter) {
         Replacement made(table, word_fields);
         ProgressLine quiet(false, table);
         append_pairs(made.table(), pairs, quiet);
-        made.commit();
-        return done;
+        return made.commit() ? done : done_but;
     });
 }
 
@@ -346,20 +290,24 @@ int import_list(const ImportRequest &request) {
             return refused;
         }
         for (const std::string &w : reading.warnings) complain(w);
+        bool changed = false;
+        bool sure = true;
         if (!table_exists || reading.added.size() > 0) {
-            auto changed = table_exists ? std::make_unique<Replacement>(request.table)
-                                        : std::make_unique<Replacement>(request.table, word_fields);
+            auto replacement = table_exists ? std::make_unique<Replacement>(request.table)
+                                            : std::make_unique<Replacement>(request.table, word_fields);
             // Held alone only now: words added since they were read were not
             // looked at for duplicates.
-            if (table_exists && changed->table().count() != target.count)
+            if (table_exists && replacement->table().count() != target.count)
                 throw TableError{request.table + ": changed while it was read; nothing imported: try again"};
-            append_pairs(changed->table(), reading.added, progress);
-            changed->commit();
+            append_pairs(replacement->table(), reading.added, progress);
+            sure = replacement->commit();
+            changed = true;
         }
-        return write_out("added " + std::to_string(reading.added.size()) + " words to " + request.table + " (" +
-                         std::to_string(reading.already) + " already there)\n")
-                   ? done
-                   : refused;
+        const bool reported = write_out("added " + std::to_string(reading.added.size()) + " words to " +
+                                        request.table + " (" + std::to_string(reading.already) + " already there)\n");
+        if (!changed) return reported ? done : refused;
+        if (!reported) complain("warning: " + request.table + ": the words are added, but this report could not be written");
+        return reported && sure ? done : done_but;
     });
 }
 

@@ -61,7 +61,7 @@ std::string usage() {
     for (const auto &[name, command] : commands) text += std::string("  ") + command.synopsis + "\n";
     text += "  words --help | --version\n\n"
             "Exit status: 0 done; 1 input or table refused, nothing written (check: problems\n"
-            "found); 2 usage error. See words(1).\n";
+            "found); 2 usage error; 3 done, but a warning says what is not sure. See words(1).\n";
     return text;
 }
 

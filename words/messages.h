@@ -14,6 +14,9 @@ namespace words {
 constexpr int done = 0;
 constexpr int refused = 1;  // the input or the table refused, or check found problems
 constexpr int usage_error = 2;
+// The change is made, but something after it failed (the folder not flushed
+// to the disk, the report not written): a warning said what.
+constexpr int done_but = 3;
 
 // Writes "words: `message`" and a line end to standard error.
 void complain(const std::string &message);

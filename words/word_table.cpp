@@ -2,15 +2,11 @@
 
 #include "messages.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <grp.h>
+#include <pwd.h>
 
 namespace words {
 
@@ -24,97 +20,71 @@ TableError system_error(const std::string &path, const std::string &doing) {
     return TableError{path + ": " + doing + ": " + reason(errno)};
 }
 
-std::unique_ptr<DBF> fresh_handle() {
-    auto d = std::make_unique<DBF>();
-    std::memset(d.get(), 0, sizeof(DBF));
-    d->handle = -1;
-    return d;
+bool denied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Why `d` could not be opened as a table (errno as the open left it).
+TableError open_error(const std::string &path, const DBF &d) {
+    const int error = errno;
+    if (error == EINVAL && db_open_reason(&d) != nullptr)
+        return TableError{path + ": cannot open as a table: not a dBASE III table (" + db_open_reason(&d) + ")"};
+    return TableError{path + ": cannot open as a table: " + reason(error)};
 }
 
-// A name for a file beside `target` that no file has yet, the file made
-// (empty, private) so that no one else takes the name.
-std::string temporary_beside(const std::string &target) {
-    const std::filesystem::path path(target);
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string name = (folder / ("." + path.filename().string() + ".words-XXXXXX")).string();
-    const int fd = mkstemp(name.data());
-    if (fd < 0) throw system_error(folder.string(), "cannot make a file beside the table");
-    if (close(fd) != 0) {
-        const TableError error = system_error(name, "cannot close");
-        unlink(name.c_str());
-        throw error;
-    }
-    return name;
+// Says that `path` may be read but not written, when that is why an open
+// for writing failed with `error`.
+void refuse_if_only_readable(const std::string &path, int error) {
+    if (!denied(error)) return;
+    DBF readable{};
+    if (db_open_read(path.c_str(), &readable) == nullptr) return;
+    db_close(&readable);  // only read
+    throw TableError{path + ": may not be written (" + reason(error) + ")"};
 }
 
-void write_all(int fd, const char *bytes, size_t size, const std::string &path) {
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw system_error(path, "cannot write");
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
+std::string user_name(uint32_t uid) {
+    const passwd *user = getpwuid(uid);
+    return user != nullptr ? user->pw_name : std::to_string(uid);
 }
 
-// An open file, closed when it goes; close() says whether closing lost
-// nothing, for a file that was written.
-class File {
-public:
-    File(const std::string &path, int flags, const char *doing)
-        : path_(path), fd_(open(path.c_str(), flags | O_CLOEXEC)) {
-        if (fd_ < 0) throw system_error(path, doing);
-    }
-    ~File() {
-        if (fd_ >= 0) ::close(fd_);  // only on a path that already failed, or read-only
-    }
-    File(const File &) = delete;
-    File &operator=(const File &) = delete;
-    int fd() const { return fd_; }
-    void close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) throw system_error(path_, "cannot write");
-    }
-
-private:
-    std::string path_;
-    int fd_;
-};
-
-// Copies the bytes of the file open on `from` (named `from_name`) into the
-// existing file `to`, interpreting none.
-void copy_bytes(int from, const std::string &from_name, const std::string &to) {
-    File out(to, O_WRONLY | O_TRUNC, "cannot write");
-    std::vector<char> buffer(1 << 20);
-    for (off_t at = 0;;) {
-        const ssize_t got = pread(from, buffer.data(), buffer.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw system_error(from_name, "cannot read");
-        if (got == 0) break;
-        write_all(out.fd(), buffer.data(), static_cast<size_t>(got), to);
-        at += got;
-    }
-    out.close();
+std::string group_name(uint32_t gid) {
+    const group *g = getgrgid(gid);
+    return g != nullptr ? g->gr_name : std::to_string(gid);
 }
 
-// Makes a rename in `target`'s folder last: the folder's entry is on the disk.
-void flush_folder_of(const std::string &target) {
-    std::filesystem::path folder = std::filesystem::path(target).parent_path();
-    if (folder.empty()) folder = ".";
-    const File entries(folder.string(), O_RDONLY | O_DIRECTORY, "cannot open the folder");
-    if (fsync(entries.fd()) != 0) throw system_error(folder.string(), "cannot flush the folder");
+// What cannot be kept of `path` on its copy, and who could replace it.
+TableError unkept_error(const std::string &path, const DBF_UNKEPT &unkept) {
+    const std::string cannot = path + ": cannot keep its ";
+    switch (unkept.what) {
+    case DBF_KEPT_NOT_OWNER:
+        return TableError{cannot + "owner " + user_name(unkept.owner) + ": only root or " + user_name(unkept.owner) +
+                          " can replace it"};
+    case DBF_KEPT_NOT_GROUP:
+        return TableError{cannot + "group " + group_name(unkept.group) + ": only root or a member of " +
+                          group_name(unkept.group) + " can replace it"};
+    case DBF_KEPT_NOT_MODE: {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unkept.mode);
+        return TableError{cannot + "permissions " + mode + ": only root can replace it"};
+    }
+    case DBF_KEPT_NOT_ATTRIBUTE:
+        if (std::strcmp(unkept.attribute, "system.posix_acl_access") == 0)
+            return TableError{cannot + "ACL: " + reason(unkept.error)};
+        return TableError{cannot + "attribute " + unkept.attribute + ": " + reason(unkept.error)};
+    case DBF_KEPT_ALL: break;
+    }
+    return TableError{path + ": cannot replace: " + reason(EPERM)};
 }
 
-// The file a table's name leads to, so that a replacement through a
-// symbolic link replaces the table and keeps the link.
-std::string resolved(const std::string &path) {
-    char *real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) throw system_error(path, "cannot open");
-    std::string file = real;
-    std::free(real);
-    return file;
+// Why a replacement of `path` could not begin.
+TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEPT &unkept) {
+    const int error = errno;
+    if (error == EBUSY) return TableError{path + ": open in another program (the trainer?): close it and try again"};
+    if (error == EPERM && unkept.what != DBF_KEPT_ALL) return unkept_error(path, unkept);
+    refuse_if_only_readable(path, error);
+    if (error == EINVAL) {
+        errno = error;
+        return open_error(path, copy);
+    }
+    return TableError{path + ": cannot write: " + reason(error)};
 }
 
 }  // namespace
@@ -128,172 +98,129 @@ int reporting_errors(const std::function<int()> &command) {
     }
 }
 
-Table::Table(std::string path, std::unique_ptr<DBF> d) : path_(std::move(path)), d_(std::move(d)) {}
+Table::Table(std::string path, DBF *d) : path_(std::move(path)), d_(d), open_(false) {}
 
-Table::Table(const std::string &path) : path_(path), d_(fresh_handle()) {
+Table::Table(const std::string &path, Access access)
+    : path_(path), own_(std::make_unique<DBF>()), d_(own_.get()), open_(false) {
     errno = 0;
-    if (db_open(path.c_str(), d_.get()) == nullptr) {
-        open_ = false;
-        throw TableError{path + ": cannot open as a table: " +
-                         (errno != 0 ? reason(errno) : std::string("not a table the library reads"))};
+    const bool opened = (access == Access::read ? db_open_read(path.c_str(), d_) : db_open(path.c_str(), d_)) != nullptr;
+    if (!opened) {
+        const int error = errno;
+        if (access == Access::write) refuse_if_only_readable(path, error);
+        errno = error;
+        throw open_error(path, *d_);
     }
+    open_ = true;
 }
 
 Table::~Table() {
-    if (open_) db_close(d_.get());  // a table only read, or a path that failed already: close() reports
+    if (open_) db_close(d_);  // a table only read, or a path that failed already: close() reports
 }
-
-std::unique_ptr<Table> Table::create(const std::string &path, const std::vector<DBF_FIELD> &fields) {
-    auto d = fresh_handle();
-    if (db_create(path.c_str(), fields.data(), static_cast<uint16_t>(fields.size()), d.get()) == nullptr)
-        throw system_error(path, "cannot create the table");
-    return std::unique_ptr<Table>(new Table(path, std::move(d)));
-}
-
-uint16_t Table::field_count() const { return db_fcount(d_.get()); }
 
 std::string Table::field_name(uint16_t field) const {
-    const char *name = d_->fields[field].name;
-    return std::string(name, strnlen(name, sizeof d_->fields[field].name));
+    DBF_FIELD_INFO info{};
+    db_field(d_, static_cast<int16_t>(field), &info);
+    return info.name;
 }
 
-char Table::field_type(uint16_t field) const { return d_->fields[field].type; }
+char Table::field_type(uint16_t field) const {
+    DBF_FIELD_INFO info{};
+    db_field(d_, static_cast<int16_t>(field), &info);
+    return info.type;
+}
 
 int Table::field_width(uint16_t field) const {
-    const int end = field + 1 < field_count() ? d_->fields[field + 1].offset : d_->head.rec_size;
-    return end - d_->fields[field].offset;
+    DBF_FIELD_INFO info{};
+    db_field(d_, static_cast<int16_t>(field), &info);
+    return info.width;
 }
 
-int64_t Table::file_size() const {
-    struct stat st {};
-    if (fstat(d_->handle, &st) != 0) throw system_error(path_, "cannot look at the file");
-    return st.st_size;
+DBF_LAYOUT Table::layout() const {
+    DBF_LAYOUT layout{};
+    if (db_layout(d_, &layout) != 0) throw system_error(path_, "cannot read");
+    return layout;
+}
+
+std::string Table::bytes(int64_t offset, int64_t size) const {
+    std::string held(static_cast<size_t>(size), '\0');
+    const int64_t got = db_read_bytes(d_, offset, held.data(), size);
+    if (got < 0) throw system_error(path_, "cannot read");
+    held.resize(static_cast<size_t>(got));
+    return held;
 }
 
 std::string Table::unwritable_reason() const {
-    if (db_writable(d_.get()) == 1) return "";
-    if (d_->stored_size != d_->head.rec_size)
-        return "the header stores a record width of " + std::to_string(d_->stored_size) + " bytes, its fields make " +
-               std::to_string(d_->head.rec_size) + ": other tools place its records by the stored width, so the "
+    if (db_writable(d_) == 1 || errno == EBADF) return "";  // a table only read says so when it is written
+    if (db_stored_width(d_) != db_record_width(d_))
+        return "the header stores a record width of " + std::to_string(db_stored_width(d_)) + " bytes, its fields make " +
+               std::to_string(db_record_width(d_)) + ": other tools place its records by the stored width, so the "
                "library does not write it";
     return "its records would begin inside the header or the descriptors, so the library does not write it";
 }
 
+std::string Table::date() const {
+    uint8_t ymd[3];
+    db_date(d_, ymd);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1900 + ymd[0], ymd[1], ymd[2]);
+    return text;
+}
+
 void Table::go_to(int32_t n) {
     errno = 0;
-    if (db_goto(d_.get(), n) < 0)
+    if (db_goto(d_, n) < 0)
         throw TableError{path_ + ": cannot read record " + std::to_string(n) + ": " +
                          (errno != 0 ? reason(errno) : std::string("out of reach"))};
 }
 
 std::string Table::text(uint16_t field) const {
-    std::string value = db_getd(d_.get(), static_cast<int16_t>(field));
+    std::string value = db_getd(d_, static_cast<int16_t>(field));
     value.erase(value.find_last_not_of(' ') + 1);
     return value;
 }
 
-std::string Table::raw_record(int32_t n) {
-    const int32_t counted = d_->head.last_rec;
-    // The library reads only counted records: the count is raised for this
-    // one read, in the handle alone, so that it reads the bytes there.
-    d_->head.last_rec = std::max(counted, n);
-    const int32_t placed = db_goto(d_.get(), n);
-    const int error = errno;
-    d_->head.last_rec = counted;
-    errno = error;
-    if (placed < 0) throw system_error(path_, "cannot read");
-    return std::string(d_->record, static_cast<size_t>(record_width()));
-}
-
-char Table::byte_at(int64_t offset) {
-    const int64_t into = offset - data_offset();
-    return raw_record(static_cast<int32_t>(into / record_width() + 1))[static_cast<size_t>(into % record_width())];
-}
-
-void Table::hold_alone() {
-    // An open through the library holds the file shared and waits while it
-    // is held alone, so no program writes into it once it is replaced.
-    if (flock(d_->handle, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
-    throw TableError{path_ + ": open in another program (the trainer?): close it and try again"};
-}
-
 void Table::append(const std::vector<const char *> &texts, uint16_t per_record) {
     const auto records = static_cast<int32_t>(texts.size() / per_record);
-    if (db_append_records(d_.get(), texts.data(), records, per_record) != 0) throw system_error(path_, "cannot write");
+    if (db_append_records(d_, texts.data(), records, per_record) != 0) throw system_error(path_, "cannot write");
 }
 
 void Table::truncate(int32_t count, bool mark) {
-    if (db_truncate(d_.get(), count, mark ? 1 : 0) != 0) throw system_error(path_, "cannot write");
-}
-
-void Table::flush() {
-    if (db_flush(d_.get()) != 0) throw system_error(path_, "cannot write to the disk");
+    if (db_truncate(d_, count, mark ? 1 : 0) != 0) throw system_error(path_, "cannot write");
 }
 
 void Table::close() {
     open_ = false;
-    if (db_close(d_.get()) != 0) throw system_error(path_, "cannot write");
+    if (db_close(d_) != 0) throw system_error(path_, "cannot write");
 }
 
-Replacement::Replacement(const std::string &path) : target_(resolved(path)), over_existing_(true) {
-    copy_from(path);
-    try {
-        table_ = std::make_unique<Table>(temporary_);
-    } catch (...) {
-        unlink(temporary_.c_str());
-        throw;
-    }
+Replacement::Replacement(const std::string &path) : path_(path) {
+    DBF_UNKEPT unkept{};
+    replacement_ = db_begin_replace(path.c_str(), &copy_, &unkept);
+    if (replacement_ == nullptr) throw begin_error(path, copy_, unkept);
+    table_.reset(new Table(path, &copy_));
 }
 
-void Replacement::copy_from(const std::string &path) {
-    // The file held alone is the one copied, whatever the name leads to by now.
-    original_ = std::make_unique<Table>(path);
-    original_->hold_alone();
-    const int held = original_->get()->handle;
-    struct stat st {};
-    if (fstat(held, &st) != 0) throw system_error(path, "cannot open");
-    mode_ = st.st_mode & 07777;
-    owner_ = st.st_uid;
-    group_ = st.st_gid;
-    temporary_ = temporary_beside(target_);
-    try {
-        copy_bytes(held, path, temporary_);
-    } catch (...) {
-        unlink(temporary_.c_str());
-        throw;
-    }
-}
-
-Replacement::Replacement(const std::string &path, const std::vector<DBF_FIELD> &fields)
-    : target_(path), temporary_(temporary_beside(path)), over_existing_(false) {
-    // The library creates the table only where no file is.
-    if (unlink(temporary_.c_str()) != 0) throw system_error(temporary_, "cannot remove");
-    table_ = Table::create(temporary_, fields);
+Replacement::Replacement(const std::string &path, const std::vector<DBF_FIELD> &fields) : path_(path) {
+    replacement_ = db_begin_create(path.c_str(), fields.data(), static_cast<uint16_t>(fields.size()), &copy_);
+    if (replacement_ == nullptr) throw system_error(path, "cannot create the table");
+    table_.reset(new Table(path, &copy_));
 }
 
 Replacement::~Replacement() {
-    if (temporary_.empty()) return;
-    table_.reset();
-    unlink(temporary_.c_str());  // what never became the table
+    // A replacement never committed leaves the table as it was; a copy that
+    // cannot be removed is named in words(1) and harmless.
+    if (replacement_ != nullptr) static_cast<void>(db_abort_replace(replacement_));
 }
 
-void Replacement::commit() {
-    table_->flush();
-    table_->close();
-    if (over_existing_) {
-        // Only the superuser can give a file away; anyone else owns the table already.
-        if (geteuid() == 0 && chown(temporary_.c_str(), owner_, group_) != 0)
-            throw system_error(temporary_, "cannot set the owner");
-        if (chmod(temporary_.c_str(), mode_) != 0) throw system_error(temporary_, "cannot set the permissions");
-        if (rename(temporary_.c_str(), target_.c_str()) != 0) throw system_error(target_, "cannot replace");
-        original_.reset();  // only now may an open waiting for the table go on: it finds the copy
-    } else {
-        // A link never replaces a file: a table made meanwhile stays.
-        if (link(temporary_.c_str(), target_.c_str()) != 0) throw system_error(target_, "cannot create");
-        if (unlink(temporary_.c_str()) != 0) throw system_error(temporary_, "cannot remove");
-    }
-    temporary_.clear();
-    flush_folder_of(target_);
+bool Replacement::commit() {
+    DBF_REPLACEMENT *replacement = replacement_;
+    replacement_ = nullptr;  // freed by the commit, whatever it gives
+    const int16_t result = db_commit_replace(replacement);
+    if (result < 0) throw system_error(path_, errno == EEXIST ? "cannot create the table" : "cannot write");
+    if (result == 0) return true;
+    complain("warning: " + path_ + ": the change is made, but its folder could not be flushed to the disk (" +
+             reason(errno) + "): a crash of the system may still undo it");
+    return false;
 }
 
 }  // namespace words

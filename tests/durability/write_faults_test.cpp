@@ -15,6 +15,7 @@
 #include "table_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 
 using namespace durability;
@@ -83,6 +84,9 @@ void expect_left(const ProgramRun &run, const Start &start, const FaultKind &kin
     if (result.ending == Ending::fatal) {
         const bool counted = now.count == before.count + 1;
         EXPECT_EQ(run.error_output(), fatal_line(counted ? "DISK WRITE ERROR" : "KESTRA FATAL ERROR", kind.error));
+    } else if (result.ending == Ending::not_opened && !run.error_output().empty()) {
+        // The trainer says why it could not open the table.
+        EXPECT_EQ(run.error_output(), std::string("trainer: data.d: ") + std::strerror(kind.error) + "\n");
     } else {
         EXPECT_EQ(run.error_output(), "");
     }

@@ -70,11 +70,12 @@ protected:
 
 // --- On a terminal ----------------------------------------------------------
 
-TEST(OnTerminal, WithoutATableTheOnlyOutputIsTheMessage) {
+TEST(OnTerminal, WithoutATableItSaysSoAndHowToMakeOne) {
     ScratchDir dir;
     ConsoleProgram trainer(dir.path(), Console::terminal);
     EXPECT_EQ(trainer.exit_status(), EXIT_FAILURE);
-    EXPECT_EQ(trainer.output(), "Can't Open Database file \n");
+    EXPECT_EQ(trainer.output(), "Can't Open Database file \n"
+                                "trainer: data.d: No such file or directory (make one with: words new --starter)\n");
 }
 
 TEST_F(OneWordOnTerminal, QuitShowsTheSignOffForTwoSecondsAndLeavesTheTable) {

@@ -22,6 +22,24 @@ interop::RunResult run_words(const std::filesystem::path &folder, const std::vec
     return result;
 }
 
+interop::RunResult run_words_as(const RunAs &as, const std::filesystem::path &folder,
+                                const std::vector<std::string> &args) {
+    std::vector<std::string> argv;
+    if (as.user) {
+        std::string groups;
+        for (const gid_t g : as.groups) groups += (groups.empty() ? "" : ",") + std::to_string(g);
+        argv = {"setpriv", "--reuid=" + std::to_string(*as.user), "--regid=" + std::to_string(*as.user),
+                groups.empty() ? "--clear-groups" : "--groups=" + groups, "--"};
+    }
+    const std::vector<std::string> shell{"/bin/sh", "-c",
+                                         "dir=$1; out=$2; shift 2; cd \"$dir\" || exit 126; "
+                                         "if [ -n \"$out\" ]; then exec \"$@\" >\"$out\"; else exec \"$@\"; fi",
+                                         "sh", folder.string(), as.output, WORDS_PROGRAM};
+    argv.insert(argv.end(), shell.begin(), shell.end());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return interop::run(argv);
+}
+
 std::unique_ptr<console_program::ConsoleProgram> start_words(const std::filesystem::path &folder,
                                                              console_program::Console console,
                                                              const std::vector<std::string> &args,

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <string>
 #include <vector>
@@ -17,6 +18,17 @@ namespace words_run {
 // Runs `words ARGS...` in `folder`, `input` on its standard input.
 interop::RunResult run_words(const std::filesystem::path &folder, const std::vector<std::string> &args,
                              const std::string &input = "");
+
+// Who runs `words` and where its standard output goes, for run_words_as.
+struct RunAs {
+    std::optional<uid_t> user;   // unset: this process's user; else user and group this id
+    std::vector<gid_t> groups;   // the supplementary groups of `user`
+    std::string output;          // a file for standard output; empty: collected
+};
+
+// Runs `words ARGS...` in `folder` as `as` says, standard input empty.
+interop::RunResult run_words_as(const RunAs &as, const std::filesystem::path &folder,
+                                const std::vector<std::string> &args);
 
 // Starts `words ARGS...` in `folder` on a pseudo-terminal or on pipes (its
 // messages then with its output), after `file_size_limit` (0: none) has

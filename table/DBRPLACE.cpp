@@ -1,0 +1,447 @@
+// Replaces a table whole: a copy beside it, in the same folder, with the
+// table's owner, group, permissions and extended attributes, changed by the
+// caller through the usual calls, then flushed and renamed over the table;
+// or a new table made beside its name and linked into place only where no
+// file has the name. The old file is held alone (the exclusive half of the
+// lock every open takes shared) until the new one is in place, so that no
+// program goes on writing into a file that has stopped being the table. A
+// kill at any moment leaves the old table or the new one, whole, and at
+// most a copy whose name says what it is.
+#include "dbf.h"
+#include "dbf_internal.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace dbf_internal;
+
+struct DBF_REPLACEMENT {
+    char *table;      // the file replaced or made, symbolic links followed; from the heap
+    char *copy_name;  // the copy beside it, from the heap; null when there is none
+    DBF *copy;
+    int held;  // the old file, held alone; -1 for a new table
+};
+
+namespace {
+
+// The bytes of a copy go through a buffer of this size.
+constexpr size_t copy_piece = size_t{1} << 20;
+// Symbolic links followed to a new table's place, at most (as the system does).
+constexpr int most_links = 40;
+
+// The texts joined, from the heap; null with errno ENOMEM.
+char *joined(const char *a, size_t a_size, const char *b, const char *c) {
+    const size_t b_size = std::strlen(b), c_size = std::strlen(c);
+    char *text = static_cast<char *>(std::malloc(a_size + b_size + c_size + 1));
+    if (text == nullptr) return nullptr;
+    std::memcpy(text, a, a_size);
+    std::memcpy(text + a_size, b, b_size);
+    std::memcpy(text + a_size + b_size, c, c_size + 1);
+    return text;
+}
+
+// The folder part of `path`, and where its last part begins.
+size_t folder_size(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<size_t>(slash - path);
+}
+
+// The folder of `path` from the heap ("." or "/" where it names none).
+char *folder_of(const char *path) {
+    const size_t size = folder_size(path);
+    const char *slash = std::strrchr(path, '/');
+    if (slash == nullptr) return joined(".", 1, "", "");
+    return size == 0 ? joined("/", 1, "", "") : joined(path, size, "", "");
+}
+
+DBF_REPLACEMENT *new_replacement() {
+    auto *r = static_cast<DBF_REPLACEMENT *>(std::malloc(sizeof(DBF_REPLACEMENT)));
+    if (r == nullptr) return nullptr;
+    *r = DBF_REPLACEMENT{nullptr, nullptr, nullptr, -1};
+    return r;
+}
+
+// Makes the copy's file beside the table, under a name of its own that says
+// what it is; the descriptor, or -1 with errno.
+int make_copy_file(DBF_REPLACEMENT &r) {
+    const char *slash = std::strrchr(r.table, '/');
+    const size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - r.table) + 1;
+    std::free(r.copy_name);
+    r.copy_name = nullptr;
+    char *name = joined(r.table, folder, ".", r.table + folder);
+    if (name == nullptr) return -1;
+    char *pattern = joined(name, std::strlen(name), ".replacement-XXXXXX", "");
+    std::free(name);
+    if (pattern == nullptr) return -1;
+    const int fd = mkostemp(pattern, O_CLOEXEC);
+    if (fd < 0) {
+        const int failure = errno;
+        std::free(pattern);
+        errno = failure;
+        return -1;
+    }
+    r.copy_name = pattern;
+    return fd;
+}
+
+// Removes the copy, keeping errno as it was; false when it is still there.
+bool remove_copy(DBF_REPLACEMENT &r) {
+    const int failure = errno;
+    const bool removed = r.copy_name == nullptr || unlink(r.copy_name) == 0 || errno == ENOENT;
+    std::free(r.copy_name);
+    r.copy_name = nullptr;
+    errno = failure;
+    return removed;
+}
+
+// Ends a replacement: the copy closed and removed (if it is still there),
+// the table let go, the replacement freed, errno kept.
+void give_up(DBF_REPLACEMENT *r) {
+    const int failure = errno;
+    if (r->copy != nullptr) static_cast<void>(db_close(r->copy));  // the copy is thrown away: what closing lost does not matter
+    static_cast<void>(remove_copy(*r));
+    if (r->held >= 0) close(r->held);  // held only, never written
+    std::free(r->table);
+    std::free(r);
+    errno = failure;
+}
+
+// Takes the table named `name` alone: open under the shared lock (waiting
+// out a replacement), then the lock made exclusive without waiting. The name
+// is followed to the file it leads to, which is what gets replaced.
+bool hold_alone(const char *name, DBF_REPLACEMENT &r) {
+    for (;;) {
+        const int fd = open_shared(name, O_RDWR);
+        if (fd < 0) return false;
+        // A file system without locks goes on without one, as an open does.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            close(fd);
+            errno = EBUSY;  // another program has it open through the library
+            return false;
+        }
+        std::free(r.table);
+        r.table = realpath(name, nullptr);
+        if (r.table == nullptr) {
+            const int failure = errno;
+            close(fd);
+            errno = failure;
+            return false;
+        }
+        if (still_named(fd, r.table)) {
+            r.held = fd;
+            return true;
+        }
+        close(fd);  // replaced before it could be held: hold the new file
+    }
+}
+
+bool refuse_to_lose(DBF_UNKEPT *unkept, DBF_KEPT what, const char *attribute) {
+    if (unkept != nullptr) {
+        unkept->what = what;
+        unkept->error = errno;
+        if (attribute != nullptr) std::snprintf(unkept->attribute, sizeof unkept->attribute, "%s", attribute);
+    }
+    errno = EPERM;
+    return false;
+}
+
+// The value of attribute `name`, or the names of the attributes (each
+// zero-terminated) when `name` is null, of the file open on `fd`, into
+// `bytes` from the heap. -1 with errno; no attributes at all on a file
+// system without them.
+ssize_t attributes(int fd, const char *name, char *&bytes) {
+    bytes = nullptr;
+    for (;;) {
+        const ssize_t size = name != nullptr ? fgetxattr(fd, name, nullptr, 0) : flistxattr(fd, nullptr, 0);
+        if (size < 0) return name == nullptr && errno == ENOTSUP ? 0 : -1;
+        std::free(bytes);
+        bytes = static_cast<char *>(std::malloc(static_cast<size_t>(size) + 1));
+        if (bytes == nullptr) return -1;
+        const ssize_t got = name != nullptr ? fgetxattr(fd, name, bytes, static_cast<size_t>(size))
+                                            : flistxattr(fd, bytes, static_cast<size_t>(size));
+        if (got >= 0) return got;
+        if (errno != ERANGE) {  // else grown meanwhile: ask again
+            const int failure = errno;
+            std::free(bytes);
+            bytes = nullptr;
+            errno = failure;
+            return -1;
+        }
+    }
+}
+
+bool listed(const char *names, ssize_t size, const char *name) {
+    for (const char *at = names; at < names + size; at += std::strlen(at) + 1)
+        if (std::strcmp(at, name) == 0) return true;
+    return false;
+}
+
+// Whether attribute `name` of `copy` holds `value` already.
+bool holds_alike(int copy, const char *name, const char *value, ssize_t size) {
+    char *held = nullptr;
+    const ssize_t held_size = attributes(copy, name, held);
+    const bool alike = held_size == size && std::memcmp(held, value, static_cast<size_t>(size)) == 0;
+    std::free(held);
+    return alike;
+}
+
+// Sets attribute `name` of `copy` to the table's value. False with errno.
+bool keep_attribute(int table, int copy, const char *name, DBF_UNKEPT *unkept) {
+    char *value = nullptr;
+    const ssize_t size = attributes(table, name, value);
+    if (size < 0) return false;
+    bool kept = holds_alike(copy, name, value, size) || fsetxattr(copy, name, value, static_cast<size_t>(size), 0) == 0;
+    std::free(value);
+    return kept || refuse_to_lose(unkept, DBF_KEPT_NOT_ATTRIBUTE, name);
+}
+
+// Gives the copy exactly the table's extended attributes (the ACL among
+// them, as "system.posix_acl_access"): those it has already and holds alike
+// stay, others are set, and those the table lacks (inherited from the
+// folder's default ACL, say) are removed.
+bool keep_attributes(int table, int copy, DBF_UNKEPT *unkept) {
+    char *wanted = nullptr, *present = nullptr;
+    const ssize_t wanted_size = attributes(table, nullptr, wanted);
+    const ssize_t present_size = wanted_size < 0 ? -1 : attributes(copy, nullptr, present);
+    bool kept = present_size >= 0;
+    for (const char *at = present; kept && at < present + present_size; at += std::strlen(at) + 1)
+        if (!listed(wanted, wanted_size, at) && fremovexattr(copy, at) != 0)
+            kept = refuse_to_lose(unkept, DBF_KEPT_NOT_ATTRIBUTE, at);
+    for (const char *at = wanted; kept && at < wanted + wanted_size; at += std::strlen(at) + 1)
+        kept = keep_attribute(table, copy, at, unkept);
+    const int failure = errno;
+    std::free(wanted);
+    std::free(present);
+    errno = failure;
+    return kept;
+}
+
+// Gives the copy the table's owner, group, attributes and permission bits,
+// in this order: a change of owner clears the set-user-ID bit, and an ACL
+// set moves the group's bits. False with errno: EPERM with `unkept` saying
+// what cannot be kept.
+bool keep_what_the_table_has(int table, int copy, DBF_UNKEPT *unkept) {
+    struct stat st {};
+    struct stat made {};
+    if (fstat(table, &st) != 0 || fstat(copy, &made) != 0) return false;
+    if (unkept != nullptr) {
+        unkept->owner = st.st_uid;
+        unkept->group = st.st_gid;
+        unkept->mode = st.st_mode & 07777;
+    }
+    if (st.st_uid != made.st_uid && fchown(copy, st.st_uid, static_cast<gid_t>(-1)) != 0)
+        return refuse_to_lose(unkept, DBF_KEPT_NOT_OWNER, nullptr);
+    if (st.st_gid != made.st_gid && fchown(copy, static_cast<uid_t>(-1), st.st_gid) != 0)
+        return refuse_to_lose(unkept, DBF_KEPT_NOT_GROUP, nullptr);
+    if (!keep_attributes(table, copy, unkept)) return false;
+    const mode_t mode = st.st_mode & 07777;
+    if (fchmod(copy, mode) != 0) return refuse_to_lose(unkept, DBF_KEPT_NOT_MODE, nullptr);
+    // The system may drop a set-group-ID bit silently, for a group the caller is not in.
+    if (fstat(copy, &made) != 0) return false;
+    if ((made.st_mode & 07777) != mode) {
+        errno = EPERM;
+        return refuse_to_lose(unkept, DBF_KEPT_NOT_MODE, nullptr);
+    }
+    return true;
+}
+
+// Copies every byte of the file open on `from` into the empty file `to`.
+bool copy_bytes(int from, int to) {
+    char *buffer = static_cast<char *>(std::malloc(copy_piece));
+    if (buffer == nullptr) return false;
+    bool copied = true;
+    for (int64_t at = 0;;) {
+        const ssize_t got = read_at(from, buffer, copy_piece, at);
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        if (!write_at(to, buffer, static_cast<size_t>(got), at)) {
+            copied = false;
+            break;
+        }
+        at += got;
+    }
+    const int failure = errno;
+    std::free(buffer);
+    errno = failure;
+    return copied;
+}
+
+// Where a new table named `name` goes, from the heap: the name itself, or
+// where the symbolic links it is lead when the last of them points at
+// nothing yet. Null with errno: EEXIST when a file has the name, ELOOP for
+// links that go on and on.
+char *new_table_place(const char *name) {
+    char *place = joined(name, std::strlen(name), "", "");
+    for (int links = 0; place != nullptr; ++links) {
+        if (links > most_links) {
+            errno = ELOOP;
+            break;
+        }
+        struct stat st {};
+        if (lstat(place, &st) != 0) {
+            if (errno == ENOENT) return place;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            errno = EEXIST;
+            break;
+        }
+        char target[PATH_MAX];
+        const ssize_t got = readlink(place, target, sizeof target - 1);
+        if (got < 0) break;
+        target[got] = '\0';
+        char *next = target[0] == '/' ? joined(target, static_cast<size_t>(got), "", "")
+                                      : joined(place, folder_size(place) + (std::strchr(place, '/') ? 1 : 0), target, "");
+        std::free(place);
+        place = next;
+    }
+    const int failure = errno;
+    std::free(place);
+    errno = failure;
+    return nullptr;
+}
+
+// Puts the new table in place under its name only if no file has it by
+// then: renameat2's no-replace, or where the file system lacks it a hard
+// link, which never replaces a file either, and the copy's name removed.
+// Returns 0, 1 with errno when the table is in place but the copy's name
+// stays, or -1 with errno.
+int link_new_table(const DBF_REPLACEMENT &r) {
+    if (renameat2(AT_FDCWD, r.copy_name, AT_FDCWD, r.table, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    if (link(r.copy_name, r.table) != 0) return -1;
+    return unlink(r.copy_name) == 0 ? 0 : 1;
+}
+
+// Flushes the folder of the table, so that the rename in it lasts.
+bool flush_folder(const DBF_REPLACEMENT &r) {
+    char *name = folder_of(r.table);
+    if (name == nullptr) return false;
+    const int folder = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::free(name);
+    if (folder < 0) return false;
+    const bool flushed = fsync(folder) == 0;
+    const int failure = errno;
+    close(folder);  // read only: closing loses nothing
+    errno = failure;
+    return flushed;
+}
+
+}  // namespace
+
+DBF_REPLACEMENT *db_begin_replace(const char *name, DBF *copy, DBF_UNKEPT *unkept) {
+    clear_handle(copy);
+    if (unkept != nullptr) *unkept = DBF_UNKEPT{};
+    DBF_REPLACEMENT *r = new_replacement();
+    if (r == nullptr) return nullptr;
+    if (!hold_alone(name, *r)) {
+        give_up(r);
+        return nullptr;
+    }
+    const int fd = make_copy_file(*r);
+    if (fd < 0) {
+        give_up(r);
+        return nullptr;
+    }
+    if (!keep_what_the_table_has(r->held, fd, unkept) || !copy_bytes(r->held, fd) || !take_shared_lock(fd)) {
+        const int failure = errno;
+        close(fd);  // thrown away
+        errno = failure;
+        give_up(r);
+        return nullptr;
+    }
+    if (open_descriptor(fd, r->copy_name, copy) == nullptr) {  // the descriptor is closed
+        give_up(r);
+        return nullptr;
+    }
+    r->copy = copy;
+    return r;
+}
+
+DBF_REPLACEMENT *db_begin_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *copy) {
+    clear_handle(copy);
+    DBF_REPLACEMENT *r = new_replacement();
+    if (r == nullptr) return nullptr;
+    r->table = new_table_place(name);
+    if (r->table == nullptr) {
+        give_up(r);
+        return nullptr;
+    }
+    // The library creates a table only where no file is: the copy's name is
+    // taken, let go and created at once, and taken anew should another file
+    // come between.
+    for (;;) {
+        const int fd = make_copy_file(*r);
+        if (fd < 0 || close(fd) != 0 || unlink(r->copy_name) != 0) {
+            give_up(r);
+            return nullptr;
+        }
+        if (db_create(r->copy_name, fields, count, copy) == copy) break;
+        if (errno != EEXIST) {
+            std::free(r->copy_name);  // db_create leaves no file behind
+            r->copy_name = nullptr;
+            give_up(r);
+            return nullptr;
+        }
+    }
+    r->copy = copy;
+    return r;
+}
+
+int16_t db_commit_replace(DBF_REPLACEMENT *r) {
+    if (db_flush(r->copy) != 0) {
+        give_up(r);
+        return -1;
+    }
+    DBF *copy = r->copy;
+    r->copy = nullptr;
+    if (db_close(copy) != 0) {
+        give_up(r);
+        return -1;
+    }
+    int16_t result = 0;
+    if (r->held >= 0) {
+        if (rename(r->copy_name, r->table) != 0) {
+            give_up(r);
+            return -1;
+        }
+        // Only now may an open waiting for the table go on: it finds the new file.
+        close(r->held);  // held only, never written: closing loses nothing
+        r->held = -1;
+    } else {
+        result = static_cast<int16_t>(link_new_table(*r));
+        if (result < 0) {
+            give_up(r);
+            return -1;
+        }
+    }
+    std::free(r->copy_name);  // in place: nothing to remove
+    r->copy_name = nullptr;
+    // The change is made: what fails from here on is said as such.
+    int failure = errno;
+    if (!flush_folder(*r)) {
+        result = 1;
+        failure = errno;
+    }
+    give_up(r);
+    errno = failure;
+    return result;
+}
+
+int16_t db_abort_replace(DBF_REPLACEMENT *r) {
+    if (r->copy != nullptr) static_cast<void>(db_close(r->copy));  // thrown away: what closing lost does not matter
+    r->copy = nullptr;
+    const bool removed = remove_copy(*r);
+    give_up(r);
+    return removed ? 0 : -1;
+}

@@ -1,0 +1,32 @@
+// Reading a word list whole, from a file or standard input: the one place
+// where `words` reads a file that is not a table (tables go through the
+// table library).
+#ifndef WORDS_LIST_INPUT_H
+#define WORDS_LIST_INPUT_H
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace words {
+
+struct FreeBytes {
+    void operator()(char *bytes) const { std::free(bytes); }
+};
+
+// A list's bytes, read whole.
+struct ListBytes {
+    std::unique_ptr<char, FreeBytes> bytes;
+    size_t size = 0;
+    std::string_view view() const { return {bytes.get(), size}; }
+};
+
+// Reads the list file `list`, or standard input for "-", whole; throws
+// TableError naming `name` when it cannot.
+ListBytes read_list(const std::string &list, const std::string &name);
+
+}  // namespace words
+
+#endif
