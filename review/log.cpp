@@ -1,13 +1,15 @@
 // The review log on the table library: made with db_create, found again by
-// its field names, read record by record, and written one answer at a time
-// with db_append_records and db_flush, so that a kill or a full disk costs at
+// its field names (db_field), read in large pieces of whole records
+// (db_read_records), and written one answer at a time with
+// db_append_records and db_flush, so that a kill or a full disk costs at
 // most the answer being written.
 #include "log.h"
 
 #include "text.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace review {
@@ -28,28 +30,21 @@ constexpr Required required_fields[log_field_count] = {
     {"WORD", 'C', 1}, {"MEANING", 'C', 1}, {"DATE", 'D', 8}, {"TIME", 'N', 5}, {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1},
 };
 
-// The name, type and width of one field of an open table.
-struct Shape {
-    std::string name;
-    char type;
-    int width;
-};
-
-// The one place that learns a field's name, type and width: from the
-// handle's descriptors and the offsets the library computed at opening,
-// until the library has a call that gives them.
-Shape field_shape(const DBF *d, uint16_t field) {
-    const DBF_STRUCT &descriptor = d->fields[field];
-    return {std::string(descriptor.name, strnlen(descriptor.name, sizeof descriptor.name)), descriptor.type,
-            d->fields[field + 1].offset - descriptor.offset};
+// Field `field` of the open table `d`, which has it.
+DBF_FIELD_INFO field_info(DBF *d, uint16_t field) {
+    DBF_FIELD_INFO info{};
+    db_field(d, static_cast<int16_t>(field), &info);
+    return info;
 }
 
 }  // namespace
 
-// Where each field of a log is in an open log, and how wide the texts are.
+// Where each field of a log is in an open log: its number, and the place
+// and width of its bytes in a record.
 struct LogFields {
     std::array<uint16_t, log_field_count> at;
-    std::array<int, log_field_count> width;
+    std::array<size_t, log_field_count> offset;
+    std::array<size_t, log_field_count> width;
 };
 
 namespace {
@@ -62,17 +57,18 @@ LogFields locate_fields(DBF *d, std::vector<std::string> &problems) {
     for (size_t r = 0; r < log_field_count; ++r) {
         const Required &want = required_fields[r];
         uint16_t f = 0;
-        Shape shape{};
-        while (f < count && !text::equal_ignoring_case((shape = field_shape(d, f)).name, want.name)) ++f;
+        DBF_FIELD_INFO info{};
+        while (f < count && !text::equal_ignoring_case((info = field_info(d, f)).name, want.name)) ++f;
         if (f == count)
             problems.push_back(std::string("no field ") + want.name);
-        else if (shape.type != want.type)
-            problems.push_back(std::string("field ") + want.name + " is " + shape.type + ", not " + want.type);
-        else if (shape.width < want.width)
-            problems.push_back(std::string("field ") + want.name + " is " + std::to_string(shape.width) +
+        else if (info.type != want.type)
+            problems.push_back(std::string("field ") + want.name + " is " + info.type + ", not " + want.type);
+        else if (info.width < want.width)
+            problems.push_back(std::string("field ") + want.name + " is " + std::to_string(info.width) +
                                " bytes wide, fewer than " + std::to_string(want.width));
         fields.at[r] = f;
-        fields.width[r] = shape.width;
+        fields.offset[r] = static_cast<size_t>(info.offset);
+        fields.width[r] = static_cast<size_t>(info.width);
     }
     return fields;
 }
@@ -115,10 +111,10 @@ std::optional<Direction> direction_of(std::string_view field) {
     return std::nullopt;
 }
 
-// The texts of one log record as the table holds them.
-struct RecordTexts {
-    std::string word, meaning, date, time, direction, right;
-};
+// A logical field's truth as the library reads it: T, t, Y or y.
+bool truth_of(std::string_view field) {
+    return !field.empty() && std::string_view("TtYy").find(field[0]) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -151,10 +147,23 @@ std::unique_ptr<ReviewLog> ReviewLog::opened(std::unique_ptr<DBF> d, std::vector
     return nullptr;
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::open(const std::string &path, std::vector<std::string> *problems) {
+std::unique_ptr<ReviewLog> ReviewLog::opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
+                                                std::vector<std::string> *problems) {
     auto d = std::make_unique<DBF>();
-    if (db_open(path.c_str(), d.get()) == nullptr) return nullptr;
-    return opened(std::move(d), problems);
+    if (open_table(path.c_str(), d.get()) != nullptr) return opened(std::move(d), problems);
+    if (const char *reason = db_open_reason(d.get()); reason != nullptr && problems != nullptr) {
+        *problems = {std::string("not a dBASE III table (") + reason + ")"};
+        errno = EINVAL;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ReviewLog> ReviewLog::open(const std::string &path, std::vector<std::string> *problems) {
+    return opened_by(db_open, path, problems);
+}
+
+std::unique_ptr<ReviewLog> ReviewLog::open_to_read(const std::string &path, std::vector<std::string> *problems) {
+    return opened_by(db_open_read, path, problems);
 }
 
 std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, int word_width, int meaning_width,
@@ -191,7 +200,7 @@ int ReviewLog::append(const Answer &answer) {
     const std::string time = std::to_string(answer.moment.second);
     const char direction[2] = {direction_letter(answer.direction), '\0'};
     const auto cut = [&](std::string_view text, LogField field) {
-        return std::string(text.substr(0, text::cut_length(text, static_cast<size_t>(fields_->width[field]))));
+        return std::string(text.substr(0, text::cut_length(text, fields_->width[field])));
     };
     const std::string word = cut(answer.word, word_field), meaning = cut(answer.meaning, meaning_field);
 
@@ -209,25 +218,21 @@ int ReviewLog::append(const Answer &answer) {
 
 namespace {
 
-// The one place that reads the log's records: each in turn through db_goto
-// and db_getd, its texts into `texts` for `take`. 0, or -1 with errno from
-// the move that failed.
+// Records read at once: a few hundred KiB of a log made here.
+constexpr int32_t records_per_read = 4096;
+
+// Every record of the log in turn, whole, for `take(number, bytes)`: read
+// in pieces of many records. 0, or -1 with errno from the read that failed.
 template <typename Take>
-int read_records(DBF *d, const LogFields &fields, Take take) {
-    RecordTexts texts;
-    const auto field = [&](LogField which, std::string &into) {
-        into.assign(db_getd(d, static_cast<int16_t>(fields.at[which])));
-    };
+int read_records(DBF *d, Take take) {
+    const auto width = static_cast<size_t>(db_record_width(d));
     const int32_t count = db_lastrec(d);
-    for (int32_t n = 1; n <= count; ++n) {
-        if (db_goto(d, n) < 0) return -1;
-        field(word_field, texts.word);
-        field(meaning_field, texts.meaning);
-        field(date_field, texts.date);
-        field(time_field, texts.time);
-        field(direction_field, texts.direction);
-        field(right_field, texts.right);
-        take(n, texts);
+    std::vector<char> buffer(width * static_cast<size_t>(std::min(count, records_per_read)));
+    for (int32_t first = 1; first <= count; first += records_per_read) {
+        const int32_t records = std::min(records_per_read, count - first + 1);
+        if (db_read_records(d, first, records, buffer.data()) != records) return -1;
+        for (int32_t k = 0; k < records; ++k)
+            take(first + k, std::string_view(buffer.data() + static_cast<size_t>(k) * width, width));
     }
     return 0;
 }
@@ -238,15 +243,22 @@ int ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector
     const auto skip = [&](int32_t n, std::string reason) {
         if (skipped != nullptr) skipped->push_back({n, std::move(reason)});
     };
-    return read_records(d_.get(), *fields_, [&](int32_t n, const RecordTexts &texts) {
-        const std::optional<Day> day = day_from_yyyymmdd(texts.date);
-        if (!day) return skip(n, "DATE " + shown(texts.date) + " is not a date");
-        const int32_t second = second_of(texts.time);
-        if (second < 0) return skip(n, "TIME " + shown(texts.time) + " is not a second of the day");
-        const std::optional<Direction> direction = direction_of(texts.direction);
-        if (!direction) return skip(n, "DIRECTION " + shown(texts.direction) + " is neither W nor M");
-        take(Answer{without_trailing_spaces(texts.word), without_trailing_spaces(texts.meaning), {*day, second},
-                    *direction, texts.right == "T"});
+    const LogFields &fields = *fields_;
+    return read_records(d_.get(), [&](int32_t n, std::string_view record) {
+        // A field's bytes as the library gives them: cut at a zero byte.
+        const auto field = [&](LogField which) {
+            const std::string_view bytes = record.substr(fields.offset[which], fields.width[which]);
+            return bytes.substr(0, bytes.find('\0'));
+        };
+        if (record[0] == '*') return skip(n, "marked deleted");
+        const std::optional<Day> day = day_from_yyyymmdd(record.substr(fields.offset[date_field], 8));
+        if (!day) return skip(n, "DATE " + shown(record.substr(fields.offset[date_field], 8)) + " is not a date");
+        const int32_t second = second_of(field(time_field));
+        if (second < 0) return skip(n, "TIME " + shown(field(time_field)) + " is not a second of the day");
+        const std::optional<Direction> direction = direction_of(field(direction_field));
+        if (!direction) return skip(n, "DIRECTION " + shown(field(direction_field)) + " is neither W nor M");
+        take(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
+                    {*day, second}, *direction, truth_of(field(right_field))});
     });
 }
 

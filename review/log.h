@@ -69,13 +69,17 @@ public:
     // such file, its WORD and MEANING fields `word_width` and `meaning_width`
     // bytes wide (1 to 254). Null with errno when it can do neither: from
     // the library's open or create (EACCES for a read-only folder or file,
-    // ENOSPC, EINVAL for a file that is no table, ...), or EINVAL for a table
-    // that is no log, whose problems then go to `problems` when given.
+    // ENOSPC, ...), or EINVAL for a file that is no table or a table that is
+    // no log; what is wrong with it then goes to `problems` when given
+    // ("not a dBASE III table (REASON)", or the texts of log_field_problems).
     static std::unique_ptr<ReviewLog> open_or_create(const std::string &path, int word_width, int meaning_width,
                                                      std::vector<std::string> *problems = nullptr);
     // Opens an existing log only: null with errno ENOENT when there is none,
     // otherwise as open_or_create.
     static std::unique_ptr<ReviewLog> open(const std::string &path, std::vector<std::string> *problems = nullptr);
+    // Opens an existing log for reading only, as open does otherwise: a log
+    // that may not be written is read, and append() fails with EBADF.
+    static std::unique_ptr<ReviewLog> open_to_read(const std::string &path, std::vector<std::string> *problems = nullptr);
 
     ~ReviewLog();
     ReviewLog(const ReviewLog &) = delete;
@@ -92,8 +96,8 @@ public:
     int append(const Answer &answer);
 
     // Calls `take` with every answer in record order (its texts valid for
-    // that call only). Records that read as no answer are skipped and, when
-    // `skipped` is given, added to it. Returns 0; or -1 with errno from the
+    // that call only). Records that read as no answer, and records marked
+    // deleted, are skipped and, when `skipped` is given, added to it. Returns 0; or -1 with errno from the
     // read that failed, after the answers before it.
     int read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped = nullptr);
 
@@ -103,6 +107,8 @@ public:
 private:
     ReviewLog(std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields);
     static std::unique_ptr<ReviewLog> opened(std::unique_ptr<DBF> d, std::vector<std::string> *problems);
+    static std::unique_ptr<ReviewLog> opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
+                                                std::vector<std::string> *problems);
     std::unique_ptr<DBF> d_;
     std::unique_ptr<LogFields> fields_;
     bool open_ = true;

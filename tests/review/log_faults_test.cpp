@@ -217,7 +217,7 @@ TEST_F(ReadOnly, FolderGetsNoLogAndSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(ReadOnly, LogIsRefusedAndKeepsItsAnswers) {
+TEST_F(ReadOnly, LogIsRefusedForAnswersButReadAndKeepsThem) {
     {
         auto log = ReviewLog::open_or_create(path, 24, 24);
         ASSERT_NE(log, nullptr);
@@ -230,6 +230,13 @@ TEST_F(ReadOnly, LogIsRefusedAndKeepsItsAnswers) {
         errno = 0;
         EXPECT_EQ(ReviewLog::open_or_create(path, 24, 24), nullptr);
         EXPECT_EQ(errno, EACCES);
+        // Opened to be read, it is read, and takes no answer.
+        auto log = ReviewLog::open_to_read(path);
+        ASSERT_NE(log, nullptr) << std::strerror(errno);
+        expect_numbered_answers(*log, 3);
+        errno = 0;
+        EXPECT_EQ(log->append(Numbered(3).answer), -1);
+        EXPECT_EQ(errno, EBADF);
     });
     EXPECT_EQ(testing_tables::read_file(path), before);
 }

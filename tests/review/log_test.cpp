@@ -167,7 +167,8 @@ TEST_F(LogTest, SkipsRecordsThatHoldNoAnswerAndSaysWhy) {
                                                    rec({"BAUM", "TREE", "20261225", "", "W", "T"}),
                                                    rec({"BAUM", "TREE", "20261225", "  300", "X", "T"}),
                                                    rec({"KATZE", "CAT", "20240229", "0", "m", "y"}),
-                                                   rec({"HUND", "DOG", "20240229", "    7", "W", "?"})},
+                                                   rec({"HUND", "DOG", "20240229", "    7", "W", "?"}),
+                                                   testing_tables::record(log_widths, {"HAUS", "HOUSE", "20261225", "  300", "W", "T"}, '*')},
                                        .end_mark = true});
     auto log = ReviewLog::open(path);
     ASSERT_NE(log, nullptr) << std::strerror(errno);
@@ -179,7 +180,8 @@ TEST_F(LogTest, SkipsRecordsThatHoldNoAnswerAndSaysWhy) {
     const std::vector<std::pair<int32_t, std::string>> expected{
         {2, "DATE \"20261301\" is not a date"},        {3, "DATE \"        \" is not a date"},
         {4, "TIME \"  3x0\" is not a second of the day"}, {5, "TIME \"86400\" is not a second of the day"},
-        {6, "TIME \"     \" is not a second of the day"}, {7, "DIRECTION \"X\" is neither W nor M"}};
+        {6, "TIME \"     \" is not a second of the day"}, {7, "DIRECTION \"X\" is neither W nor M"},
+        {10, "marked deleted"}};
     ASSERT_EQ(skipped.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(skipped[i].record, expected[i].first);
@@ -200,6 +202,18 @@ TEST_F(LogTest, ReadsAndWritesFieldsByTheirNamesInAnotherToolsOrder) {
     append_all(*log, {answers[0]});
     EXPECT_EQ(read_all(*log), (std::vector<Kept>{{"BAUM", "TREE", christmas_2026, 12, Direction::meaning_to_word, false},
                                                  answers[0]}));
+}
+
+TEST_F(LogTest, SaysWhyAFileIsNoTable) {
+    testing_tables::write_file(path, "not a table at all");
+    for (const auto open : {&ReviewLog::open, &ReviewLog::open_to_read}) {
+        std::vector<std::string> problems;
+        errno = 0;
+        EXPECT_EQ(open(path, &problems), nullptr);
+        EXPECT_EQ(errno, EINVAL);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_TRUE(problems[0].starts_with("not a dBASE III table (")) << problems[0];
+    }
 }
 
 struct FieldCase {

@@ -2,8 +2,9 @@
 // log of 1,000,000 answers (100,000 under the sanitizers), generated with a
 // printed seed. It prints the time of reading the log through the library
 // apart from the time of the computation (the deck from the answers, the
-// questions of a test, the statistics of both directions), and asserts only
-// that the work was done, never a time.
+// questions of a test, the statistics of both directions), then the two
+// together as a start does them (take_log, reading into the deck), and
+// asserts only that the work was done, never a time.
 #include "schedule.h"
 
 #include "table_file.h"
@@ -70,7 +71,13 @@ void write_log(const std::string &path, std::mt19937_64 &random) {
     ASSERT_EQ(db_close(&d), 0);
 }
 
-// The answers as a bulk read will hand them over: texts in one buffer.
+std::vector<Pair> deck_pairs() {
+    std::vector<Pair> pairs;
+    for (int32_t k = 0; k < word_count; ++k) pairs.push_back({word_of(k), meaning_of(k)});
+    return pairs;
+}
+
+// The answers as read, kept apart from the deck: texts in one buffer.
 struct ReadAnswers {
     std::string texts;
     struct Entry {
@@ -91,9 +98,6 @@ TEST(Timing, ReadingAndSchedulingALargeLog) {
     ASSERT_NO_FATAL_FAILURE(write_log(path, random));
     const double write_ms = milliseconds_since(writing);
 
-    std::vector<Pair> pairs;
-    for (int32_t k = 0; k < word_count; ++k) pairs.push_back({word_of(k), meaning_of(k)});
-
     auto log = ReviewLog::open(path);
     ASSERT_NE(log, nullptr);
     ReadAnswers read;
@@ -107,7 +111,7 @@ TEST(Timing, ReadingAndSchedulingALargeLog) {
     ASSERT_EQ(read.entries.size(), static_cast<size_t>(answer_count));
 
     const auto computing = Clock::now();
-    Deck deck(std::move(pairs));
+    Deck deck(deck_pairs());
     deck.reserve(answer_count);
     const std::string_view texts = read.texts;
     for (const ReadAnswers::Entry &e : read.entries)
@@ -124,16 +128,24 @@ TEST(Timing, ReadingAndSchedulingALargeLog) {
                                 statistics(deck, Direction::meaning_to_word, today)};
     const double stats_ms = milliseconds_since(counting);
 
+    const auto starting = Clock::now();
+    Deck started(deck_pairs());
+    ASSERT_EQ(take_log(*log, started), 0);
+    const std::vector<int32_t> first_questions = review_questions(started, Direction::word_to_meaning, today, 20);
+    const double start_ms = milliseconds_since(starting);
+    EXPECT_EQ(first_questions, questions);
+
     EXPECT_EQ(deck.unmatched(), 0);
     EXPECT_EQ(questions.size(), 20u);
     EXPECT_EQ(stats[0].last_30_days.answers + stats[1].last_30_days.answers, std::min(answer_count, 30 * 1000));
     std::printf("seed %llu: %d words, %d answers (%.1f MB), written in %.0f ms\n"
-                "reading the log (db_goto, db_getd): %.1f ms\n"
+                "reading the log (db_read_records, the fields parsed): %.1f ms\n"
                 "computation: deck %.1f ms, questions %.2f ms, statistics of both directions %.2f ms, "
-                "together %.1f ms\n",
+                "together %.1f ms\n"
+                "a start (take_log into a new deck, then the questions): %.1f ms\n",
                 static_cast<unsigned long long>(seed), word_count, answer_count,
                 static_cast<double>(std::filesystem::file_size(path)) / 1e6, write_ms, read_ms, deck_ms, questions_ms,
-                stats_ms, deck_ms + questions_ms + stats_ms);
+                stats_ms, deck_ms + questions_ms + stats_ms, start_ms);
 }
 
 }  // namespace
