@@ -110,7 +110,7 @@ std::string missing_peer_message(const Peer &peer) {
            (peers_required() ? "; REQUIRE_PEERS=1 makes that a failure" : "");
 }
 
-RunResult run(const std::vector<std::string> &argv) {
+RunResult run(const std::vector<std::string> &argv, const std::string &input) {
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -121,7 +121,7 @@ RunResult run(const std::vector<std::string> &argv) {
 
     posix_spawn_file_actions_t actions;
     check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
-    check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0), "addopen");
+    check(posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0), "addopen");
     check(posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1), "adddup2");
     check(posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2), "adddup2");
 

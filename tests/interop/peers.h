@@ -58,8 +58,9 @@ struct RunResult {
 };
 
 // Runs argv[0] (looked up in PATH) with the arguments, no shell between,
-// standard input empty; collects both output streams.
-RunResult run(const std::vector<std::string> &argv);
+// standard input read from the file `input` (empty unless given); collects
+// both output streams.
+RunResult run(const std::vector<std::string> &argv, const std::string &input = "/dev/null");
 
 // Runs a command that must succeed: its standard output, or an exception
 // carrying the command and its error output.

@@ -1,0 +1,270 @@
+// The review log on the table library: made with db_create, found again by
+// its field names (db_field), read in large pieces of whole records
+// (db_read_records), and written one answer at a time with
+// db_append_records and db_flush, so that a kill or a full disk costs at
+// most the answer being written.
+#include "log.h"
+
+#include "text.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <utility>
+
+namespace review {
+
+namespace {
+
+// The fields every log has, in the order a log made here has them.
+enum LogField : size_t { word_field, meaning_field, date_field, time_field, direction_field, right_field, log_field_count };
+
+// A field every log has, and the least width that holds its values. A log
+// made here has exactly these widths, but for WORD and MEANING.
+struct Required {
+    const char *name;
+    char type;
+    uint8_t width;
+};
+constexpr Required required_fields[log_field_count] = {
+    {"WORD", 'C', 1}, {"MEANING", 'C', 1}, {"DATE", 'D', 8}, {"TIME", 'N', 5}, {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1},
+};
+
+// Field `field` of the open table `d`, which has it.
+DBF_FIELD_INFO field_info(DBF *d, uint16_t field) {
+    DBF_FIELD_INFO info{};
+    db_field(d, static_cast<int16_t>(field), &info);
+    return info;
+}
+
+}  // namespace
+
+// Where each field of a log is in an open log: its number, and the place
+// and width of its bytes in a record.
+struct LogFields {
+    std::array<uint16_t, log_field_count> at;
+    std::array<size_t, log_field_count> offset;
+    std::array<size_t, log_field_count> width;
+};
+
+namespace {
+
+// Finds each field of a log in the table `d` by its name, adding a text to
+// `problems` for each that is missing or not of its kind.
+LogFields locate_fields(DBF *d, std::vector<std::string> &problems) {
+    LogFields fields{};
+    const uint16_t count = db_fcount(d);
+    for (size_t r = 0; r < log_field_count; ++r) {
+        const Required &want = required_fields[r];
+        uint16_t f = 0;
+        DBF_FIELD_INFO info{};
+        while (f < count && !text::equal_ignoring_case((info = field_info(d, f)).name, want.name)) ++f;
+        if (f == count)
+            problems.push_back(std::string("no field ") + want.name);
+        else if (info.type != want.type)
+            problems.push_back(std::string("field ") + want.name + " is " + info.type + ", not " + want.type);
+        else if (info.width < want.width)
+            problems.push_back(std::string("field ") + want.name + " is " + std::to_string(info.width) +
+                               " bytes wide, fewer than " + std::to_string(want.width));
+        fields.at[r] = f;
+        fields.offset[r] = static_cast<size_t>(info.offset);
+        fields.width[r] = static_cast<size_t>(info.width);
+    }
+    return fields;
+}
+
+// `text` with its trailing spaces dropped.
+std::string_view without_trailing_spaces(std::string_view text) {
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// A stored value as a reason may show it: bytes outside printable ASCII as "?".
+std::string shown(std::string_view value) {
+    std::string out(value);
+    for (char &c : out)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    return "\"" + out + "\"";
+}
+
+// The second of the day that a TIME field holds: digits within spaces, 0 to
+// 86399; -1 for anything else.
+int32_t second_of(std::string_view field) {
+    const std::string_view digits = text::trim_spaces(field);
+    if (digits.empty() || digits.size() > 5) return -1;
+    int32_t second = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        second = second * 10 + (c - '0');
+    }
+    return second < seconds_per_day ? second : -1;
+}
+
+char direction_letter(Direction direction) {
+    return direction == Direction::word_to_meaning ? 'W' : 'M';
+}
+
+std::optional<Direction> direction_of(std::string_view field) {
+    const std::string_view letter = text::trim_spaces(field);
+    if (letter == "W" || letter == "w") return Direction::word_to_meaning;
+    if (letter == "M" || letter == "m") return Direction::meaning_to_word;
+    return std::nullopt;
+}
+
+// A logical field's truth as the library reads it: T, t, Y or y.
+bool truth_of(std::string_view field) {
+    return !field.empty() && std::string_view("TtYy").find(field[0]) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string log_path(std::string_view table_path) {
+    constexpr std::string_view table_suffix = ".d";
+    if (table_path.ends_with(table_suffix)) table_path.remove_suffix(table_suffix.size());
+    return std::string(table_path) + ".log.d";
+}
+
+std::vector<std::string> log_field_problems(DBF *d) {
+    std::vector<std::string> problems;
+    locate_fields(d, problems);
+    return problems;
+}
+
+ReviewLog::ReviewLog(std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields)
+    : d_(std::move(d)), fields_(std::move(fields)) {}
+
+ReviewLog::~ReviewLog() {
+    if (open_) db_close(d_.get());
+}
+
+std::unique_ptr<ReviewLog> ReviewLog::opened(std::unique_ptr<DBF> d, std::vector<std::string> *problems) {
+    std::vector<std::string> found;
+    auto fields = std::make_unique<LogFields>(locate_fields(d.get(), found));
+    if (found.empty()) return std::unique_ptr<ReviewLog>(new ReviewLog(std::move(d), std::move(fields)));
+    db_close(d.get());
+    if (problems != nullptr) *problems = std::move(found);
+    errno = EINVAL;
+    return nullptr;
+}
+
+std::unique_ptr<ReviewLog> ReviewLog::opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
+                                                std::vector<std::string> *problems) {
+    auto d = std::make_unique<DBF>();
+    if (open_table(path.c_str(), d.get()) != nullptr) return opened(std::move(d), problems);
+    if (const char *reason = db_open_reason(d.get()); reason != nullptr && problems != nullptr) {
+        *problems = {std::string("not a dBASE III table (") + reason + ")"};
+        errno = EINVAL;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ReviewLog> ReviewLog::open(const std::string &path, std::vector<std::string> *problems) {
+    return opened_by(db_open, path, problems);
+}
+
+std::unique_ptr<ReviewLog> ReviewLog::open_to_read(const std::string &path, std::vector<std::string> *problems) {
+    return opened_by(db_open_read, path, problems);
+}
+
+std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, int word_width, int meaning_width,
+                                                     std::vector<std::string> *problems) {
+    if (word_width < 1 || word_width > 254 || meaning_width < 1 || meaning_width > 254) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (auto log = open(path, problems); log != nullptr || errno != ENOENT) return log;
+    DBF_FIELD fields[log_field_count];
+    for (size_t r = 0; r < log_field_count; ++r)
+        fields[r] = {required_fields[r].name, required_fields[r].type, required_fields[r].width, 0};
+    fields[word_field].width = static_cast<uint8_t>(word_width);
+    fields[meaning_field].width = static_cast<uint8_t>(meaning_width);
+    auto d = std::make_unique<DBF>();
+    if (db_create(path.c_str(), fields, log_field_count, d.get()) == nullptr) {
+        // Another process made it meanwhile: take that one.
+        if (errno == EEXIST) return open(path, problems);
+        return nullptr;
+    }
+    return opened(std::move(d), problems);
+}
+
+int32_t ReviewLog::count() {
+    return db_lastrec(d_.get());
+}
+
+int ReviewLog::append(const Answer &answer) {
+    const std::string date = yyyymmdd(answer.moment.day);
+    if (answer.moment.second < 0 || answer.moment.second >= seconds_per_day || day_from_yyyymmdd(date) != answer.moment.day) {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string time = std::to_string(answer.moment.second);
+    const char direction[2] = {direction_letter(answer.direction), '\0'};
+    const auto cut = [&](std::string_view text, LogField field) {
+        return std::string(text.substr(0, text::cut_length(text, fields_->width[field])));
+    };
+    const std::string word = cut(answer.word, word_field), meaning = cut(answer.meaning, meaning_field);
+
+    // Fields of other tools' making stay blank.
+    std::vector<const char *> texts(db_fcount(d_.get()), nullptr);
+    texts[fields_->at[word_field]] = word.c_str();
+    texts[fields_->at[meaning_field]] = meaning.c_str();
+    texts[fields_->at[date_field]] = date.c_str();
+    texts[fields_->at[time_field]] = time.c_str();
+    texts[fields_->at[direction_field]] = direction;
+    texts[fields_->at[right_field]] = answer.right ? "T" : "F";
+    if (db_append_records(d_.get(), texts.data(), 1, static_cast<uint16_t>(texts.size())) != 0) return -1;
+    return db_flush(d_.get()) == 0 ? 0 : -1;
+}
+
+namespace {
+
+// Records read at once: a few hundred KiB of a log made here.
+constexpr int32_t records_per_read = 4096;
+
+// Every record of the log in turn, whole, for `take(number, bytes)`: read
+// in pieces of many records. 0, or -1 with errno from the read that failed.
+template <typename Take>
+int read_records(DBF *d, Take take) {
+    const auto width = static_cast<size_t>(db_record_width(d));
+    const int32_t count = db_lastrec(d);
+    std::vector<char> buffer(width * static_cast<size_t>(std::min(count, records_per_read)));
+    for (int32_t first = 1; first <= count; first += records_per_read) {
+        const int32_t records = std::min(records_per_read, count - first + 1);
+        if (db_read_records(d, first, records, buffer.data()) != records) return -1;
+        for (int32_t k = 0; k < records; ++k)
+            take(first + k, std::string_view(buffer.data() + static_cast<size_t>(k) * width, width));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped) {
+    const auto skip = [&](int32_t n, std::string reason) {
+        if (skipped != nullptr) skipped->push_back({n, std::move(reason)});
+    };
+    const LogFields &fields = *fields_;
+    return read_records(d_.get(), [&](int32_t n, std::string_view record) {
+        // A field's bytes as the library gives them: cut at a zero byte.
+        const auto field = [&](LogField which) {
+            const std::string_view bytes = record.substr(fields.offset[which], fields.width[which]);
+            return bytes.substr(0, bytes.find('\0'));
+        };
+        if (record[0] == '*') return skip(n, "marked deleted");
+        const std::optional<Day> day = day_from_yyyymmdd(record.substr(fields.offset[date_field], 8));
+        if (!day) return skip(n, "DATE " + shown(record.substr(fields.offset[date_field], 8)) + " is not a date");
+        const int32_t second = second_of(field(time_field));
+        if (second < 0) return skip(n, "TIME " + shown(field(time_field)) + " is not a second of the day");
+        const std::optional<Direction> direction = direction_of(field(direction_field));
+        if (!direction) return skip(n, "DIRECTION " + shown(field(direction_field)) + " is neither W nor M");
+        take(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
+                    {*day, second}, *direction, truth_of(field(right_field))});
+    });
+}
+
+int ReviewLog::close() {
+    open_ = false;
+    return db_close(d_.get());
+}
+
+}  // namespace review

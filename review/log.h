@@ -1,0 +1,119 @@
+// The review log: every answer of review mode, one record each, in a dBASE
+// III table of its own beside the word table, so that other dBASE tools and
+// spreadsheets read it as they read the words. Its fields:
+//   WORD      C  the word as the word table stores it (the table's width)
+//   MEANING   C  the meaning as the word table stores it (the table's width)
+//   DATE      D  the day of the answer, YYYYMMDD
+//   TIME      N5 the second of that day, 0 to 86399
+//   DIRECTION C1 "W": the word was shown, its meaning asked; "M": the other way
+//   RIGHT     L  T for a right answer, F for a wrong one
+// A word's answers are found by its word and meaning texts, trailing spaces
+// dropped, so that whatever keeps a pair (an import, an export, a repair,
+// another tool's edit) keeps its history. Every byte goes through the table
+// library; each answer is on the disk before append() returns.
+#ifndef REVIEW_LOG_H
+#define REVIEW_LOG_H
+
+#include "clock.h"
+#include "dbf.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace review {
+
+enum class Direction : uint8_t {
+    word_to_meaning,  // "W"
+    meaning_to_word,  // "M"
+};
+inline constexpr int direction_count = 2;
+
+// One answer. Its texts are the pair's as the word table stores them, without
+// trailing spaces; they hold no zero byte.
+struct Answer {
+    std::string_view word;
+    std::string_view meaning;
+    Moment moment;
+    Direction direction;
+    bool right;
+};
+
+// A log record that read as no answer, with why (its date, time or
+// direction unreadable): the reading goes on without it.
+struct SkippedRecord {
+    int32_t record;  // from 1
+    std::string reason;
+};
+
+// The log of the word table `table_path`: "NAME.log.d" for "NAME.d", in the
+// same folder; a name without ".d" at its end gets ".log.d" added to the
+// whole name ("words" -> "words.log.d", "list.dbf" -> "list.dbf.log.d").
+std::string log_path(std::string_view table_path);
+
+// Why the open table `d` cannot be read and written as a review log: one
+// text per field missing or not of the kind above ("no field DATE", "field
+// TIME is C, not N", "field TIME is 3 bytes wide, fewer than 5"); none when
+// it can. Other fields, and the fields in another order, are fine.
+std::vector<std::string> log_field_problems(DBF *d);
+
+// An open review log; closed when it goes.
+struct LogFields;  // where an open log keeps each of its fields
+
+class ReviewLog {
+public:
+    // Opens the log `path`, or creates it as an empty log when there is no
+    // such file, its WORD and MEANING fields `word_width` and `meaning_width`
+    // bytes wide (1 to 254). Null with errno when it can do neither: from
+    // the library's open or create (EACCES for a read-only folder or file,
+    // ENOSPC, ...), or EINVAL for a file that is no table or a table that is
+    // no log; what is wrong with it then goes to `problems` when given
+    // ("not a dBASE III table (REASON)", or the texts of log_field_problems).
+    static std::unique_ptr<ReviewLog> open_or_create(const std::string &path, int word_width, int meaning_width,
+                                                     std::vector<std::string> *problems = nullptr);
+    // Opens an existing log only: null with errno ENOENT when there is none,
+    // otherwise as open_or_create.
+    static std::unique_ptr<ReviewLog> open(const std::string &path, std::vector<std::string> *problems = nullptr);
+    // Opens an existing log for reading only, as open does otherwise: a log
+    // that may not be written is read, and append() fails with EBADF.
+    static std::unique_ptr<ReviewLog> open_to_read(const std::string &path, std::vector<std::string> *problems = nullptr);
+
+    ~ReviewLog();
+    ReviewLog(const ReviewLog &) = delete;
+    ReviewLog &operator=(const ReviewLog &) = delete;
+
+    // The records the log counts.
+    int32_t count();
+
+    // Appends `answer` as one record (texts cut to the fields' widths at a
+    // whole character) and flushes it to the disk. Returns 0; or -1 with
+    // errno (ENOSPC, EIO, EFBIG, EINVAL for a log the library does not
+    // write, ...), every earlier record kept as it was. When the flush
+    // fails the record may be in the file.
+    int append(const Answer &answer);
+
+    // Calls `take` with every answer in record order (its texts valid for
+    // that call only). Records that read as no answer, and records marked
+    // deleted, are skipped and, when `skipped` is given, added to it. Returns 0; or -1 with errno from the
+    // read that failed, after the answers before it.
+    int read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped = nullptr);
+
+    // Closes the file: 0, or -1 with errno from closing it.
+    int close();
+
+private:
+    ReviewLog(std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields);
+    static std::unique_ptr<ReviewLog> opened(std::unique_ptr<DBF> d, std::vector<std::string> *problems);
+    static std::unique_ptr<ReviewLog> opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
+                                                std::vector<std::string> *problems);
+    std::unique_ptr<DBF> d_;
+    std::unique_ptr<LogFields> fields_;
+    bool open_ = true;
+};
+
+}  // namespace review
+
+#endif

@@ -1,0 +1,165 @@
+// The deck of a word table, its review questions and its statistics. Taking
+// the log costs one hash lookup and one step of the memory model per answer;
+// the questions and the numbers cost one pass over the cards, plus a partial
+// sort of the few that are asked or shown.
+#include "schedule.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace review {
+
+namespace {
+
+constexpr size_t most_wrong_shown = 10;
+
+bool before(Moment a, Moment b) {
+    return a.day < b.day || (a.day == b.day && a.second < b.second);
+}
+
+uint32_t hash_of(std::string_view word, std::string_view meaning) {
+    const std::hash<std::string_view> hash;
+    const uint64_t mixed = hash(word) * 0x9E3779B97F4A7C15u ^ hash(meaning);
+    return static_cast<uint32_t>(mixed ^ mixed >> 32);
+}
+
+}  // namespace
+
+Deck::Deck(std::vector<Pair> records) : records_(std::move(records)) {
+    size_t places = 16;
+    while (places < 2 * records_.size()) places *= 2;
+    places_.assign(places, Place{0, -1});
+    word_of_record_.reserve(records_.size());
+    for (size_t r = 0; r < records_.size(); ++r) {
+        const Pair &pair = records_[r];
+        const uint32_t hash = hash_of(pair.word, pair.meaning);
+        int32_t word = find(pair.word, pair.meaning, hash);
+        if (word < 0) {
+            word = words();
+            first_record_.push_back(static_cast<int32_t>(r));
+            size_t at = hash & (places_.size() - 1);
+            while (places_[at].word >= 0) at = (at + 1) & (places_.size() - 1);
+            places_[at] = {hash, word};
+        }
+        word_of_record_.push_back(word);
+    }
+    slots_.resize(first_record_.size() * direction_count);
+}
+
+int32_t Deck::find(std::string_view word, std::string_view meaning, uint32_t hash) const {
+    for (size_t at = hash & (places_.size() - 1);; at = (at + 1) & (places_.size() - 1)) {
+        const Place &place = places_[at];
+        if (place.word < 0) return -1;
+        if (place.hash != hash) continue;
+        const Pair &held = pair(place.word);
+        if (held.word == word && held.meaning == meaning) return place.word;
+    }
+}
+
+void Deck::reserve(int32_t answers) {
+    if (answers > 0) answers_.reserve(static_cast<size_t>(answers));
+}
+
+void Deck::apply(Slot &slot, const Taken &answer) {
+    fsrs::answer(slot.card, answer.moment.day, answer.right);
+    slot.last_second = answer.moment.second;
+}
+
+void Deck::take(const Answer &answer) {
+    const Taken taken{find(answer.word, answer.meaning, hash_of(answer.word, answer.meaning)), answer.moment,
+                      answer.direction, answer.right};
+    answers_.push_back(taken);
+    if (taken.word < 0) {
+        ++unmatched_;
+        return;
+    }
+    Slot &s = slots_[slot(taken.word, taken.direction)];
+    if (s.disordered) return;
+    if (s.card.reviews > 0 && before(taken.moment, {s.card.last_review, s.last_second})) {
+        s.disordered = disordered_ = true;
+        return;
+    }
+    apply(s, taken);
+}
+
+void Deck::settle() {
+    if (!disordered_) return;
+    std::vector<const Taken *> again;
+    for (const Taken &answer : answers_)
+        if (answer.word >= 0 && slots_[slot(answer.word, answer.direction)].disordered) again.push_back(&answer);
+    std::stable_sort(again.begin(), again.end(), [](const Taken *a, const Taken *b) {
+        const size_t slot_a = slot(a->word, a->direction), slot_b = slot(b->word, b->direction);
+        return slot_a != slot_b ? slot_a < slot_b : before(a->moment, b->moment);
+    });
+    for (const Taken *answer : again) {
+        Slot &s = slots_[slot(answer->word, answer->direction)];
+        if (s.disordered) s = Slot{};  // its first answer in date order: start the card anew
+        apply(s, *answer);
+    }
+    disordered_ = false;
+}
+
+int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped) {
+    deck.reserve(log.count());
+    const int read = log.read([&](const Answer &answer) { deck.take(answer); }, skipped);
+    deck.settle();
+    return read;
+}
+
+std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day today, int32_t count) {
+    std::vector<int32_t> questions;
+    if (count <= 0) return questions;
+    const auto wanted = static_cast<size_t>(count);
+
+    std::vector<std::pair<double, int32_t>> due;  // recall today, word
+    for (int32_t word = 0; word < deck.words(); ++word) {
+        const fsrs::Card &card = deck.card(word, direction);
+        if (card.reviews > 0 && fsrs::due_day(card) <= today) due.emplace_back(fsrs::recall_on(card, today), word);
+    }
+    const size_t asked_due = std::min(wanted, due.size());
+    std::partial_sort(due.begin(), due.begin() + static_cast<std::ptrdiff_t>(asked_due), due.end());
+    for (size_t i = 0; i < asked_due; ++i) questions.push_back(deck.first_record(due[i].second));
+
+    for (int32_t word = 0; word < deck.words() && questions.size() < wanted; ++word)
+        if (deck.card(word, direction).reviews == 0) questions.push_back(deck.first_record(word));
+    return questions;
+}
+
+Statistics statistics(const Deck &deck, Direction direction, Day today) {
+    Statistics stats;
+    stats.records = deck.records();
+    stats.words = deck.words();
+    std::vector<MissedWord> missed;
+    for (int32_t word = 0; word < deck.words(); ++word) {
+        const fsrs::Card &card = deck.card(word, direction);
+        if (card.reviews == 0) {
+            ++stats.never_asked;
+            continue;
+        }
+        const int64_t days_to_due = int64_t{fsrs::due_day(card)} - today;
+        if (days_to_due < static_cast<int64_t>(stats.due.size())) ++stats.due[static_cast<size_t>(std::max<int64_t>(0, days_to_due))];
+        if (card.wrong > 0) missed.push_back({deck.first_record(word), card.wrong});
+    }
+
+    for (const Deck::Taken &answer : deck.answers()) {
+        if (answer.direction != direction || answer.moment.day > today) continue;
+        const int64_t days_ago = int64_t{today} - answer.moment.day;
+        for (auto [period, days] : {std::pair{&stats.last_7_days, 7}, std::pair{&stats.last_30_days, 30}}) {
+            if (days_ago >= days) continue;
+            ++period->answers;
+            if (answer.right) ++period->right;
+        }
+    }
+
+    const size_t shown = std::min(most_wrong_shown, missed.size());
+    std::partial_sort(missed.begin(), missed.begin() + static_cast<std::ptrdiff_t>(shown), missed.end(),
+                      [](const MissedWord &a, const MissedWord &b) {
+                          return a.wrong != b.wrong ? a.wrong > b.wrong : a.record < b.record;
+                      });
+    missed.resize(shown);
+    stats.most_wrong = std::move(missed);
+    return stats;
+}
+
+}  // namespace review

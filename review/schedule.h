@@ -1,0 +1,146 @@
+// What the log makes of a word table: the state of every word in each
+// direction, the questions of a review test, and the numbers of progress.
+// The log is read once into a Deck (one hash lookup and one step of the
+// memory model per answer, the cards in one flat array), and everything else
+// is asked of the Deck.
+#ifndef REVIEW_SCHEDULE_H
+#define REVIEW_SCHEDULE_H
+
+#include "clock.h"
+#include "fsrs.h"
+#include "log.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace review {
+
+// The texts of one record of a word table, without trailing spaces (and
+// holding no zero byte), as the log matches them.
+struct Pair {
+    std::string word;
+    std::string meaning;
+};
+
+// The cards of one word table in both directions. Its words are its
+// distinct pairs: records that hold the same word and meaning are one word,
+// with one history, asked at most once in a test and counted once, and it
+// stands at its first record. Words are numbered from 0 in the order of
+// their first records; records are the indices of the pairs given.
+class Deck {
+public:
+    // The table's records in table order.
+    explicit Deck(std::vector<Pair> records);
+
+    // Makes room for `answers` answers, so that taking them allocates nothing more.
+    void reserve(int32_t answers);
+
+    // Takes the log's next answer. An answer whose pair is not in the table
+    // counts among the unmatched ones and in the statistics of answers.
+    void take(const Answer &answer);
+
+    // Once the last answer is taken: works out again, in date order, each
+    // card whose answers the log held out of date order (a clock put back,
+    // another tool's edit). Answers of one card at one moment stay in log order.
+    void settle();
+
+    int32_t records() const { return static_cast<int32_t>(word_of_record_.size()); }
+    int32_t words() const { return static_cast<int32_t>(first_record_.size()); }
+    int32_t word_of(int32_t record) const { return word_of_record_[static_cast<size_t>(record)]; }
+    int32_t first_record(int32_t word) const { return first_record_[static_cast<size_t>(word)]; }
+    const Pair &pair(int32_t word) const { return records_[static_cast<size_t>(first_record(word))]; }
+    const fsrs::Card &card(int32_t word, Direction direction) const { return slots_[slot(word, direction)].card; }
+    int32_t unmatched() const { return unmatched_; }
+
+    // An answer as the deck keeps it: the word it belongs to (-1 for none
+    // in the table) and what the log says of it.
+    struct Taken {
+        int32_t word;
+        Moment moment;
+        Direction direction;
+        bool right;
+    };
+    const std::vector<Taken> &answers() const { return answers_; }
+
+private:
+    struct Slot {
+        fsrs::Card card;
+        int32_t last_second = 0;   // the second of the card's last answer
+        bool disordered = false;   // an answer came before the one taken last
+    };
+    // A place of the pair table: a word and the hash of its pair; word -1
+    // for a free place.
+    struct Place {
+        uint32_t hash;
+        int32_t word;
+    };
+    static size_t slot(int32_t word, Direction direction) {
+        return static_cast<size_t>(word) * direction_count + static_cast<size_t>(direction);
+    }
+    // The word of the pair `word` / `meaning`, or -1; `hash` is the pair's.
+    int32_t find(std::string_view word, std::string_view meaning, uint32_t hash) const;
+    void apply(Slot &slot, const Taken &answer);
+
+    std::vector<Pair> records_;
+    std::vector<int32_t> word_of_record_;
+    std::vector<int32_t> first_record_;
+    // The words by their pairs: open addressing with linear probing, in a
+    // power of two of places at least twice the records.
+    std::vector<Place> places_;
+    std::vector<Slot> slots_;
+    std::vector<Taken> answers_;
+    int32_t unmatched_ = 0;
+    bool disordered_ = false;
+};
+
+// Takes every answer of `log` into `deck` and settles it: 0, or -1 with
+// errno from the read that failed. Records that read as no answer go to
+// `skipped` when given.
+int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped = nullptr);
+
+// The questions of a review test in `direction` on `today`, as the first
+// records of their words: first the words due (due day on or before today),
+// the lowest predicted recall today first (the most overdue), words of equal
+// recall in table order; then the words never asked in that direction, in
+// table order; at most `count`, no word twice. Words asked but not yet due
+// are not asked.
+std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day today, int32_t count);
+
+// Answers in a span of days, and how many of them were right.
+struct Period {
+    int32_t answers = 0;
+    int32_t right = 0;
+};
+
+// A word often answered wrong: its first record and its wrong answers.
+struct MissedWord {
+    int32_t record;
+    int32_t wrong;
+};
+
+// The numbers of progress in one direction on `today`.
+struct Statistics {
+    int32_t records = 0;      // records of the table
+    int32_t words = 0;        // its words (distinct pairs)
+    int32_t never_asked = 0;  // words without an answer in this direction
+    // due[0]: words due today, overdue ones included; due[i]: words that
+    // fall due i days after today.
+    std::array<int32_t, 8> due{};
+    Period last_7_days;   // today and the 6 days before it
+    Period last_30_days;  // today and the 29 days before it
+    // The 10 words with the most wrong answers (at least one), most first,
+    // words with as many in table order.
+    std::vector<MissedWord> most_wrong;
+};
+
+// The statistics of `direction`. The answers of the last days are all the
+// log's answers in that direction, those of pairs no longer in the table
+// included: what the learner did.
+Statistics statistics(const Deck &deck, Direction direction, Day today);
+
+}  // namespace review
+
+#endif

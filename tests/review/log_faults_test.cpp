@@ -1,0 +1,244 @@
+// The review log when things go wrong: a process killed with SIGKILL
+// between two answers (or inside one), a full file system (a small tmpfs),
+// and a read-only folder and file for a user without root's rights. Each
+// time every answer completed before stays in the log, readable, and the
+// failing call says why.
+#include "log.h"
+
+#include "table_file.h"
+#include "review_seed.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace review;
+using testing_tables::ScratchDir;
+
+namespace {
+
+// The i-th answer of a long session: distinct texts, moments that move on,
+// both directions, right and wrong.
+struct Numbered {
+    std::string word, meaning;
+    Answer answer;
+    explicit Numbered(int32_t i)
+        : word("WORD " + std::to_string(i)), meaning("MEANING " + std::to_string(i)),
+          answer{word, meaning, {20812 + i / 1000, i % 1000 * 60}, i % 2 == 0 ? Direction::word_to_meaning : Direction::meaning_to_word,
+                 i % 3 != 0} {}
+};
+
+// Fails the test unless the log holds answers 0 to count - 1, in order.
+void expect_numbered_answers(ReviewLog &log, int32_t count) {
+    EXPECT_EQ(log.count(), count);
+    int32_t i = 0;
+    std::vector<SkippedRecord> skipped;
+    ASSERT_EQ(log.read([&](const Answer &a) {
+        const Numbered want(i++);
+        EXPECT_EQ(a.word, want.word);
+        EXPECT_EQ(a.meaning, want.meaning);
+        EXPECT_EQ(a.moment.day, want.answer.moment.day);
+        EXPECT_EQ(a.moment.second, want.answer.moment.second);
+        EXPECT_EQ(a.direction, want.answer.direction);
+        EXPECT_EQ(a.right, want.answer.right);
+    }, &skipped), 0);
+    EXPECT_EQ(i, count);
+    EXPECT_TRUE(skipped.empty()) << skipped.front().record << ": " << skipped.front().reason;
+}
+
+// In a child: appends answers from 0 on, writing each one's number to `report`
+// once its append has returned, until killed.
+[[noreturn]] void answer_until_killed(const std::string &path, int report) {
+    auto log = ReviewLog::open_or_create(path, 24, 24);
+    if (log == nullptr) _exit(2);
+    for (int32_t i = 0;; ++i) {
+        if (log->append(Numbered(i).answer) != 0) _exit(3);
+        if (write(report, &i, sizeof i) != sizeof i) _exit(4);
+    }
+}
+
+TEST(LogKill, KeepsEveryAnswerCompletedBeforeIt) {
+    const uint64_t seed = review_seed();
+    std::cout << "seed " << seed << " (REVIEW_SEED=" << seed << " draws the same waits before each kill)\n";
+    std::mt19937_64 random(seed);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + " of seed " + std::to_string(seed));
+        ScratchDir dir;
+        const std::string path = (dir / "data.log.d").string();
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipe_ends[0]);
+            answer_until_killed(path, pipe_ends[1]);
+        }
+        close(pipe_ends[1]);
+
+        // Waits for a few answers, then kills at a moment of its own between
+        // or inside the appends that follow.
+        const int32_t wait_for = std::uniform_int_distribution<int32_t>(0, 20)(random);
+        int32_t reported = 0, number = 0;
+        while (reported < wait_for && read(pipe_ends[0], &number, sizeof number) == sizeof number) ++reported;
+        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+        while (read(pipe_ends[0], &number, sizeof number) == sizeof number) ++reported;
+        close(pipe_ends[0]);
+
+        auto log = ReviewLog::open(path);
+        if (reported == 0 && log == nullptr) continue;  // killed before the log was made
+        ASSERT_NE(log, nullptr) << std::strerror(errno);
+        // The answer being appended at the kill may have been completed
+        // without its report.
+        const int32_t kept = log->count();
+        EXPECT_TRUE(kept == reported || kept == reported + 1) << kept << " kept, " << reported << " reported";
+        expect_numbered_answers(*log, kept);
+        // The log goes on where it stopped, whatever the kill left after it.
+        ASSERT_EQ(log->append(Numbered(kept).answer), 0) << std::strerror(errno);
+        expect_numbered_answers(*log, kept + 1);
+    }
+}
+
+// A tmpfs of `size` bytes at `folder`, unmounted when it goes; skips the
+// test where this process may not mount one.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path &folder, const char *size) : folder_(folder) {
+        std::filesystem::create_directory(folder);
+        const std::string options = std::string("size=") + size;
+        mounted_ = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+#define REQUIRE_SMALL_DISK(disk) \
+    if (!(disk).mounted()) GTEST_SKIP() << "a small tmpfs needs root and a mount that works"
+
+TEST(LogFullDisk, RefusesTheAnswerThatDoesNotFitAndKeepsTheOthers) {
+    ScratchDir dir;
+    SmallDisk disk(dir / "disk", "64k");
+    REQUIRE_SMALL_DISK(disk);
+    const std::string path = (dir / "disk" / "data.log.d").string();
+    auto log = ReviewLog::open_or_create(path, 24, 24);
+    ASSERT_NE(log, nullptr) << std::strerror(errno);
+
+    int32_t appended = 0;
+    while (appended < 100000 && log->append(Numbered(appended).answer) == 0) ++appended;
+    ASSERT_LT(appended, 100000) << "the disk never filled";
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_GT(appended, 100);
+    expect_numbered_answers(*log, appended);
+
+    errno = 0;
+    EXPECT_EQ(log->append(Numbered(appended).answer), -1) << "the disk is still full";
+    EXPECT_EQ(errno, ENOSPC);
+    ASSERT_EQ(log->close(), 0);
+    auto again = ReviewLog::open(path);
+    ASSERT_NE(again, nullptr) << std::strerror(errno);
+    expect_numbered_answers(*again, appended);
+}
+
+TEST(LogFullDisk, MakesNoLogWhereNoneFits) {
+    ScratchDir dir;
+    SmallDisk disk(dir / "disk", "16k");
+    REQUIRE_SMALL_DISK(disk);
+    {
+        const std::string filler = (dir / "disk" / "filler").string();
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    const std::filesystem::path path = dir / "disk" / "data.log.d";
+    errno = 0;
+    EXPECT_EQ(ReviewLog::open_or_create(path.string(), 24, 24), nullptr);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Runs `check` as a user without root's right to write anywhere (user
+// 65534 when this process is root): exits 0 when it passes.
+void as_unprivileged_user(const std::function<void()> &check) {
+    if (geteuid() != 0) return check();
+    EXPECT_EXIT(
+        {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            check();
+            _exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+class ReadOnly : public testing::Test {
+protected:
+    void SetUp() override {
+        using std::filesystem::perms;
+        std::filesystem::permissions(dir.path(), perms::others_exec, std::filesystem::perm_options::add);
+        std::filesystem::create_directory(folder);
+    }
+    void TearDown() override {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
+    ScratchDir dir;
+    std::filesystem::path folder = dir / "words";
+    std::string path = (folder / "data.log.d").string();
+};
+
+TEST_F(ReadOnly, FolderGetsNoLogAndSaysSo) {
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    as_unprivileged_user([&] {
+        errno = 0;
+        EXPECT_EQ(ReviewLog::open_or_create(path, 24, 24), nullptr);
+        EXPECT_EQ(errno, EACCES);
+    });
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ReadOnly, LogIsRefusedForAnswersButReadAndKeepsThem) {
+    {
+        auto log = ReviewLog::open_or_create(path, 24, 24);
+        ASSERT_NE(log, nullptr);
+        for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(log->append(Numbered(i).answer), 0);
+    }
+    const std::string before = testing_tables::read_file(path);
+    std::filesystem::permissions(path, std::filesystem::perms(0444));
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    as_unprivileged_user([&] {
+        errno = 0;
+        EXPECT_EQ(ReviewLog::open_or_create(path, 24, 24), nullptr);
+        EXPECT_EQ(errno, EACCES);
+        // Opened to be read, it is read, and takes no answer.
+        auto log = ReviewLog::open_to_read(path);
+        ASSERT_NE(log, nullptr) << std::strerror(errno);
+        expect_numbered_answers(*log, 3);
+        errno = 0;
+        EXPECT_EQ(log->append(Numbered(3).answer), -1);
+        EXPECT_EQ(errno, EBADF);
+    });
+    EXPECT_EQ(testing_tables::read_file(path), before);
+}
+
+}  // namespace
