@@ -20,6 +20,8 @@ namespace words {
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+// A list is searched for quotes this far ahead at a time.
+constexpr size_t quote_search_piece = size_t{1} << 16;
 
 std::string_view without_cr(std::string_view line) {
     return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
@@ -74,9 +76,12 @@ private:
     std::string *copy_ = nullptr;  // the current cell's copy, once it needs one
 };
 
+// text::only_spaces, without a call for the text that starts otherwise.
+bool blank(std::string_view s) { return s.empty() || (s.front() == ' ' && text::only_spaces(s)); }
+
 int filled_cells(const std::vector<std::string_view> &cells) {
     size_t filled = cells.size();
-    while (filled > 0 && text::only_spaces(cells[filled - 1])) --filled;
+    while (filled > 0 && blank(cells[filled - 1])) --filled;
     return static_cast<int>(std::min<size_t>(filled, INT_MAX));
 }
 
@@ -84,7 +89,7 @@ int filled_cells(const std::vector<std::string_view> &cells) {
 class Records {
 public:
     Records(std::string_view list, char separator, size_t pos, int64_t line)
-        : list_(list), separator_(separator), pos_(pos), line_(line), quote_(pos) {}
+        : list_(list), separator_(separator), pos_(pos), line_(line), quote_(pos), searched_(pos) {}
 
     // Reads the next record into `record`, skipping empty lines and, with a tab
     // as the separator, lines beginning with "#"; false at the end.
@@ -92,7 +97,7 @@ public:
         while (pos_ < list_.size()) {
             const size_t end = line_end(list_, pos_);
             const std::string_view line = without_cr(list_.substr(pos_, end - pos_));
-            if (text::only_spaces(line) || (separator_ == '\t' && line.front() == '#')) {
+            if (blank(line) || (separator_ == '\t' && line.front() == '#')) {
                 pos_ = end + 1;
                 ++line_;
                 continue;
@@ -101,8 +106,8 @@ public:
             record.start = pos_;
             record.quote_open = false;
             record.text_after_quote = false;
-            record.copies.clear();
-            if (next_quote() >= end) {  // most lines: no quote to mind
+            if (!record.copies.empty()) record.copies.clear();
+            if (!quote_before(end)) {  // most lines: no quote to mind
                 split_plain(line, record);
                 pos_ = end + 1;
                 ++line_;
@@ -116,14 +121,23 @@ public:
     }
 
 private:
-    // Where the next quote from pos_ is (the list's size for none): looked for
-    // again only once passed, so that a list without quotes is searched once.
-    size_t next_quote() {
-        if (quote_ <= pos_) {
-            const void *quote = std::memchr(list_.data() + pos_, '"', list_.size() - pos_);
-            quote_ = quote == nullptr ? list_.size() : static_cast<size_t>(static_cast<const char *>(quote) - list_.data());
+    // Whether a quote lies between pos_ and `end`. The list is searched ahead
+    // in pieces, each byte once until a quote is passed, so that a list
+    // without quotes is searched once and a reading that stops early has not
+    // searched it all.
+    bool quote_before(size_t end) {
+        if (quote_ < pos_) quote_ = searched_ = pos_;  // what was searched lies behind
+        while (quote_ == searched_ && searched_ < end) {
+            const size_t to = std::min(list_.size(), std::max(end, searched_ + quote_search_piece));
+            const void *quote = std::memchr(list_.data() + searched_, '"', to - searched_);
+            if (quote == nullptr) {
+                quote_ = searched_ = to;
+            } else {
+                quote_ = static_cast<size_t>(static_cast<const char *>(quote) - list_.data());
+                searched_ = quote_ + 1;
+            }
         }
-        return quote_;
+        return quote_ < end;
     }
 
     void split_plain(std::string_view line, Record &record) const {
@@ -197,7 +211,10 @@ private:
     char separator_;
     size_t pos_;
     int64_t line_;
-    size_t quote_;  // the next quote at or after pos_, once looked for
+    // The list from pos_ up to searched_ has been searched for quotes: quote_
+    // is the first one there, or searched_ when there is none.
+    size_t quote_;
+    size_t searched_;
 };
 
 // ---- The flash-card header: "#key:value" lines at the start of the list.
@@ -476,7 +493,7 @@ private:
         std::string fitting;
         for (const Reading &r : rivals)
             if (r.still_fits) fitting += r.separator;
-        if (fitting.size() >= 2 && to_the_end && any_split_) {
+        if (fitting.size() >= 2 && any_split_) {
             refuse({.kind = ListProblemKind::separator_unclear, .separators = fitting});
         } else if (fitting.empty()) {
             refuse_as_none_fits(candidates, rivals);
@@ -500,21 +517,21 @@ private:
             for (const Reading &r : rivals)
                 if (r.pending) line = std::min(line, r.record.line);
             if (line == INT64_MAX) return true;
+            const auto here = [&](const Reading &r) { return r.pending && r.record.line == line; };
+            const auto names_fields = [&](const Reading &r) { return r.layout.header_named && r.layout.header_line == line; };
             bool split = false, named = false;
             for (size_t k = 0; k < rivals.size(); ++k) {
-                const Reading &r = rivals[k];
-                fit[k] = r.pending && r.record.line == line ? fit_of(r.record, r.layout) : not_a_row;
+                fit[k] = here(rivals[k]) ? fit_of(rivals[k].record, rivals[k].layout) : not_a_row;
                 split = split || fit[k] == splits;
-                named = named || (fit[k] == splits && r.layout.header_named && r.layout.header_line == line);
+                named = named || (here(rivals[k]) && names_fields(rivals[k]));
             }
             any_split_ = any_split_ || split;
             size_t fitting = 0;
             for (size_t k = 0; k < rivals.size(); ++k) {
                 Reading &r = rivals[k];
-                if (r.pending && r.record.line == line) {
+                if (here(r)) {
                     if (fit[k] == splits) ++r.split_rows;
-                    const bool names = r.layout.header_named && r.layout.header_line == line;
-                    if ((split && fit[k] == unsplit) || (named && !names)) r.still_fits = false;
+                    if ((split && fit[k] == unsplit) || (named && !names_fields(r))) r.still_fits = false;
                     r.pending = r.records.next(r.record);
                 }
                 fitting += r.still_fits ? 1 : 0;

@@ -100,7 +100,7 @@ struct ListShape {
     ListColumns columns{1, 2};
     bool header_skipped = false;
     bool html = false;     // #html:true: tags removed and entities decoded
-    bool refused = false;  // the separator could not be decided: no row was good
+    bool refused = false;  // the separator could not be decided: the list is refused whole
 };
 
 // Reads a whole list (a leading UTF-8 byte-order mark dropped) as `options`
@@ -116,19 +116,24 @@ struct ListShape {
 // one. Trailing cells that are empty or spaces only do not count.
 //
 // The separator, where neither `options` nor a "#separator:" line names it, is
-// the candidate that splits every row into as many cells as the list has
-// columns (two, the header's, those a flash-card header names; any number of
-// two or more with --columns), a row being a line that some candidate splits
-// so; failing that, the one that splits every row into more. Where two
-// candidates do, the list is refused as unclear; where none does, as fitting
-// none, the bad lines as the candidate that splits the most rows reads them.
-// The candidates are read side by side only until one is left; after that a
-// bad row is read again with the others, so that one reading decides.
+// the candidate that splits every row: into two cells or more, no more than
+// the header has where there is one, with no quote left open or followed by
+// text. A row is a line that some candidate splits so; a line none splits (a
+// word alone) is a bad line whatever the separator. Where some candidates read
+// the first line as naming the table's fields, only they are left. Where two
+// candidates fit, the list is refused as unclear; where none does, as fitting
+// none, with the bad lines as the candidate that splits the most rows reads
+// them. The candidates are read side by side only until one alone is left;
+// from there that one's reading is the one handed on, and a row it does not
+// split is read again by the others, so that a list is read once and a part,
+// not twice, wherever its first lines decide.
 //
 // The word and meaning are the columns `options` names, else those a header
 // line names (by the field names, in any case, or as a spreadsheet writes them
 // for a table, "WORD,C,24"), else the first two that a flash-card header does
-// not mark as tags, deck, guid or note type.
+// not mark as tags, deck, guid or note type. A row may have as many cells as
+// the header, or as the columns a flash-card header names; with --columns,
+// any number.
 ListShape read_list(std::string_view list, std::string_view name, const ListOptions &options,
                     const std::function<void(const ListRow &)> &take_row,
                     const std::function<void(const ListProblem &)> &take_problem);
