@@ -189,11 +189,10 @@ public:
             reading_.bad_lines = 0;
             has_pending_ = false;
         }
-        const std::string what = describe(p);
         if (p.line == 0) {
-            reading_.problems.push_back(list_name_ + ": " + what);
+            reading_.problems.push_back(list_name_ + ": " + describe(p));
         } else {
-            reading_.problems.push_back(list_name_ + ":" + std::to_string(p.line) + ": " + what + ": " + quoted(p.text));
+            reading_.problems.push_back(where(p.line) + describe(p) + ": " + quoted(p.text));
             ++reading_.bad_lines;
         }
     }
@@ -241,14 +240,14 @@ private:
         const std::string limit = std::string(what) + " longer than " + std::to_string(width) + " bytes";
         if (!cut_) return problem(row, limit, typed);
         stored.resize(text::cut_length(stored, width));
-        reading_.warnings.push_back(where(row) + limit + ", cut to " + quoted(stored) + ": " + quoted(typed));
+        reading_.warnings.push_back(where(row.line) + limit + ", cut to " + quoted(stored) + ": " + quoted(typed));
         return true;
     }
 
-    std::string where(const ListRow &row) const { return list_name_ + ":" + std::to_string(row.line) + ": "; }
+    std::string where(int64_t line) const { return list_name_ + ":" + std::to_string(line) + ": "; }
 
     bool problem(const ListRow &row, const std::string &what, std::string_view text) {
-        reading_.problems.push_back(where(row) + what + ": " + quoted(text));
+        reading_.problems.push_back(where(row.line) + what + ": " + quoted(text));
         return false;
     }
 
