@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
 using words::HeaderLine;
 using words::ListColumns;
 using words::ListOptions;
@@ -136,6 +140,9 @@ const std::vector<Case> separators{
     {"quotes_decide_where_each_separator_would_split", "l.csv",
      "\"WORD\";\"MEANING\"\n\"laufen\";\"to run, to walk\"\n\"haus\";\"house, home\"\n",
      {"2: laufen | to run, to walk", "3: haus | house, home"}, ';'},
+    {"a_quoted_cell_going_on_after_its_quote_is_not_split_so", "l.csv",
+     "\"laufen\";\"to run, to walk\"\n\"haus\";\"house, home\"\n",
+     {"1: laufen | to run, to walk", "2: haus | house, home"}, ';'},
     {"a_header_naming_the_fields_decides", "l.csv", "WORD,C,24;MEANING,C,24\nlaufen;to run, to walk\n",
      {"2: laufen | to run, to walk"}, ';'},
     {"every_line_wider_than_two_cells_still_picks_its_separator", "l.csv", "0,a,b\n1,c,d; e\n",
@@ -241,6 +248,113 @@ TEST(SeparatorNamed, TakesNamesAndSingleCharacters) {
     EXPECT_EQ(words::separator_candidates("L.CSV"), ",;");
     EXPECT_EQ(words::separator_candidates("l.tsv"), "\t");
     EXPECT_EQ(words::separator_candidates("-"), "\t,;|");
+}
+
+// ---- Random lists against a reference reading
+
+// The records of `list` as RFC 4180 reads them with `separator`, one byte at a
+// time: the events the reader must hand on when the separator is given.
+std::vector<std::string> reference_events(const std::string &list, char separator) {
+    std::vector<std::string> events;
+    size_t at = 0;
+    int64_t line = 1;
+    int64_t rows = 0, too_wide = 0;
+    while (at < list.size()) {
+        size_t end = list.find('\n', at);
+        if (end == std::string::npos) end = list.size();
+        std::string physical = list.substr(at, end - at);
+        if (!physical.empty() && physical.back() == '\r') physical.pop_back();
+        if (physical.find_first_not_of(' ') == std::string::npos || (separator == '\t' && physical[0] == '#')) {
+            at = end + 1;
+            ++line;
+            continue;
+        }
+        const int64_t start_line = line;
+        std::vector<std::string> cells(1);
+        bool quoted = false, cell_quoted = false, after_quote = false, ended = false;
+        while (at < list.size() && !ended) {
+            const char c = list[at];
+            const bool last = at + 1 == list.size();
+            if (quoted) {
+                if (c == '"' && !last && list[at + 1] == '"') {
+                    cells.back() += '"';
+                    at += 2;
+                    continue;
+                }
+                if (c == '"') quoted = false;
+                else cells.back() += c;
+                if (c == '\n') ++line;
+            } else if (c == separator) {
+                cells.emplace_back();
+                cell_quoted = false;
+            } else if (c == '\n') {
+                ++line;
+                ended = true;
+            } else if (c == '\r' && (last || list[at + 1] == '\n')) {
+                // a line end's CR
+            } else if (c == '"' && cells.back().empty() && !cell_quoted) {
+                quoted = cell_quoted = true;
+            } else {
+                cells.back() += c;
+                after_quote = after_quote || cell_quoted;
+            }
+            ++at;
+        }
+        size_t filled = cells.size();
+        while (filled > 0 && cells[filled - 1].find_first_not_of(' ') == std::string::npos) --filled;
+        const std::string where = std::to_string(start_line);
+        ++rows;
+        too_wide += filled > 2 ? 1 : 0;
+        if (quoted) events.push_back(where + "! quote_open");
+        else if (after_quote) events.push_back(where + "! text_after_quote");
+        else if (filled < 2) events.push_back(where + "! too_few " + std::to_string(filled));
+        else if (filled > 2) events.push_back(where + "! too_many " + std::to_string(filled));
+        else events.push_back(where + ": " + cells[0] + " | " + cells[1]);
+    }
+    if (rows > 0 && too_wide == rows) events.push_back("! columns_unclear 2");
+    return events;
+}
+
+uint64_t seed_to_use() {
+    const char *given = std::getenv("LIST_SEED");
+    return given != nullptr ? std::strtoull(given, nullptr, 10) : std::random_device{}();
+}
+
+// A list of the bytes that matter to a reader, and letters. Some lists are
+// long, and their quotes rare, so that the quotes are searched for in more
+// than one piece of the list.
+std::string random_list(std::mt19937_64 &rng) {
+    static const std::string bytes = "ab ,;\t|\"\n\r#";
+    const bool long_list = std::uniform_int_distribution<int>(0, 50)(rng) == 0;
+    const size_t size = std::uniform_int_distribution<size_t>(0, long_list ? 200000 : 60)(rng);
+    std::string list(size, 'a');
+    for (char &c : list) {
+        const size_t pick = std::uniform_int_distribution<size_t>(0, bytes.size() - 1)(rng);
+        c = bytes[pick];
+        if (long_list && c == '"' && std::uniform_int_distribution<int>(0, 5000)(rng) != 0) c = 'b';
+    }
+    return list;
+}
+
+TEST(Reading, RandomListsReadAsTheReferenceReadsThem) {
+    const uint64_t seed = seed_to_use();
+    std::mt19937_64 rng(seed);
+    std::cout << "seed " << seed << " (LIST_SEED=" << seed << " replays it)\n";
+    for (int round = 0; round < 3000; ++round) {
+        const std::string list = random_list(rng);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round << ", list "
+                                        << (list.size() < 200 ? testing::PrintToString(list) : std::to_string(list.size()) + " bytes"));
+        for (const char separator : std::string("\t,;")) {
+            ASSERT_EQ(read(list, "l.txt", with_separator(separator)).events, reference_events(list, separator))
+                << "separator " << shown(separator);
+        }
+        // A separator found gives what naming it gives: rows handed on before
+        // the list decided are the rows it would hand on.
+        const Read found = read(list, "l.txt");
+        if (!found.shape.refused) {
+            ASSERT_EQ(found.events, read(list, "l.txt", with_separator(found.shape.separator)).events);
+        }
+    }
 }
 
 struct HtmlCase {
