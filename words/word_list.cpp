@@ -396,7 +396,6 @@ struct Reading {
     bool pending;  // `record` is read and not yet judged
     Layout layout;
     bool still_fits = true;
-    int64_t split_rows = 0;
 };
 
 }  // namespace
@@ -489,64 +488,84 @@ private:
             return;
         }
         std::vector<Reading> rivals = readings(candidates);
-        const bool to_the_end = read_side_by_side(rivals, false);
+        const bool to_the_end = read_side_by_side(rivals);
         std::string fitting;
         for (const Reading &r : rivals)
             if (r.still_fits) fitting += r.separator;
         if (fitting.size() >= 2 && any_split_) {
             refuse({.kind = ListProblemKind::separator_unclear, .separators = fitting});
-        } else if (fitting.empty()) {
-            refuse_as_none_fits(candidates, rivals);
-        } else if (!hand_on(fitting[0], to_the_end ? nullptr : &rivals)) {
-            // A row the chosen separator does not split is one another splits:
-            // none fits after all.
-            std::vector<Reading> again = readings(candidates);
-            read_side_by_side(again, true);
-            refuse_as_none_fits(candidates, again);
+        } else if (fitting.empty() || !hand_on(fitting[0], to_the_end ? nullptr : &rivals)) {
+            // Where the one left does not split a row another splits, none fits.
+            refuse_as_none_fits(candidates);
         }
     }
 
-    // Reads the rivals' records line by line, side by side, and drops each
-    // that does not split a row (a line another splits), or that does not read
-    // as naming the fields a header line that another reads so; stops once one
-    // alone still fits, unless `to_the_end`. True when it read to the end.
-    bool read_side_by_side(std::vector<Reading> &rivals, bool to_the_end) {
+    // Reads the rivals that still fit line by line, side by side, and drops
+    // each that does not split a row (a line another splits, or one dropped
+    // before splits when it reads it again), or that does not read as naming
+    // the fields a header line another reads so; stops once one alone is left.
+    // True when it read to the end.
+    bool read_side_by_side(std::vector<Reading> &rivals) {
+        const auto reading_along = [](const Reading &r) { return r.still_fits && r.pending; };
         std::vector<Fit> fit(rivals.size());
         for (;;) {
             int64_t line = INT64_MAX;
             for (const Reading &r : rivals)
-                if (r.pending) line = std::min(line, r.record.line);
+                if (reading_along(r)) line = std::min(line, r.record.line);
             if (line == INT64_MAX) return true;
-            const auto here = [&](const Reading &r) { return r.pending && r.record.line == line; };
+            const auto here = [&](const Reading &r) { return reading_along(r) && r.record.line == line; };
             const auto names_fields = [&](const Reading &r) { return r.layout.header_named && r.layout.header_line == line; };
             bool split = false, named = false;
+            const Record *unsplit_record = nullptr;
             for (size_t k = 0; k < rivals.size(); ++k) {
                 fit[k] = here(rivals[k]) ? fit_of(rivals[k].record, rivals[k].layout) : not_a_row;
                 split = split || fit[k] == splits;
                 named = named || (here(rivals[k]) && names_fields(rivals[k]));
+                if (fit[k] == unsplit) unsplit_record = &rivals[k].record;
             }
+            split = split || (unsplit_record != nullptr && split_by_dropped(*unsplit_record, rivals));
             any_split_ = any_split_ || split;
             size_t fitting = 0;
             for (size_t k = 0; k < rivals.size(); ++k) {
                 Reading &r = rivals[k];
                 if (here(r)) {
-                    if (fit[k] == splits) ++r.split_rows;
                     if ((split && fit[k] == unsplit) || (named && !names_fields(r))) r.still_fits = false;
                     r.pending = r.records.next(r.record);
                 }
                 fitting += r.still_fits ? 1 : 0;
             }
-            if (fitting == 1 && !to_the_end)
-                return std::none_of(rivals.begin(), rivals.end(), [](const Reading &r) { return r.pending; });
-            to_the_end = to_the_end || fitting == 0;  // then the counts of every rival decide
+            if (fitting <= 1) return std::none_of(rivals.begin(), rivals.end(), reading_along);
         }
     }
 
-    void refuse_as_none_fits(const std::string &candidates, const std::vector<Reading> &rivals) {
-        const auto best = std::max_element(rivals.begin(), rivals.end(),
-                                           [](const Reading &a, const Reading &b) { return a.split_rows < b.split_rows; });
-        refuse({.kind = ListProblemKind::no_separator_fits, .separators = candidates, .shown_with = best->separator});
-        hand_on(best->separator, nullptr, false);
+    // Whether one of the rivals dropped splits a row starting where `record`
+    // starts, reading it again from there.
+    bool split_by_dropped(const Record &record, const std::vector<Reading> &rivals) const {
+        Record again;
+        for (const Reading &rival : rivals) {
+            if (rival.still_fits) continue;
+            Records records(list_, rival.separator, record.start, record.line);
+            if (records.next(again) && again.line == record.line && fit_of(again, rival.layout) == splits) return true;
+        }
+        return false;
+    }
+
+    // Refuses the list as no separator fits, its bad lines as the candidate
+    // that splits the most rows reads them (the first of those that do).
+    void refuse_as_none_fits(const std::string &candidates) {
+        char best = candidates[0];
+        int64_t most = -1;
+        for (const char separator : candidates) {
+            int64_t split = 0;
+            for (Reading r = reading(separator); r.pending; r.pending = r.records.next(r.record))
+                split += fit_of(r.record, r.layout) == splits ? 1 : 0;
+            if (split > most) {
+                best = separator;
+                most = split;
+            }
+        }
+        refuse({.kind = ListProblemKind::no_separator_fits, .separators = candidates, .shown_with = best});
+        hand_on(best, nullptr, false);
     }
 
     void refuse(const ListProblem &problem) {
@@ -557,9 +576,9 @@ private:
     }
 
     // Reads the list with `separator`, handing on its problems and, with
-    // `rows`, its good rows. With `rivals` (a separator chosen before the
-    // list's end), a row it does not split is first read by each rival: false,
-    // at once, when one of them splits it.
+    // `rows`, its good rows. With `rivals` (`separator` the one left of them
+    // before the list's end), a row it does not split is first read by the
+    // others: false, at once, when one of them splits it.
     bool hand_on(char separator, const std::vector<Reading> *rivals, bool rows = true) {
         Reading r = reading(separator);
         shape_.separator = separator;
@@ -571,7 +590,7 @@ private:
             const Record &record = r.record;
             if (record.line == r.layout.header_line) continue;
             ++row_count;
-            if (rivals != nullptr && fit_of(record, r.layout) == unsplit && split_by_rival(record, separator, *rivals))
+            if (rivals != nullptr && fit_of(record, r.layout) == unsplit && split_by_dropped(record, *rivals))
                 return false;
             const bool too_wide = r.layout.most_cells != 0 && record.filled > r.layout.most_cells;
             too_wide_count += too_wide ? 1 : 0;
@@ -597,16 +616,6 @@ private:
         if (row_count > 0 && too_wide_count == row_count)
             take_problem_({.kind = ListProblemKind::columns_unclear, .most_cells = r.layout.most_cells});
         return true;
-    }
-
-    bool split_by_rival(const Record &record, char separator, const std::vector<Reading> &rivals) const {
-        Record again;
-        for (const Reading &rival : rivals) {
-            if (rival.separator == separator) continue;
-            Records records(list_, rival.separator, record.start, record.line);
-            if (records.next(again) && again.line == record.line && fit_of(again, rival.layout) == splits) return true;
-        }
-        return false;
     }
 
     void take(const Record &record, const Layout &layout) {
