@@ -154,6 +154,9 @@ const std::vector<Case> separators{
      {"! none_fits ;", "4! too_few 1"}},
     {"and_the_lines_then_show_as_the_best_reads_them", "l.csv", "a;b\nc,d\ne,f\ng,h\n",
      {"! none_fits ,", "1! too_few 1"}},
+    // Tab and "," are read on after line 1; ";" is asked again at line 2.
+    {"a_line_only_a_dropped_separator_splits_drops_the_rest", "l.txt", "a\tb, c\nx;y\n",
+     {"! none_fits tab", "2! too_few 1"}},
     {"no_line_split_by_any_takes_the_first", "l.csv", "one\ntwo\n", {"1! too_few 1", "2! too_few 1"}, ','},
     {"empty_list", "l.csv", "\xEF\xBB\xBF\r\n\n", {}},
 };
