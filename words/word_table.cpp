@@ -10,8 +10,6 @@
 
 namespace words {
 
-const std::vector<DBF_FIELD> word_fields{{"WORD", 'C', 24, 0}, {"MEANING", 'C', 24, 0}};
-
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
@@ -200,7 +198,7 @@ Replacement::Replacement(const std::string &path) : path_(path) {
     table_.reset(new Table(path, &copy_));
 }
 
-Replacement::Replacement(const std::string &path, const std::vector<DBF_FIELD> &fields) : path_(path) {
+Replacement::Replacement(const std::string &path, std::span<const DBF_FIELD> fields) : path_(path) {
     replacement_ = db_begin_create(path.c_str(), fields.data(), static_cast<uint16_t>(fields.size()), &copy_);
     if (replacement_ == nullptr) throw system_error(path, "cannot create the table");
     table_.reset(new Table(path, &copy_));

@@ -12,13 +12,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace words {
-
-// The fields of a word table, as the trainer's starter table has them.
-extern const std::vector<DBF_FIELD> word_fields;
 
 // Raised with the message to show (without the program's name) when a
 // table cannot be opened, read or written.
@@ -94,7 +92,7 @@ public:
     // cannot have the table's owner, group, permissions or attributes.
     explicit Replacement(const std::string &path);
     // A new table with `fields`, to become `path`, which must not exist.
-    Replacement(const std::string &path, const std::vector<DBF_FIELD> &fields);
+    Replacement(const std::string &path, std::span<const DBF_FIELD> fields);
     ~Replacement();
     Replacement(const Replacement &) = delete;
     Replacement &operator=(const Replacement &) = delete;
