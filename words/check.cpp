@@ -3,6 +3,7 @@
 #include "messages.h"
 #include "text.h"
 #include "word_table.h"
+#include "word_table_shape.h"
 
 #include <algorithm>
 
@@ -10,8 +11,6 @@ namespace words {
 namespace {
 
 constexpr char end_mark = '\x1a';
-// The width word entry cuts typed words and meanings to.
-constexpr int typed_width = 24;
 // Deleted records named one by one in a report, at most.
 constexpr size_t deleted_named = 10;
 
@@ -86,7 +85,7 @@ std::vector<std::string> field_problems(Table &table) {
         if (table.field_type(f) != 'C')
             problems.push_back(name + " is of type " + std::string(1, table.field_type(f)) +
                                ": the trainer needs a character (\"C\") field");
-        else if (table.field_width(f) < typed_width)
+        else if (table.field_width(f) < static_cast<int>(word_shape::typed_width))
             problems.push_back(name + " is " + std::to_string(table.field_width(f)) +
                                " bytes wide: typed texts longer than that are cut");
     }
@@ -165,6 +164,30 @@ private:
 };
 
 }  // namespace
+
+namespace {
+constexpr Option check_option_list[] = {{"--repair"}};
+}  // namespace
+
+const std::span<const Option> check_options{check_option_list};
+const char check_synopsis[] = "words check [--repair] [TABLE]";
+const char check_description[] =
+    "Reports what is wrong with TABLE, one line each: records counted but not in\n"
+    "the file, bytes after the last counted record, a misplaced end mark, a stored\n"
+    "record width the fields do not give, fields the trainer cannot use as words,\n"
+    "records marked deleted. --repair drops uncounted bytes, puts the end mark back\n"
+    "and lowers the count to the records held, never losing a record with text.\n"
+    "Exits 0 when nothing is (left) wrong, 1 otherwise.\n";
+
+int cmd_check(const Arguments &arguments) { return check_table(arguments.table(0), arguments.has("--repair")); }
+
+const std::span<const Option> info_options{};
+const char info_synopsis[] = "words info [TABLE]";
+const char info_description[] =
+    "Shows TABLE's record count, fields, record width, header date, file size and\n"
+    "whether it ends with the end mark.\n";
+
+int cmd_info(const Arguments &arguments) { return show_info(arguments.table(0)); }
 
 int check_table(const std::string &path, bool mend) {
     return reporting_errors([&] {

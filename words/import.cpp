@@ -6,6 +6,7 @@
 #include "text.h"
 #include "text_store.h"
 #include "word_table.h"
+#include "word_table_shape.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,6 +81,7 @@ Target existing_target(const std::string &path) {
 }
 
 Target new_target() {
+    using word_shape::word_fields;
     return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}, {}};
 }
 
@@ -245,6 +247,37 @@ int64_t line_count(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+constexpr Option new_option_list[] = {{"--starter"}};
+constexpr Option import_option_list[] = {{"--csv"}, {"--tsv"}, {"--cut"}};
+}  // namespace
+
+const std::span<const Option> new_options{new_option_list};
+const char new_synopsis[] = "words new [--starter] [TABLE]";
+const char new_description[] =
+    "Creates TABLE as an empty word table (fields WORD and MEANING, 24 bytes each),\n"
+    "or with --starter holding the starter words. Refuses a TABLE that exists.\n";
+
+int cmd_new(const Arguments &arguments) { return new_table(arguments.table(0), arguments.has("--starter")); }
+
+const std::span<const Option> import_options{import_option_list};
+const char import_synopsis[] = "words import [--csv | --tsv] [--cut] LIST [TABLE]";
+const char import_description[] =
+    "Appends the words of LIST (- for standard input) to TABLE, creating it when\n"
+    "there is none. LIST is TSV (word, a tab, meaning) or CSV; a name ending in\n"
+    ".csv is CSV unless --tsv says otherwise. A header line naming the table's\n"
+    "first two fields is skipped, as are empty lines and, in TSV, lines starting\n"
+    "with #. Texts are trimmed and upper-cased as the trainer stores them. A list\n"
+    "with any bad line is refused whole, every bad line named; --cut cuts texts\n"
+    "longer than their field instead. Words already there are skipped and counted.\n"
+    "The table changes all at once or not at all.\n";
+
+int cmd_import(const Arguments &arguments) {
+    const std::optional<ListFormat> format = format_option(arguments);
+    if (arguments.operands().empty()) throw UsageError{"import needs a LIST"};
+    return import_list({arguments.operands()[0], arguments.table(1), format, arguments.has("--cut")});
+}
+
 int new_table(const std::string &table, bool starter) {
     return reporting_errors([&] {
         if (exists(table)) {
@@ -254,7 +287,7 @@ int new_table(const std::string &table, bool starter) {
         TextStore pairs;
         if (starter)
             for (const StarterWord &w : starter_words()) pairs.add(w.word, w.meaning);
-        Replacement made(table, word_fields);
+        Replacement made(table, word_shape::word_fields);
         ProgressLine quiet(false, table);
         append_pairs(made.table(), pairs, quiet);
         return made.commit() ? done : done_but;
@@ -294,7 +327,7 @@ int import_list(const ImportRequest &request) {
         bool sure = true;
         if (!table_exists || reading.added.size() > 0) {
             auto replacement = table_exists ? std::make_unique<Replacement>(request.table)
-                                            : std::make_unique<Replacement>(request.table, word_fields);
+                                            : std::make_unique<Replacement>(request.table, word_shape::word_fields);
             // Held alone only now: words added since they were read were not
             // looked at for duplicates.
             if (table_exists && replacement->table().count() != target.count)

@@ -2,12 +2,25 @@
 #ifndef WORDS_IMPORT_H
 #define WORDS_IMPORT_H
 
+#include "command_line.h"
 #include "word_list.h"
 
 #include <optional>
 #include <string>
 
 namespace words {
+
+// `words new`: creates a table, empty or holding the starter words.
+int cmd_new(const Arguments &arguments);
+extern const std::span<const Option> new_options;
+extern const char new_synopsis[];
+extern const char new_description[];
+
+// `words import`: appends a list's words to a table.
+int cmd_import(const Arguments &arguments);
+extern const std::span<const Option> import_options;
+extern const char import_synopsis[];
+extern const char import_description[];
 
 // Creates `table`, empty or holding the starter words; refuses a table that
 // exists. Returns the exit status.
