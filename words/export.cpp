@@ -28,23 +28,28 @@ class ListWriter {
 public:
     ListWriter(ListFormat format, std::string table) : format_(format), table_(std::move(table)) {}
 
-    // Adds one line of cells; throws TableError for a cell that TSV cannot hold.
-    void line(const std::vector<std::string> &cells, const std::string &where) {
-        // A TSV line starting with "#" is a comment to the importer; the
-        // space before it is trimmed away again on import.
-        if (format_ == ListFormat::tsv && !cells.empty() && cells[0].starts_with('#')) out_ += ' ';
-        for (size_t k = 0; k < cells.size(); ++k) {
-            if (k > 0) out_ += format_ == ListFormat::csv ? ',' : '\t';
-            if (format_ == ListFormat::csv) {
-                append_csv_cell(out_, cells[k]);
-            } else if (cells[k].find_first_of("\t\r\n") != std::string::npos) {
-                throw TableError{table_ + ": " + where + " holds a tab or a line break, which TSV cannot hold: " +
-                                 quoted(cells[k]) + " (export with --csv)"};
-            } else {
-                out_ += cells[k];
-            }
+    // Adds one cell to the line being written; throws TableError for a cell
+    // that TSV cannot hold, naming `where` (a function giving what holds it),
+    // which is called only then.
+    template <typename Where>
+    void cell(std::string_view text, const Where &where) {
+        if (!line_empty_) out_ += format_ == ListFormat::csv ? ',' : '\t';
+        if (format_ == ListFormat::csv) {
+            append_csv_cell(out_, text);
+        } else {
+            if (text.find_first_of("\t\r\n") != std::string_view::npos)
+                throw TableError{table_ + ": " + where() + " holds a tab or a line break, which TSV cannot hold: " +
+                                 quoted(text) + " (export with --csv)"};
+            // A TSV line starting with "#" is a comment to the importer; the
+            // space before it is trimmed away again on import.
+            if (line_empty_ && text.starts_with('#')) out_ += ' ';
+            out_ += text;
         }
+        line_empty_ = false;
+    }
+    void end_line() {
         out_ += format_ == ListFormat::csv ? "\r\n" : "\n";
+        line_empty_ = true;
     }
     bool flush_if_full() { return out_.size() < output_piece || flush(); }
     bool flush() {
@@ -57,6 +62,7 @@ private:
     ListFormat format_;
     std::string table_;
     std::string out_;
+    bool line_empty_ = true;
 };
 
 }  // namespace
@@ -76,18 +82,25 @@ int cmd_export(const Arguments &arguments) {
 }
 
 int export_table(const std::string &path, ListFormat format) {
-    return reporting_errors([&] {
+    return reporting_errors(path, [&] {
         Table table(path, Access::read);
         ListWriter writer(format, path);
-        std::vector<std::string> cells;
-        for (uint16_t f = 0; f < table.field_count(); ++f) cells.push_back(table.field_name(f));
-        writer.line(cells, "the field names");
-        for (int32_t n = 1; n <= table.count(); ++n) {
-            table.go_to(n);
-            for (uint16_t f = 0; f < table.field_count(); ++f) cells[f] = table.text(f);
-            writer.line(cells, "record " + std::to_string(n));
-            if (!writer.flush_if_full()) return refused;
-        }
+        const auto names = [] { return std::string("the field names"); };
+        for (uint16_t f = 0; f < table.field_count(); ++f) writer.cell(table.field_name(f), names);
+        writer.end_line();
+        bool written = true;
+        const auto width = static_cast<size_t>(table.record_width());
+        table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
+            for (int32_t k = 0; k < count && written; ++k) {
+                const char *record = records + static_cast<size_t>(k) * width;
+                const auto where = [&] { return "record " + std::to_string(first + k); };
+                for (uint16_t f = 0; f < table.field_count(); ++f) writer.cell(table.text(record, f), where);
+                writer.end_line();
+                written = writer.flush_if_full();
+            }
+            return written;
+        });
+        if (!written) return refused;
         table.close();
         return writer.flush() ? done : refused;
     });

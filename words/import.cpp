@@ -54,35 +54,56 @@ private:
     bool written_ = false;
 };
 
-// What the words go into: the first two fields' names and widths, and the
-// pairs the table holds already, as word entry would have stored them, out
-// of `count` records.
+// What the words go into: the first two fields' names and widths.
 struct Target {
     std::string names[2];
     int widths[2];
-    TextStore known;
-    int32_t count = 0;
+    bool operator==(const Target &) const = default;
 };
 
-Target existing_target(const std::string &path) {
-    Table table(path, Access::write);
+// The target a table is, or TableError when it is no word table the
+// library writes.
+Target target_of(const Table &table) {
+    const std::string &path = table.path();
     if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
         throw TableError{path + ": not a word table: its first two fields must be character (\"C\") fields"};
     if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
-    Target target{{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}, {},
-                  table.count()};
-    target.known.reserve(static_cast<size_t>(target.count));
-    for (int32_t n = 1; n <= target.count; ++n) {
-        table.go_to(n);
-        target.known.add(text::upper(table.text(0)), text::upper(table.text(1)));
-    }
+    return {{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}};
+}
+
+Target existing_target(const std::string &path) {
+    Table table(path, Access::write);
+    Target target = target_of(table);
     table.close();
     return target;
 }
 
 Target new_target() {
     using word_shape::word_fields;
-    return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}, {}};
+    return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}};
+}
+
+// The pairs of `pairs` that the table holds already, as word entry would
+// have stored them: one read of the table in large pieces, each record
+// compared in place, so that the work beyond reading the table follows the
+// list.
+TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
+    TextStore found;
+    if (pairs.size() == 0) return found;
+    std::string word, meaning;
+    const auto width = static_cast<size_t>(table.record_width());
+    table.read_records(1, table.count(), [&](int32_t, const char *records, int32_t count) {
+        for (const char *record = records, *end = records + static_cast<size_t>(count) * width; record < end;
+             record += width) {
+            word.clear();
+            meaning.clear();
+            text::append_upper(table.text(record, 0), word);
+            text::append_upper(table.text(record, 1), meaning);
+            if (pairs.contains(word, meaning)) found.add(word, meaning);
+        }
+        return true;
+    });
+    return found;
 }
 
 // The outcome of reading a list against a target.
@@ -133,9 +154,7 @@ public:
     void finish() {
         if (!has_pending_) return;
         has_pending_ = false;
-        if (target_.known.contains(pending_[0], pending_[1], pending_hash_) ||
-            !reading_.added.add(pending_[0], pending_[1], pending_hash_))
-            ++reading_.already;
+        if (!reading_.added.add(pending_[0], pending_[1], pending_hash_)) ++reading_.already;
     }
 
 private:
@@ -160,7 +179,6 @@ private:
         for (size_t k = 0; k < row.cells.size(); ++k) good = store(row, k, stored_[k]) && good;
         if (!good || !reading_.problems.empty()) return;
         const uint64_t hash = TextStore::hash(stored_[0], stored_[1]);
-        target_.known.prefetch(hash);
         reading_.added.prefetch(hash);
         finish();
         std::swap(stored_, pending_);
@@ -211,11 +229,11 @@ private:
     bool has_pending_ = false;
 };
 
-// Appends the pairs to the table in few large appends.
-void append_pairs(Table &table, const TextStore &pairs, ProgressLine &progress) {
+// Appends the pairs to the table, but those in `skipped`, in few large appends.
+void append_pairs(Table &table, const TextStore &pairs, const TextStore &skipped, ProgressLine &progress) {
     std::vector<const char *> texts;
     texts.reserve(2 * std::min(pairs.size(), records_per_append));
-    const auto total = static_cast<int64_t>(pairs.size());
+    const auto total = static_cast<int64_t>(pairs.size() - skipped.size());
     int64_t written = 0;
     const auto flush_texts = [&] {
         table.append(texts, 2);
@@ -224,6 +242,7 @@ void append_pairs(Table &table, const TextStore &pairs, ProgressLine &progress) 
         texts.clear();
     };
     pairs.each([&](const char *word, const char *meaning) {
+        if (skipped.size() > 0 && skipped.contains(word, meaning)) return;
         texts.push_back(word);
         texts.push_back(meaning);
         if (texts.size() == 2 * records_per_append) flush_texts();
@@ -279,7 +298,7 @@ int cmd_import(const Arguments &arguments) {
 }
 
 int new_table(const std::string &table, bool starter) {
-    return reporting_errors([&] {
+    return reporting_errors(table, [&] {
         if (exists(table)) {
             complain(table + ": exists already; nothing changed");
             return refused;
@@ -289,14 +308,14 @@ int new_table(const std::string &table, bool starter) {
             for (const StarterWord &w : starter_words()) pairs.add(w.word, w.meaning);
         Replacement made(table, word_shape::word_fields);
         ProgressLine quiet(false, table);
-        append_pairs(made.table(), pairs, quiet);
+        append_pairs(made.table(), pairs, TextStore(), quiet);
         return made.commit() ? done : done_but;
     });
 }
 
 int import_list(const ImportRequest &request) {
     const std::string list_name = list_name_for(request.list);
-    return reporting_errors([&] {
+    return reporting_errors(list_name, [&] {
         ListBytes list = read_list(request.list, list_name);
         const std::string_view bytes = list.view();
         const bool table_exists = exists(request.table);
@@ -305,8 +324,7 @@ int import_list(const ImportRequest &request) {
         const ListFormat format = request.format.value_or(format_for_name(request.list));
         const int64_t lines = line_count(bytes);
         ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
-        Reading reading;
-        reading.added.reserve(static_cast<size_t>(lines));
+        Reading reading;  // its pairs' room grows with the pairs found, whatever else the lines hold
         ListReader reader(list_name, target, request.cut, reading);
         split_list(bytes, format, [&](const ListRow &row) {
             reader.take(row);
@@ -325,18 +343,24 @@ int import_list(const ImportRequest &request) {
         for (const std::string &w : reading.warnings) complain(w);
         bool changed = false;
         bool sure = true;
+        TextStore there;  // pairs of the list the table holds already
         if (!table_exists || reading.added.size() > 0) {
             auto replacement = table_exists ? std::make_unique<Replacement>(request.table)
                                             : std::make_unique<Replacement>(request.table, word_shape::word_fields);
-            // Held alone only now: words added since they were read were not
-            // looked at for duplicates.
-            if (table_exists && replacement->table().count() != target.count)
+            // Held alone from here on, the copy is what the words go into:
+            // its pairs are the ones the list's are compared with.
+            if (table_exists && target_of(replacement->table()) != target)
                 throw TableError{request.table + ": changed while it was read; nothing imported: try again"};
-            append_pairs(replacement->table(), reading.added, progress);
-            sure = replacement->commit();
-            changed = true;
+            there = pairs_in_table(replacement->table(), reading.added);
+            if (!table_exists || there.size() < reading.added.size()) {
+                append_pairs(replacement->table(), reading.added, there, progress);
+                sure = replacement->commit();
+                changed = true;
+            }
         }
-        const bool reported = write_out("added " + std::to_string(reading.added.size()) + " words to " +
+        const size_t added = reading.added.size() - there.size();
+        reading.already += static_cast<int64_t>(there.size());
+        const bool reported = write_out("added " + std::to_string(added) + " words to " +
                                         request.table + " (" + std::to_string(reading.already) + " already there)\n");
         if (!changed) return reported ? done : refused;
         if (!reported) complain("warning: " + request.table + ": the words are added, but this report could not be written");

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace words {
@@ -25,8 +26,9 @@ struct TableError {
 };
 
 // Runs a command and gives its exit status; a TableError it raises is shown
-// and gives the status `refused`.
-int reporting_errors(const std::function<int()> &command);
+// and gives the status `refused`, and so does an allocation that fails:
+// "SUBJECT: not enough memory", `subject` being the file the work is about.
+int reporting_errors(const std::string &subject, const std::function<int()> &command);
 
 // What a command does to a table: reads it, or changes it (by a replacement
 // or in place), which a table the caller may only read refuses at once.
@@ -59,11 +61,21 @@ public:
     // The header's date of last update as YYYY-MM-DD.
     std::string date() const;
 
-    // Makes record n current; throws TableError when it cannot be read.
-    void go_to(int32_t n);
-    bool deleted() const { return db_deleted(d_) == 1; }
-    // Field `field` of the current record without the spaces after it.
-    std::string text(uint16_t field) const;
+    // Reads counted records `first` to `last` (from 1) in pieces of about a
+    // MiB with db_read_records, past 2 GiB too, and hands each piece to
+    // `take`: the number of its first record, its records (each
+    // record_width() bytes, the flag byte first) and how many; `take` gives
+    // false to stop. Throws TableError when a read fails.
+    using Piece = std::function<bool(int32_t first, const char *records, int32_t count)>;
+    void read_records(int32_t first, int32_t last, const Piece &take) const;
+    // The text of field `field` in `record` (a whole record as read), as
+    // the library gives a field's text but never cut to 255 bytes: a
+    // character, number or date field's bytes up to a zero byte, without
+    // the spaces after them; "T" or "F" for a logical field; nothing for a
+    // memo or another type.
+    std::string_view text(const char *record, uint16_t field) const;
+    // Whether `record` is marked deleted.
+    static bool deleted(const char *record) { return record[0] == '*'; }
 
     // Appends the records, `per_record` texts each; throws TableError.
     void append(const std::vector<const char *> &texts, uint16_t per_record);
@@ -77,7 +89,9 @@ private:
     friend class Replacement;
     // A table open in `d`, which the caller owns and closes.
     Table(std::string path, DBF *d);
+    void load_fields();
     std::string path_;
+    std::vector<DBF_FIELD_INFO> fields_;
     std::unique_ptr<DBF> own_;  // the handle, unless the caller owns it
     DBF *d_;
     bool open_;
