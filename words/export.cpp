@@ -9,7 +9,25 @@ namespace {
 // Output is written in pieces of about this size.
 constexpr size_t output_piece = size_t{1} << 20;
 
-bool needs_quotes(std::string_view cell) { return cell.find_first_of(",\"\r\n") != std::string_view::npos; }
+// The bytes of `set`, as a table to look a byte up in.
+struct ByteSet {
+    explicit constexpr ByteSet(std::string_view set) {
+        for (const char c : set) holds[static_cast<unsigned char>(c)] = true;
+    }
+    // Whether `text` holds a byte of the set: one pass without a branch per
+    // byte (a search for each byte of the set would make one per byte and member).
+    bool any_in(std::string_view text) const {
+        bool found = false;
+        for (const char c : text) found |= holds[static_cast<unsigned char>(c)];
+        return found;
+    }
+    bool holds[256] = {};
+};
+
+constexpr ByteSet csv_specials(",\"\r\n");
+constexpr ByteSet tsv_forbidden("\t\r\n");
+
+bool needs_quotes(std::string_view cell) { return csv_specials.any_in(cell); }
 
 void append_csv_cell(std::string &out, std::string_view cell) {
     if (!needs_quotes(cell)) {
@@ -37,7 +55,7 @@ public:
         if (format_ == ListFormat::csv) {
             append_csv_cell(out_, text);
         } else {
-            if (text.find_first_of("\t\r\n") != std::string_view::npos)
+            if (tsv_forbidden.any_in(text))
                 throw TableError{table_ + ": " + where() + " holds a tab or a line break, which TSV cannot hold: " +
                                  quoted(text) + " (export with --csv)"};
             // A TSV line starting with "#" is a comment to the importer; the
@@ -90,11 +108,12 @@ int export_table(const std::string &path, ListFormat format) {
         writer.end_line();
         bool written = true;
         const auto width = static_cast<size_t>(table.record_width());
+        const uint16_t fields = table.field_count();
         table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
             for (int32_t k = 0; k < count && written; ++k) {
                 const char *record = records + static_cast<size_t>(k) * width;
                 const auto where = [&] { return "record " + std::to_string(first + k); };
-                for (uint16_t f = 0; f < table.field_count(); ++f) writer.cell(table.text(record, f), where);
+                for (uint16_t f = 0; f < fields; ++f) writer.cell(table.text(record, f), where);
                 writer.end_line();
                 written = writer.flush_if_full();
             }

@@ -9,6 +9,7 @@
 #include "word_table_shape.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -83,6 +84,65 @@ Target new_target() {
     return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}};
 }
 
+// A quick test that rules out most records before the exact one, which
+// upper-cases and hashes both texts: a bit for each key of the list's pairs.
+// A key is made of the two fields' bytes as they lie in a record, the bit
+// that tells ASCII upper and lower case apart cleared, so that a record
+// whose texts are a pair once trimmed and upper-cased has the pair's key.
+// Only fields of ASCII without zero bytes have a key: upper case may change
+// the bytes of other characters, and a zero byte ends a text early; such a
+// record always gets the exact test.
+class PairFilter {
+public:
+    PairFilter(const Table &table, const TextStore &pairs) : table_(table) {
+        std::string fields[2];
+        pairs.each([&](const char *word, const char *meaning) {
+            const char *texts[2] = {word, meaning};
+            for (uint16_t f = 0; f < 2; ++f) {
+                fields[f].assign(static_cast<size_t>(table.field_width(f)), ' ');
+                fields[f].replace(0, std::strlen(texts[f]), texts[f]);
+            }
+            uint64_t key = 0;
+            if (key_of(fields[0], key) && key_of(fields[1], key)) bits_[bit_of(key) / 64] |= uint64_t{1} << bit_of(key) % 64;
+        });
+    }
+    // False when the record's texts, trimmed and upper-cased, cannot be a pair of the list.
+    bool may_hold(const char *record) const {
+        uint64_t key = 0;
+        if (!key_of(table_.field_bytes(record, 0), key) || !key_of(table_.field_bytes(record, 1), key)) return true;
+        return (bits_[bit_of(key) / 64] >> bit_of(key) % 64 & 1) != 0;
+    }
+
+private:
+    static constexpr int bits_log = 16;  // 8 KiB: in the processor's nearest cache
+    static constexpr uint64_t ones = 0x0101010101010101U;
+    static constexpr uint64_t high_bits = 0x8080808080808080U;
+
+    // Folds `bytes` into `key`; false for a byte at or above 0x80 or a zero byte.
+    static bool key_of(std::string_view bytes, uint64_t &key) {
+        uint64_t odd = 0;
+        const auto fold = [&](uint64_t chunk) {
+            odd |= chunk | ((chunk - ones) & ~chunk & high_bits);
+            key = (key ^ (chunk & ~(ones << 5))) * 0x9E3779B97F4A7C15U;
+        };
+        size_t at = 0;
+        for (uint64_t chunk; at + 8 <= bytes.size(); at += 8) {
+            std::memcpy(&chunk, bytes.data() + at, 8);
+            fold(chunk);
+        }
+        if (at < bytes.size()) {
+            uint64_t chunk = 0x2020202020202020U;  // a short last piece reads as spaces after its end
+            std::memcpy(&chunk, bytes.data() + at, bytes.size() - at);
+            fold(chunk);
+        }
+        return (odd & high_bits) == 0;
+    }
+    static size_t bit_of(uint64_t key) { return static_cast<size_t>((key ^ key >> 29) * 0xBF58476D1CE4E5B9U >> (64 - bits_log)); }
+
+    const Table &table_;
+    uint64_t bits_[(size_t{1} << bits_log) / 64] = {};
+};
+
 // The pairs of `pairs` that the table holds already, as word entry would
 // have stored them: one read of the table in large pieces, each record
 // compared in place, so that the work beyond reading the table follows the
@@ -90,11 +150,13 @@ Target new_target() {
 TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
     TextStore found;
     if (pairs.size() == 0) return found;
+    const auto filter = std::make_unique<PairFilter>(table, pairs);
     std::string word, meaning;
     const auto width = static_cast<size_t>(table.record_width());
     table.read_records(1, table.count(), [&](int32_t, const char *records, int32_t count) {
         for (const char *record = records, *end = records + static_cast<size_t>(count) * width; record < end;
              record += width) {
+            if (!filter->may_hold(record)) continue;
             word.clear();
             meaning.clear();
             text::append_upper(table.text(record, 0), word);

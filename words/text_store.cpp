@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace words {
 namespace {
+
+// A lookup this large gets huge pages, where the system has them, so that
+// its scattered reads miss the address cache less often.
+constexpr size_t huge_page = size_t{1} << 21;
 
 // Every pair fits a block: texts are at most a field wide.
 constexpr int offset_bits = 20;
@@ -62,19 +69,54 @@ bool pair_is(const char *pair, std::string_view word, std::string_view meaning) 
 
 }  // namespace
 
+size_t TextStore::slots_for(size_t pairs) { return std::bit_ceil(std::max<size_t>(16, pairs + pairs / 3 + 1)); }
+
 void TextStore::reserve(size_t pairs) {
-    if (slots_.size() < 2 * pairs) resize_lookup(std::bit_ceil(2 * pairs));
+    if (slot_count_ < slots_for(pairs)) resize_lookup(slots_for(pairs));
 }
 
+void TextStore::FreeSlots::operator()(uint64_t *slots) const { std::free(slots); }
+
+// The lookup is filled anew from the blocks, read in order, rather than from
+// the old slots, whose pairs lie all over the blocks: the old room goes
+// first, and nothing but the new slots is touched out of order. Their
+// places are worked out a batch ahead and prefetched.
 void TextStore::resize_lookup(size_t slots) {
-    std::vector<uint64_t> old = std::move(slots_);
-    slots_.assign(slots, 0);
-    for (const uint64_t slot : old) {
-        if (slot == 0) continue;
-        const char *word = pair_at(slot);
-        const std::string_view w(word), m(word + w.size() + 1);
-        slots_[slot_for(w, m, hash_pair(w, m))] = slot;
+    slots_.reset();
+    slot_count_ = 0;
+    const size_t bytes = slots * sizeof(uint64_t);
+    void *room = bytes >= huge_page ? std::aligned_alloc(huge_page, bytes) : std::malloc(bytes);
+    if (room == nullptr) throw std::bad_alloc();
+    // Advice only: without huge pages the lookup works the same, slower.
+    if (bytes >= huge_page) static_cast<void>(madvise(room, bytes, MADV_HUGEPAGE));
+    std::memset(room, 0, bytes);
+    slots_.reset(static_cast<uint64_t *>(room));
+    slot_count_ = slots;
+    const size_t mask = slots - 1;
+    constexpr size_t batch = 16;
+    uint64_t hashes[batch], places[batch];
+    size_t waiting = 0;
+    const auto place_waiting = [&] {
+        for (size_t k = 0; k < waiting; ++k) {
+            size_t at = hashes[k] & mask;
+            while (slots_[at] != 0) at = (at + 1) & mask;  // every pair is there once: no texts compared
+            slots_[at] = tag_of(hashes[k]) | places[k];
+        }
+        waiting = 0;
+    };
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        const char *bytes_of = blocks_[b].bytes.get();
+        for (size_t at = 0; at < blocks_[b].used;) {
+            const std::string_view word(bytes_of + at);
+            const std::string_view meaning(word.data() + word.size() + 1);
+            hashes[waiting] = hash_pair(word, meaning);
+            places[waiting] = uint64_t{b} << offset_bits | at;
+            __builtin_prefetch(&slots_[hashes[waiting] & mask], 1);
+            if (++waiting == batch) place_waiting();
+            at += word.size() + meaning.size() + 2;
+        }
     }
+    place_waiting();
 }
 
 const char *TextStore::pair_at(uint64_t slot) const {
@@ -83,7 +125,7 @@ const char *TextStore::pair_at(uint64_t slot) const {
 }
 
 size_t TextStore::slot_for(std::string_view word, std::string_view meaning, uint64_t hash) const {
-    const size_t mask = slots_.size() - 1;  // a power of two
+    const size_t mask = slot_count_ - 1;  // a power of two
     const uint64_t tag = tag_of(hash);
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const uint64_t slot = slots_[at];
@@ -102,7 +144,7 @@ char *TextStore::room(size_t bytes) {
 uint64_t TextStore::hash(std::string_view word, std::string_view meaning) { return hash_pair(word, meaning); }
 
 void TextStore::prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    if (slot_count_ != 0) __builtin_prefetch(&slots_[hash & (slot_count_ - 1)]);
 }
 
 bool TextStore::contains(std::string_view word, std::string_view meaning, uint64_t hash) const {
@@ -110,7 +152,7 @@ bool TextStore::contains(std::string_view word, std::string_view meaning, uint64
 }
 
 bool TextStore::add(std::string_view word, std::string_view meaning, uint64_t hash) {
-    if (2 * (size_ + 1) > slots_.size()) resize_lookup(std::max<size_t>(16, 2 * slots_.size()));
+    if (slots_for(size_ + 1) > slot_count_) resize_lookup(slots_for(size_ + 1));
     const size_t slot = slot_for(word, meaning, hash);
     if (slots_[slot] != 0) return false;
     const size_t bytes = word.size() + meaning.size() + 2;

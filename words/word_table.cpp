@@ -184,7 +184,7 @@ std::string_view Table::text(const char *record, uint16_t field) const {
     case 'C':
     case 'N':
     case 'D': {
-        std::string_view bytes(record + info.offset, static_cast<size_t>(info.width));
+        std::string_view bytes = field_bytes(record, field);
         bytes = bytes.substr(0, bytes.find('\0'));
         return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
     }

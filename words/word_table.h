@@ -45,7 +45,7 @@ public:
 
     const std::string &path() const { return path_; }
     int32_t count() const { return db_lastrec(d_); }
-    uint16_t field_count() const { return db_fcount(d_); }
+    uint16_t field_count() const { return static_cast<uint16_t>(fields_.size()); }
     std::string field_name(uint16_t field) const;
     char field_type(uint16_t field) const;
     // The bytes a field takes in a record, as the library places it.
@@ -74,6 +74,10 @@ public:
     // the spaces after them; "T" or "F" for a logical field; nothing for a
     // memo or another type.
     std::string_view text(const char *record, uint16_t field) const;
+    // The bytes of field `field` in `record`, as they lie there.
+    std::string_view field_bytes(const char *record, uint16_t field) const {
+        return {record + fields_[field].offset, static_cast<size_t>(fields_[field].width)};
+    }
     // Whether `record` is marked deleted.
     static bool deleted(const char *record) { return record[0] == '*'; }
 
