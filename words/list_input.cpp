@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ ListBytes read_all(int fd, const std::string &name, size_t expected) {
         if (list.size == room) {
             room = room == 0 ? expected + 1 : 2 * room;
             char *grown = static_cast<char *>(std::realloc(list.bytes.get(), room));
-            if (grown == nullptr) throw TableError{name + ": cannot read: " + std::strerror(ENOMEM)};
+            if (grown == nullptr) throw std::bad_alloc();  // reported as the list's
             static_cast<void>(list.bytes.release());
             list.bytes.reset(grown);
         }
