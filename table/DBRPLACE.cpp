@@ -310,7 +310,12 @@ bool copy_bytes(int from, int to) {
         if (!copy_range(from, to, data, hole - data)) return false;
         at = hole;
     }
-    return ftruncate(to, st.st_size) == 0;  // a hole at the end
+    if (ftruncate(to, st.st_size) != 0) return false;  // a hole at the end
+    // The copy starts on its way to the disk while the caller works on it,
+    // so that the flush of the commit waits for less. Advice only: the
+    // flush writes whatever this did not.
+    static_cast<void>(sync_file_range(to, 0, 0, SYNC_FILE_RANGE_WRITE));
+    return true;
 }
 
 // Where a new table named `name` goes, from the heap: the name itself, or
