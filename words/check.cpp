@@ -179,23 +179,19 @@ namespace {
 constexpr Option check_option_list[] = {{"--repair"}};
 }  // namespace
 
-const std::span<const Option> check_options{check_option_list};
-const char check_synopsis[] = "words check [--repair] [TABLE]";
-const char check_description[] =
+const Usage check_usage{check_option_list, 1, "words check [--repair] [TABLE]",
     "Reports what is wrong with TABLE, one line each: records counted but not in\n"
     "the file, bytes after the last counted record, a misplaced end mark, a stored\n"
     "record width the fields do not give, fields the trainer cannot use as words,\n"
     "records marked deleted. --repair drops uncounted bytes, puts the end mark back\n"
     "and lowers the count to the records held, never losing a record with text.\n"
-    "Exits 0 when nothing is (left) wrong, 1 otherwise.\n";
+    "Exits 0 when nothing is (left) wrong, 1 otherwise.\n"};
 
 int cmd_check(const Arguments &arguments) { return check_table(arguments.table(0), arguments.has("--repair")); }
 
-const std::span<const Option> info_options{};
-const char info_synopsis[] = "words info [TABLE]";
-const char info_description[] =
+const Usage info_usage{{}, 1, "words info [TABLE]",
     "Shows TABLE's record count, fields, record width, header date, file size and\n"
-    "whether it ends with the end mark.\n";
+    "whether it ends with the end mark.\n"};
 
 int cmd_info(const Arguments &arguments) { return show_info(arguments.table(0)); }
 

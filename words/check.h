@@ -10,15 +10,11 @@ namespace words {
 
 // `words check`: what is wrong with a table, and its repair.
 int cmd_check(const Arguments &arguments);
-extern const std::span<const Option> check_options;
-extern const char check_synopsis[];
-extern const char check_description[];
+extern const Usage check_usage;
 
 // `words info`: what a table holds.
 int cmd_info(const Arguments &arguments);
-extern const std::span<const Option> info_options;
-extern const char info_synopsis[];
-extern const char info_description[];
+extern const Usage info_usage;
 
 // Reports every problem of the table, one line each; with `repair`, mends
 // what can be mended without losing a counted record with text in it, all

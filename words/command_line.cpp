@@ -39,7 +39,7 @@ public:
                 parsed_.operands_.push_back(a);
             }
         }
-        if (parsed_.operands_.size() > command_.most_operands) throw UsageError{"too many arguments"};
+        if (parsed_.operands_.size() > command_.usage->most_operands) throw UsageError{"too many arguments"};
         return parsed_;
     }
 
@@ -47,9 +47,9 @@ private:
     void take_option(const std::string &given) {
         const size_t equals = given.find('=');
         const std::string name = given.substr(0, equals);
-        const auto option = std::find_if(command_.options.begin(), command_.options.end(),
-                                         [&](const Option &o) { return name == o.name; });
-        if (option == command_.options.end())
+        const std::span<const Option> options = command_.usage->options;
+        const auto option = std::find_if(options.begin(), options.end(), [&](const Option &o) { return name == o.name; });
+        if (option == options.end())
             throw UsageError{std::string(command_.name) + ": unknown option " + name};
         if (option->value == nullptr) {
             if (equals != std::string::npos) throw UsageError{"option " + name + " takes no value"};
@@ -73,9 +73,7 @@ Arguments parse_arguments(const Command &command, const std::vector<std::string>
     return ArgumentParser(command, args).parse(help_asked);
 }
 
-std::string command_usage(const Command &command) {
-    return std::string("Usage: ") + command.synopsis + "\n" + command.description;
-}
+std::string command_usage(const Usage &usage) { return std::string("Usage: ") + usage.synopsis + "\n" + usage.description; }
 
 std::optional<ListFormat> format_option(const Arguments &arguments) {
     if (arguments.has("--csv") && arguments.has("--tsv")) throw UsageError{"--csv and --tsv exclude each other"};

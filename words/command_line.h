@@ -47,13 +47,19 @@ struct UsageError {
     std::string problem;
 };
 
-struct Command {
-    const char *name;
-    int (*run)(const Arguments &arguments);
+// What a command takes and how it is used, kept beside its code.
+struct Usage {
     std::span<const Option> options;
     size_t most_operands;
     const char *synopsis;     // "words import [--csv | --tsv] [--cut] LIST [TABLE]"
     const char *description;  // lines, each ending in a line end
+};
+
+// A row of the table of commands.
+struct Command {
+    const char *name;
+    int (*run)(const Arguments &arguments);
+    const Usage *usage;
 };
 
 // `args` (what follows the command's name) by `command`'s options: "--"
@@ -64,7 +70,7 @@ struct Command {
 Arguments parse_arguments(const Command &command, const std::vector<std::string> &args, bool &help_asked);
 
 // The command's usage as `help COMMAND` shows it.
-std::string command_usage(const Command &command);
+std::string command_usage(const Usage &usage);
 
 // The list format --csv or --tsv asks for, if either; throws UsageError for both.
 std::optional<ListFormat> format_option(const Arguments &arguments);

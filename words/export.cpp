@@ -89,11 +89,9 @@ namespace {
 constexpr Option export_option_list[] = {{"--csv"}, {"--tsv"}};
 }  // namespace
 
-const std::span<const Option> export_options{export_option_list};
-const char export_synopsis[] = "words export [--csv | --tsv] [TABLE]";
-const char export_description[] =
+const Usage export_usage{export_option_list, 1, "words export [--csv | --tsv] [TABLE]",
     "Writes every record of TABLE to standard output as TSV (or CSV), a line of\n"
-    "field names first, each field without the spaces after it.\n";
+    "field names first, each field without the spaces after it.\n"};
 
 int cmd_export(const Arguments &arguments) {
     return export_table(arguments.table(0), format_option(arguments).value_or(ListFormat::tsv));

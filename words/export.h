@@ -11,9 +11,7 @@ namespace words {
 
 // `words export`: a table's records as a list on standard output.
 int cmd_export(const Arguments &arguments);
-extern const std::span<const Option> export_options;
-extern const char export_synopsis[];
-extern const char export_description[];
+extern const Usage export_usage;
 
 // Writes a header line of the field names, then every record, each field
 // without the spaces after it: TSV, or CSV quoted where a cell must be.

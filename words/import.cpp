@@ -333,17 +333,13 @@ constexpr Option new_option_list[] = {{"--starter"}};
 constexpr Option import_option_list[] = {{"--csv"}, {"--tsv"}, {"--cut"}};
 }  // namespace
 
-const std::span<const Option> new_options{new_option_list};
-const char new_synopsis[] = "words new [--starter] [TABLE]";
-const char new_description[] =
+const Usage new_usage{new_option_list, 1, "words new [--starter] [TABLE]",
     "Creates TABLE as an empty word table (fields WORD and MEANING, 24 bytes each),\n"
-    "or with --starter holding the starter words. Refuses a TABLE that exists.\n";
+    "or with --starter holding the starter words. Refuses a TABLE that exists.\n"};
 
 int cmd_new(const Arguments &arguments) { return new_table(arguments.table(0), arguments.has("--starter")); }
 
-const std::span<const Option> import_options{import_option_list};
-const char import_synopsis[] = "words import [--csv | --tsv] [--cut] LIST [TABLE]";
-const char import_description[] =
+const Usage import_usage{import_option_list, 2, "words import [--csv | --tsv] [--cut] LIST [TABLE]",
     "Appends the words of LIST (- for standard input) to TABLE, creating it when\n"
     "there is none. LIST is TSV (word, a tab, meaning) or CSV; a name ending in\n"
     ".csv is CSV unless --tsv says otherwise. A header line naming the table's\n"
@@ -351,7 +347,7 @@ const char import_description[] =
     "with #. Texts are trimmed and upper-cased as the trainer stores them. A list\n"
     "with any bad line is refused whole, every bad line named; --cut cuts texts\n"
     "longer than their field instead. Words already there are skipped and counted.\n"
-    "The table changes all at once or not at all.\n";
+    "The table changes all at once or not at all.\n"};
 
 int cmd_import(const Arguments &arguments) {
     const std::optional<ListFormat> format = format_option(arguments);

@@ -12,15 +12,11 @@ namespace words {
 
 // `words new`: creates a table, empty or holding the starter words.
 int cmd_new(const Arguments &arguments);
-extern const std::span<const Option> new_options;
-extern const char new_synopsis[];
-extern const char new_description[];
+extern const Usage new_usage;
 
 // `words import`: appends a list's words to a table.
 int cmd_import(const Arguments &arguments);
-extern const std::span<const Option> import_options;
-extern const char import_synopsis[];
-extern const char import_description[];
+extern const Usage import_usage;
 
 // Creates `table`, empty or holding the starter words; refuses a table that
 // exists. Returns the exit status.

@@ -15,18 +15,17 @@ using namespace words;
 
 int cmd_help(const Arguments &arguments);
 
-const char help_synopsis[] = "words help COMMAND";
-const char help_description[] = "Shows the usage of COMMAND.\n";
+const Usage help_usage{{}, 1, "words help COMMAND", "Shows the usage of COMMAND.\n"};
 
 // Every command: adding one is adding its row.
 const std::vector<Command> &commands() {
     static const std::vector<Command> table{
-        {"new", cmd_new, new_options, 1, new_synopsis, new_description},
-        {"import", cmd_import, import_options, 2, import_synopsis, import_description},
-        {"export", cmd_export, export_options, 1, export_synopsis, export_description},
-        {"check", cmd_check, check_options, 1, check_synopsis, check_description},
-        {"info", cmd_info, info_options, 1, info_synopsis, info_description},
-        {"help", cmd_help, {}, 1, help_synopsis, help_description},
+        {"new", cmd_new, &new_usage},
+        {"import", cmd_import, &import_usage},
+        {"export", cmd_export, &export_usage},
+        {"check", cmd_check, &check_usage},
+        {"info", cmd_info, &info_usage},
+        {"help", cmd_help, &help_usage},
     };
     return table;
 }
@@ -40,7 +39,7 @@ const Command *command_named(const std::string &name) {
 std::string usage() {
     std::string text = "Usage: words COMMAND [OPTION]... [ARGUMENT]...\n"
                        "Word lists in and out of the trainer's table (default TABLE: data.d).\n\n";
-    for (const Command &command : commands()) text += std::string("  ") + command.synopsis + "\n";
+    for (const Command &command : commands()) text += std::string("  ") + command.usage->synopsis + "\n";
     text += "  words --help | --version\n\n"
             "Options that take a value are given as --OPTION VALUE or --OPTION=VALUE.\n"
             "Exit status: 0 done; 1 input or table refused, nothing written (check: problems\n"
@@ -60,7 +59,7 @@ int cmd_help(const Arguments &arguments) {
     if (arguments.operands().size() != 1) throw UsageError{"help needs one COMMAND"};
     const Command *command = command_named(arguments.operands()[0]);
     if (command == nullptr) throw UsageError{"no command " + arguments.operands()[0]};
-    return show(command_usage(*command));
+    return show(command_usage(*command->usage));
 }
 
 int run(const std::string &name, const std::vector<std::string> &args) {
@@ -69,7 +68,7 @@ int run(const std::string &name, const std::vector<std::string> &args) {
     try {
         bool help_asked = false;
         const Arguments arguments = parse_arguments(*command, args, help_asked);
-        return help_asked ? show(command_usage(*command)) : command->run(arguments);
+        return help_asked ? show(command_usage(*command->usage)) : command->run(arguments);
     } catch (const UsageError &e) {
         return usage_failure(e.problem);
     }

@@ -16,7 +16,8 @@ namespace {
 // A command of the shape later ones take: flags and options with values.
 int run_nothing(const Arguments &) { return 0; }
 constexpr Option sample_options[] = {{"--csv"}, {"--separator", "SEP"}, {"--to", "NAME"}};
-const Command sample{"sample", run_nothing, sample_options, 2, "words sample", ""};
+const words::Usage sample_usage{sample_options, 2, "words sample", ""};
+const Command sample{"sample", run_nothing, &sample_usage};
 
 struct ParseCase {
     const char *name;
