@@ -6,6 +6,7 @@
 #include "import.h"
 #include "messages.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,15 @@ int run(const std::string &name, const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return usage_failure("a COMMAND is needed");
-    if (args[0] == "--help") return show(usage());
-    if (args[0] == "--version") return show(std::string("words ") + PROJECT_VERSION + "\n");
-    return run(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        if (args.empty()) return usage_failure("a COMMAND is needed");
+        if (args[0] == "--help") return show(usage());
+        if (args[0] == "--version") return show(std::string("words ") + PROJECT_VERSION + "\n");
+        return run(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    } catch (const std::bad_alloc &) {
+        // The commands name the file they ran out of room for; this is what is left.
+        complain("not enough memory");
+        return refused;
+    }
 }
