@@ -149,7 +149,7 @@ private:
 // list.
 TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
     TextStore found;
-    if (pairs.size() == 0) return found;
+    if (pairs.size() == 0 || table.count() == 0) return found;
     const auto filter = std::make_unique<PairFilter>(table, pairs);
     std::string word, meaning;
     const auto width = static_cast<size_t>(table.record_width());

@@ -17,17 +17,21 @@ constexpr size_t huge_page = size_t{1} << 21;
 // Every pair fits a block: texts are at most a field wide.
 constexpr int offset_bits = 20;
 constexpr size_t block_size = size_t{1} << offset_bits;
-// A slot: the hash's top bits (the highest always set, so that no used slot
-// is 0), the block's index, the pair's offset in its block.
-constexpr int block_bits = 28;
+// A slot: the hash's top 32 bits, the block's index, the pair's offset in
+// its block plus one (so that no used slot is 0). A pair's home slot is
+// given by the hash's top bits as well, so that the lookup grows from the
+// slots alone, without the texts, and its slots move in order.
+constexpr int block_bits = 12;  // at most 4 GiB of texts
+constexpr size_t most_blocks = size_t{1} << block_bits;
 constexpr int tag_shift = offset_bits + block_bits;
-constexpr uint64_t tag_high_bit = uint64_t{1} << 63;
+constexpr uint64_t place_mask = (uint64_t{1} << tag_shift) - 1;
+static_assert(tag_shift == 32, "a tag of 32 bits: home slots of lookups up to 2^32 slots");
 
-uint64_t tag_of(uint64_t hash) { return (hash >> tag_shift << tag_shift) | tag_high_bit; }
+uint64_t tag_of(uint64_t hash) { return hash & ~place_mask; }
 
 // Multiply-and-fold hashing, eight bytes at a time; its last step is
-// MurmurHash3's finalizer, so that every input bit reaches the low bits the
-// slot index takes and the high bits the tag takes.
+// MurmurHash3's finalizer, so that every input bit reaches the high bits
+// that the home slot and the tag take.
 constexpr uint64_t multiplier = 0x9E3779B97F4A7C15U;
 
 uint64_t finish(uint64_t h) {
@@ -77,57 +81,38 @@ void TextStore::reserve(size_t pairs) {
 
 void TextStore::FreeSlots::operator()(uint64_t *slots) const { std::free(slots); }
 
-// The lookup is filled anew from the blocks, read in order, rather than from
-// the old slots, whose pairs lie all over the blocks: the old room goes
-// first, and nothing but the new slots is touched out of order. Their
-// places are worked out a batch ahead and prefetched.
+// The lookup is filled anew from the old slots, read in order: a slot holds
+// the bits of its home, and old slots in order go to new homes in order.
 void TextStore::resize_lookup(size_t slots) {
-    slots_.reset();
-    slot_count_ = 0;
     const size_t bytes = slots * sizeof(uint64_t);
     void *room = bytes >= huge_page ? std::aligned_alloc(huge_page, bytes) : std::malloc(bytes);
     if (room == nullptr) throw std::bad_alloc();
     // Advice only: without huge pages the lookup works the same, slower.
     if (bytes >= huge_page) static_cast<void>(madvise(room, bytes, MADV_HUGEPAGE));
     std::memset(room, 0, bytes);
-    slots_.reset(static_cast<uint64_t *>(room));
+    std::unique_ptr<uint64_t[], FreeSlots> old(static_cast<uint64_t *>(room));
+    std::swap(old, slots_);
+    const size_t old_count = slot_count_;
     slot_count_ = slots;
+    home_shift_ = 64 - std::countr_zero(slots);
     const size_t mask = slots - 1;
-    constexpr size_t batch = 16;
-    uint64_t hashes[batch], places[batch];
-    size_t waiting = 0;
-    const auto place_waiting = [&] {
-        for (size_t k = 0; k < waiting; ++k) {
-            size_t at = hashes[k] & mask;
-            while (slots_[at] != 0) at = (at + 1) & mask;  // every pair is there once: no texts compared
-            slots_[at] = tag_of(hashes[k]) | places[k];
-        }
-        waiting = 0;
-    };
-    for (size_t b = 0; b < blocks_.size(); ++b) {
-        const char *bytes_of = blocks_[b].bytes.get();
-        for (size_t at = 0; at < blocks_[b].used;) {
-            const std::string_view word(bytes_of + at);
-            const std::string_view meaning(word.data() + word.size() + 1);
-            hashes[waiting] = hash_pair(word, meaning);
-            places[waiting] = uint64_t{b} << offset_bits | at;
-            __builtin_prefetch(&slots_[hashes[waiting] & mask], 1);
-            if (++waiting == batch) place_waiting();
-            at += word.size() + meaning.size() + 2;
-        }
+    for (size_t k = 0; k < old_count; ++k) {
+        if (old[k] == 0) continue;
+        size_t at = home_of(old[k]);
+        while (slots_[at] != 0) at = (at + 1) & mask;  // every pair is there once: no texts compared
+        slots_[at] = old[k];
     }
-    place_waiting();
 }
 
 const char *TextStore::pair_at(uint64_t slot) const {
-    const uint64_t place = slot & ((uint64_t{1} << tag_shift) - 1);
-    return blocks_[place >> offset_bits].bytes.get() + (place & (block_size - 1));
+    const uint64_t place = slot & place_mask;
+    return blocks_[place >> offset_bits].bytes.get() + (place & (block_size - 1)) - 1;
 }
 
 size_t TextStore::slot_for(std::string_view word, std::string_view meaning, uint64_t hash) const {
     const size_t mask = slot_count_ - 1;  // a power of two
     const uint64_t tag = tag_of(hash);
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (size_t at = home_of(hash);; at = (at + 1) & mask) {
         const uint64_t slot = slots_[at];
         if (slot == 0) return at;
         if (tag_of(slot) != tag) continue;
@@ -136,15 +121,17 @@ size_t TextStore::slot_for(std::string_view word, std::string_view meaning, uint
 }
 
 char *TextStore::room(size_t bytes) {
-    if (blocks_.empty() || block_size - blocks_.back().used < bytes)
+    if (blocks_.empty() || block_size - blocks_.back().used < bytes) {
+        if (blocks_.size() == most_blocks) throw std::bad_alloc();  // more than a slot can name
         blocks_.push_back({std::make_unique_for_overwrite<char[]>(block_size), 0});
+    }
     return blocks_.back().bytes.get() + blocks_.back().used;
 }
 
 uint64_t TextStore::hash(std::string_view word, std::string_view meaning) { return hash_pair(word, meaning); }
 
 void TextStore::prefetch(uint64_t hash) const {
-    if (slot_count_ != 0) __builtin_prefetch(&slots_[hash & (slot_count_ - 1)]);
+    if (slot_count_ != 0) __builtin_prefetch(&slots_[home_of(hash)]);
 }
 
 bool TextStore::contains(std::string_view word, std::string_view meaning, uint64_t hash) const {
@@ -162,7 +149,7 @@ bool TextStore::add(std::string_view word, std::string_view meaning, uint64_t ha
     std::memcpy(place + word.size() + 1, meaning.data(), meaning.size());
     place[bytes - 1] = '\0';
     Block &block = blocks_.back();
-    slots_[slot] = tag_of(hash) | uint64_t{blocks_.size() - 1} << offset_bits | block.used;
+    slots_[slot] = tag_of(hash) | uint64_t{blocks_.size() - 1} << offset_bits | (block.used + 1);
     block.used += bytes;
     ++size_;
     return true;
