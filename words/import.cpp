@@ -72,13 +72,6 @@ Target target_of(const Table &table) {
     return {{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}};
 }
 
-Target existing_target(const std::string &path) {
-    Table table(path, Access::write);
-    Target target = target_of(table);
-    table.close();
-    return target;
-}
-
 Target new_target() {
     using word_shape::word_fields;
     return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}};
@@ -377,7 +370,9 @@ int import_list(const ImportRequest &request) {
         ListBytes list = read_list(request.list, list_name);
         const std::string_view bytes = list.view();
         const bool table_exists = exists(request.table);
-        const Target target = table_exists ? existing_target(request.table) : new_target();
+        // Opened for writing, so that a table that may only be read is refused before the list is read.
+        std::unique_ptr<Table> existing = table_exists ? std::make_unique<Table>(request.table, Access::write) : nullptr;
+        const Target target = existing ? target_of(*existing) : new_target();
 
         const ListFormat format = request.format.value_or(format_for_name(request.list));
         const int64_t lines = line_count(bytes);
@@ -399,22 +394,23 @@ int import_list(const ImportRequest &request) {
             return refused;
         }
         for (const std::string &w : reading.warnings) complain(w);
+        // Pairs of the list the table holds already: a list of those alone
+        // leaves the table as it is, and needs no replacement.
+        const TextStore there = existing ? pairs_in_table(*existing, reading.added) : TextStore();
+        const int32_t count = existing ? existing->count() : 0;
+        if (existing) existing->close();
         bool changed = false;
         bool sure = true;
-        TextStore there;  // pairs of the list the table holds already
-        if (!table_exists || reading.added.size() > 0) {
+        if (!table_exists || there.size() < reading.added.size()) {
             auto replacement = table_exists ? std::make_unique<Replacement>(request.table)
                                             : std::make_unique<Replacement>(request.table, word_shape::word_fields);
-            // Held alone from here on, the copy is what the words go into:
-            // its pairs are the ones the list's are compared with.
-            if (table_exists && target_of(replacement->table()) != target)
+            // Held alone only now: words added since they were read were not
+            // looked at for duplicates.
+            if (table_exists && (replacement->table().count() != count || target_of(replacement->table()) != target))
                 throw TableError{request.table + ": changed while it was read; nothing imported: try again"};
-            there = pairs_in_table(replacement->table(), reading.added);
-            if (!table_exists || there.size() < reading.added.size()) {
-                append_pairs(replacement->table(), reading.added, there, progress);
-                sure = replacement->commit();
-                changed = true;
-            }
+            append_pairs(replacement->table(), reading.added, there, progress);
+            sure = replacement->commit();
+            changed = true;
         }
         const size_t added = reading.added.size() - there.size();
         reading.already += static_cast<int64_t>(there.size());
