@@ -122,7 +122,7 @@ TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableRefusesAndChangesNothing
 
 // A list whose words are all there changes nothing, so it needs no
 // replacement: it is taken while the trainer runs.
-TEST(WhileTheTrainerRuns, AListOfWordsAlreadyThereIsTakenAndChangesNothing) {
+TEST(Import, AListOfWordsAllThereIsTakenWhileTheTrainerRunsAndChangesNothing) {
     ScratchDir dir;
     testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
                                    {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
