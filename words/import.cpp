@@ -9,9 +9,12 @@
 #include "word_table_shape.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,10 @@ namespace {
 constexpr int64_t progress_from_lines = 100000;
 // Records handed to the library at once: few calls, bounded memory.
 constexpr size_t records_per_append = 8192;
+// A table's records compared with a list's pairs by one thread, at least,
+// and the threads at most.
+constexpr int64_t records_per_part = 1 << 17;
+constexpr int64_t most_parts = 4;
 
 bool exists(const std::string &path) {
     struct stat st {};
@@ -111,45 +118,44 @@ private:
     static constexpr uint64_t ones = 0x0101010101010101U;
     static constexpr uint64_t high_bits = 0x8080808080808080U;
 
-    // Folds `bytes` into `key`; false for a byte at or above 0x80 or a zero byte.
+    // Folds `bytes` into `key`, eight at a time, each piece by a multiplier
+    // of its own so that the pieces need not wait for each other; false for
+    // a byte at or above 0x80 or a zero byte.
     static bool key_of(std::string_view bytes, uint64_t &key) {
         uint64_t odd = 0;
-        const auto fold = [&](uint64_t chunk) {
+        const auto fold = [&](uint64_t chunk, size_t at) {
             odd |= chunk | ((chunk - ones) & ~chunk & high_bits);
-            key = (key ^ (chunk & ~(ones << 5))) * 0x9E3779B97F4A7C15U;
+            key += (chunk & ~(ones << 5)) * (0x9E3779B97F4A7C15U + 2 * at);
         };
         size_t at = 0;
         for (uint64_t chunk; at + 8 <= bytes.size(); at += 8) {
             std::memcpy(&chunk, bytes.data() + at, 8);
-            fold(chunk);
+            fold(chunk, at);
         }
         if (at < bytes.size()) {
             uint64_t chunk = 0x2020202020202020U;  // a short last piece reads as spaces after its end
             std::memcpy(&chunk, bytes.data() + at, bytes.size() - at);
-            fold(chunk);
+            fold(chunk, at);
         }
+        key = key * 0xBF58476D1CE4E5B9U + 1;  // the second field's pieces fold apart from the first's
         return (odd & high_bits) == 0;
     }
-    static size_t bit_of(uint64_t key) { return static_cast<size_t>((key ^ key >> 29) * 0xBF58476D1CE4E5B9U >> (64 - bits_log)); }
+    static size_t bit_of(uint64_t key) { return static_cast<size_t>((key ^ key >> 31) * 0x94D049BB133111EBU >> (64 - bits_log)); }
 
     const Table &table_;
     uint64_t bits_[(size_t{1} << bits_log) / 64] = {};
 };
 
-// The pairs of `pairs` that the table holds already, as word entry would
-// have stored them: one read of the table in large pieces, each record
-// compared in place, so that the work beyond reading the table follows the
-// list.
-TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
+// The pairs of `pairs` that records `first` to `last` of the table hold.
+TextStore pairs_in_records(const Table &table, const TextStore &pairs, const PairFilter &filter, int32_t first,
+                           int32_t last) {
     TextStore found;
-    if (pairs.size() == 0 || table.count() == 0) return found;
-    const auto filter = std::make_unique<PairFilter>(table, pairs);
     std::string word, meaning;
     const auto width = static_cast<size_t>(table.record_width());
-    table.read_records(1, table.count(), [&](int32_t, const char *records, int32_t count) {
+    table.read_records(first, last, [&](int32_t, const char *records, int32_t count) {
         for (const char *record = records, *end = records + static_cast<size_t>(count) * width; record < end;
              record += width) {
-            if (!filter->may_hold(record)) continue;
+            if (!filter.may_hold(record)) continue;
             word.clear();
             meaning.clear();
             text::append_upper(table.text(record, 0), word);
@@ -159,6 +165,62 @@ TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
         return true;
     });
     return found;
+}
+
+// The pairs of `pairs` that the table holds already, as word entry would
+// have stored them: one read of the table in large pieces, each record
+// compared in place, so that the work beyond reading the table follows the
+// list; a large table in parts, read by a few threads at once.
+TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
+    TextStore found;
+    if (pairs.size() == 0 || table.count() == 0) return found;
+    const auto filter = std::make_unique<PairFilter>(table, pairs);
+    const int32_t count = table.count();
+    const int64_t threads = std::clamp<int64_t>(std::thread::hardware_concurrency(), 1, most_parts);
+    const auto parts = static_cast<int32_t>(std::clamp<int64_t>(count / records_per_part, 1, threads));
+    const auto part = [&](int32_t p) {
+        const auto first = static_cast<int32_t>(1 + int64_t{count} * p / parts);
+        const auto last = static_cast<int32_t>(int64_t{count} * (p + 1) / parts);
+        return pairs_in_records(table, pairs, *filter, first, last);
+    };
+    std::vector<std::future<TextStore>> others;
+    for (int32_t p = 1; p < parts; ++p) {
+        try {
+            others.push_back(std::async(std::launch::async, part, p));
+        } catch (const std::system_error &) {  // no thread to be had: this one reads the part
+            others.push_back(std::async(std::launch::deferred, part, p));
+        }
+    }
+    found = part(0);
+    for (std::future<TextStore> &other : others)
+        other.get().each([&](const char *word, const char *meaning) { found.add(word, meaning); });
+    return found;
+}
+
+Target existing_target(const std::string &path) {
+    Table table(path, Access::write);  // a table that may only be read is refused before the list is read
+    Target target = target_of(table);
+    table.close();
+    return target;
+}
+
+// The replacement the pairs go into: a new table, or a copy of the table.
+// A table that another program has open cannot be replaced, but a list
+// whose pairs it holds all needs no change: then null, and `there` holds
+// them all.
+std::unique_ptr<Replacement> begin_import(const std::string &path, bool table_exists, const TextStore &pairs,
+                                          TextStore &there) {
+    if (!table_exists) return std::make_unique<Replacement>(path, word_shape::word_fields);
+    try {
+        return std::make_unique<Replacement>(path);
+    } catch (const TableError &e) {
+        if (!e.busy) throw;
+        Table table(path, Access::read);
+        there = pairs_in_table(table, pairs);
+        if (there.size() < pairs.size()) throw;
+        table.close();
+        return nullptr;
+    }
 }
 
 // The outcome of reading a list against a target.
@@ -370,9 +432,7 @@ int import_list(const ImportRequest &request) {
         ListBytes list = read_list(request.list, list_name);
         const std::string_view bytes = list.view();
         const bool table_exists = exists(request.table);
-        // Opened for writing, so that a table that may only be read is refused before the list is read.
-        std::unique_ptr<Table> existing = table_exists ? std::make_unique<Table>(request.table, Access::write) : nullptr;
-        const Target target = existing ? target_of(*existing) : new_target();
+        const Target target = table_exists ? existing_target(request.table) : new_target();
 
         const ListFormat format = request.format.value_or(format_for_name(request.list));
         const int64_t lines = line_count(bytes);
@@ -394,23 +454,22 @@ int import_list(const ImportRequest &request) {
             return refused;
         }
         for (const std::string &w : reading.warnings) complain(w);
-        // Pairs of the list the table holds already: a list of those alone
-        // leaves the table as it is, and needs no replacement.
-        const TextStore there = existing ? pairs_in_table(*existing, reading.added) : TextStore();
-        const int32_t count = existing ? existing->count() : 0;
-        if (existing) existing->close();
+        TextStore there;  // pairs of the list the table holds already
         bool changed = false;
         bool sure = true;
-        if (!table_exists || there.size() < reading.added.size()) {
-            auto replacement = table_exists ? std::make_unique<Replacement>(request.table)
-                                            : std::make_unique<Replacement>(request.table, word_shape::word_fields);
-            // Held alone only now: words added since they were read were not
-            // looked at for duplicates.
-            if (table_exists && (replacement->table().count() != count || target_of(replacement->table()) != target))
+        if (!table_exists || reading.added.size() > 0) {
+            std::unique_ptr<Replacement> replacement = begin_import(request.table, table_exists, reading.added, there);
+            // Held alone from here on, the copy is what the words go into:
+            // its pairs are the ones the list's are compared with, while
+            // the copy is on its way to the disk.
+            if (replacement && table_exists && target_of(replacement->table()) != target)
                 throw TableError{request.table + ": changed while it was read; nothing imported: try again"};
-            append_pairs(replacement->table(), reading.added, there, progress);
-            sure = replacement->commit();
-            changed = true;
+            if (replacement && table_exists) there = pairs_in_table(replacement->table(), reading.added);
+            if (replacement && (!table_exists || there.size() < reading.added.size())) {
+                append_pairs(replacement->table(), reading.added, there, progress);
+                sure = replacement->commit();
+                changed = true;
+            }
         }
         const size_t added = reading.added.size() - there.size();
         reading.already += static_cast<int64_t>(there.size());

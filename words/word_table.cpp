@@ -81,7 +81,7 @@ TableError unkept_error(const std::string &path, const DBF_UNKEPT &unkept) {
 // Why a replacement of `path` could not begin.
 TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEPT &unkept) {
     const int error = errno;
-    if (error == EBUSY) return TableError{path + ": open in another program (the trainer?): close it and try again"};
+    if (error == EBUSY) return TableError{path + ": open in another program (the trainer?): close it and try again", true};
     if (error == EPERM && unkept.what != DBF_KEPT_ALL) return unkept_error(path, unkept);
     refuse_if_only_readable(path, error);
     if (error == EINVAL) {

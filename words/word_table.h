@@ -23,6 +23,7 @@ namespace words {
 // table cannot be opened, read or written.
 struct TableError {
     std::string message;
+    bool busy = false;  // another program has the table open, so it cannot be replaced now
 };
 
 // Runs a command and gives its exit status; a TableError it raises is shown
@@ -61,11 +62,13 @@ public:
     // The header's date of last update as YYYY-MM-DD.
     std::string date() const;
 
-    // Reads counted records `first` to `last` (from 1) in pieces of about a
-    // MiB with db_read_records, past 2 GiB too, and hands each piece to
+    // Reads counted records `first` to `last` (from 1) in pieces of a
+    // quarter MiB with db_read_records, past 2 GiB too, and hands each piece to
     // `take`: the number of its first record, its records (each
     // record_width() bytes, the flag byte first) and how many; `take` gives
-    // false to stop. Throws TableError when a read fails.
+    // false to stop. Throws TableError when a read fails. Threads may read
+    // parts of one table at once: db_read_records changes nothing in the
+    // handle.
     using Piece = std::function<bool(int32_t first, const char *records, int32_t count)>;
     void read_records(int32_t first, int32_t last, const Piece &take) const;
     // The text of field `field` in `record` (a whole record as read), as
