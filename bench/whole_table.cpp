@@ -25,7 +25,7 @@
 
 namespace bench {
 
-const WholePlan full_whole_plan{{1000000, 10000000}, {7, 3}, 10000000, 1000000, 1000, 7, {1000000, 10000000}, 3};
+const WholePlan full_whole_plan{{1000000, 10000000}, {7, 3}, 10000000, 1000000, 1000, 7, {1000000, 10000000}, 5};
 const WholePlan smoke_whole_plan{{100, 1000}, {2, 2}, 1000, 1000, 10, 2, {100, 1000}, 2};
 
 namespace {
