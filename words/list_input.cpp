@@ -1,5 +1,6 @@
 #include "list_input.h"
 
+#include "large_room.h"
 #include "word_table.h"
 
 #include <cerrno>
@@ -20,8 +21,9 @@ ListBytes read_all(int fd, const std::string &name, size_t expected) {
     size_t room = 0;
     for (;;) {
         if (list.size == room) {
-            room = room == 0 ? expected + 1 : 2 * room;
-            char *grown = static_cast<char *>(std::realloc(list.bytes.get(), room));
+            const bool first = room == 0;
+            room = first ? expected + 1 : 2 * room;
+            char *grown = static_cast<char *>(first ? large_room(room) : std::realloc(list.bytes.get(), room));
             if (grown == nullptr) throw std::bad_alloc();  // reported as the list's
             static_cast<void>(list.bytes.release());
             list.bytes.reset(grown);

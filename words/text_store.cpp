@@ -1,18 +1,15 @@
 #include "text_store.h"
 
+#include "large_room.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace words {
 namespace {
-
-// A lookup this large gets huge pages, where the system has them, so that
-// its scattered reads miss the address cache less often.
-constexpr size_t huge_page = size_t{1} << 21;
 
 // Every pair fits a block: texts are at most a field wide.
 constexpr int offset_bits = 20;
@@ -85,10 +82,8 @@ void TextStore::FreeSlots::operator()(uint64_t *slots) const { std::free(slots);
 // the bits of its home, and old slots in order go to new homes in order.
 void TextStore::resize_lookup(size_t slots) {
     const size_t bytes = slots * sizeof(uint64_t);
-    void *room = bytes >= huge_page ? std::aligned_alloc(huge_page, bytes) : std::malloc(bytes);
+    void *room = large_room(bytes);  // on huge pages: its scattered reads miss the address cache less often
     if (room == nullptr) throw std::bad_alloc();
-    // Advice only: without huge pages the lookup works the same, slower.
-    if (bytes >= huge_page) static_cast<void>(madvise(room, bytes, MADV_HUGEPAGE));
     std::memset(room, 0, bytes);
     std::unique_ptr<uint64_t[], FreeSlots> old(static_cast<uint64_t *>(room));
     std::swap(old, slots_);
