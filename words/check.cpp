@@ -184,7 +184,8 @@ const Usage check_usage{check_option_list, 1, "words check [--repair] [TABLE]",
     "the file, bytes after the last counted record, a misplaced end mark, a stored\n"
     "record width the fields do not give, fields the trainer cannot use as words,\n"
     "records marked deleted. --repair drops uncounted bytes, puts the end mark back\n"
-    "and lowers the count to the records held, never losing a record with text.\n"
+    "and lowers the count to the records held, never losing a record with text\n"
+    "(a partly written one marked deleted is dropped).\n"
     "Exits 0 when nothing is (left) wrong, 1 otherwise.\n"};
 
 int cmd_check(const Arguments &arguments) { return check_table(arguments.table(0), arguments.has("--repair")); }
