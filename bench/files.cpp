@@ -82,12 +82,15 @@ std::string read_file(const fs::path &path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-Ended run_program(const std::vector<std::string> &command, const fs::path &log) {
+Ended run_program(const std::vector<std::string> &command, const fs::path &log, const fs::path &output) {
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0 ||
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) != 0 ||
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) != 0)
-        fail("cannot prepare the start of " + command.front());
+    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC;
+    const bool prepared =
+        posix_spawn_file_actions_init(&actions) == 0 &&
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), flags, 0644) == 0 &&
+        (output.empty() ? posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO)
+                        : posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), flags, 0644)) == 0;
+    if (!prepared) fail("cannot prepare the start of " + command.front());
     std::vector<char *> argv;
     for (const std::string &arg : command) argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);

@@ -40,8 +40,10 @@ struct Ended {
 };
 
 // Runs `command` (the program, then its arguments, found on PATH) to its
-// end, its standard output and error into `log`.
-Ended run_program(const std::vector<std::string> &command, const std::filesystem::path &log);
+// end, its standard output and error into `log`, or its standard output
+// into `output` when one is named.
+Ended run_program(const std::vector<std::string> &command, const std::filesystem::path &log,
+                  const std::filesystem::path &output = {});
 
 // A fresh folder under the system's temporary folder, and its removal with
 // its content once the work in it is done. A run that fails leaves it, with

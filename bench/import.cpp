@@ -61,15 +61,6 @@ enum { floor_at, words_at, ogr2ogr_at };
 
 fs::path list_path(const fs::path &dir, int64_t words) { return dir / ("list-" + std::to_string(words) + ".csv"); }
 
-void write_list(const fs::path &path, int64_t words) {
-    std::ofstream list(path, std::ios::binary | std::ios::trunc);
-    list << "WORD,MEANING\n";
-    for (int64_t n = 1; n <= words; ++n) list << word_of(n) << ',' << listed_meaning(n) << '\n';
-    std::ofstream types(fs::path(path).replace_extension(".csvt"), std::ios::binary | std::ios::trunc);
-    types << "\"String(24)\",\"String(24)\"\n";
-    if (!list.flush() || !types.flush()) fail("cannot write " + path.string());
-}
-
 void fsync_path(const fs::path &path, int flags) {
     const int fd = open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0 || fsync(fd) != 0 || close(fd) != 0) fail("cannot flush " + path.string() + ": " + std::strerror(errno));
@@ -197,12 +188,21 @@ void write_results(std::ostream &out, const ImportPlan &plan, const Timings &t, 
 
 }  // namespace
 
+void write_word_list(const fs::path &path, int64_t words) {
+    std::ofstream list(path, std::ios::binary | std::ios::trunc);
+    list << "WORD,MEANING\n";
+    for (int64_t n = 1; n <= words; ++n) list << word_of(n) << ',' << listed_meaning(n) << '\n';
+    std::ofstream types(fs::path(path).replace_extension(".csvt"), std::ios::binary | std::ios::trunc);
+    types << "\"String(24)\",\"String(24)\"\n";
+    if (!list.flush() || !types.flush()) fail("cannot write " + path.string());
+}
+
 void time_import(const fs::path &dir, const ImportTools &tools, const ImportPlan &plan, const fs::path &results_md,
                  const fs::path &plot_dat) {
     const fs::path at = dir / "import";
     fs::create_directories(at);
-    write_list(list_path(at, plan.words), plan.words);
-    write_list(list_path(at, plan.memory_words), plan.memory_words);
+    write_word_list(list_path(at, plan.words), plan.words);
+    write_word_list(list_path(at, plan.memory_words), plan.memory_words);
     const Timings t = time_all(tools, at, plan);
     std::array<long, 3> peaks{};
     for (size_t c = 0; c < importers.size(); ++c) peaks[c] = peak_kb(importers[c], tools, at, plan.memory_words);
@@ -216,7 +216,7 @@ void time_import(const fs::path &dir, const ImportTools &tools, const ImportPlan
 void trace_import(const fs::path &dir, const ImportTools &tools, const ImportPlan &plan) {
     const fs::path at = dir / "import";
     fs::create_directories(at);
-    write_list(list_path(at, plan.words), plan.words);
+    write_word_list(list_path(at, plan.words), plan.words);
     // A leak check cannot run under ptrace; it is switched off for the traced
     // run of a program built with the sanitizers, and means nothing elsewhere.
     for (const Importer &imp : importers)

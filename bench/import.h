@@ -26,6 +26,11 @@ struct ImportTools {
     std::string words;  // words
 };
 
+// Writes the import's list of `words` words to `path` (CSV: a header line,
+// then word_of(n),listed_meaning(n)), and the .csvt file beside it that
+// gives ogr2ogr both columns as String(24).
+void write_word_list(const std::filesystem::path &path, int64_t words);
+
 // Writes the lists into DIR/import, times the imports and measures their
 // peak memory; writes the results part as Markdown and the plot data.
 void time_import(const std::filesystem::path &dir, const ImportTools &tools, const ImportPlan &plan,

@@ -10,6 +10,9 @@
 //   table_bench import DIR FLOOR WORDS RESULTS.md PLOT.dat
 //                                                times the imports, measures their memory
 //   table_bench trace-import DIR FLOOR WORDS     one import each under strace -c
+//   table_bench whole DIR WORDS RESULTS.md PLOT.dat
+//                                                times check, export and imports against
+//                                                reading and copying the file, and ogr2ogr
 //   table_bench trainer-memory TRAINER TABLE     peak memory of the trainer on TABLE
 //   table_bench smoke [FLOOR WORDS]              all of it on tiny tables and lists, in a
 //                                                scratch folder (the import with the programs)
@@ -19,6 +22,7 @@
 #include "import.h"
 #include "little_endian.h"
 #include "report.h"
+#include "whole_table.h"
 
 #include <algorithm>
 #include <array>
@@ -306,13 +310,15 @@ int smoke(const std::vector<std::string> &import_tools) {
         const ImportTools tools{import_tools[0], import_tools[1]};
         time_import(dir, tools, smoke_import_plan, dir / "import.md", dir / "import.dat");
         trace_import(dir, tools, smoke_import_plan);
+        time_whole(dir, tools.words, smoke_whole_plan, dir / "whole.md", dir / "whole.dat");
     }
     Runner runner(dir);
     Region marked(true);
     for (const Contender *c : contenders)
         for (const Case &k : cases(smoke_plan)) runner.run(*c, k, marked);
     std::printf("%s", read_file(dir / "results.md").c_str());
-    if (!import_tools.empty()) std::printf("\n%s", read_file(dir / "import.md").c_str());
+    if (!import_tools.empty())
+        std::printf("\n%s\n%s", read_file(dir / "import.md").c_str(), read_file(dir / "whole.md").c_str());
     remove_scratch_dir(dir);
     return 0;
 }
@@ -321,7 +327,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: table_bench prepare DIR | time DIR RESULTS.md PLOT.dat |"
                  " count DIR CONTENDER WORKLOAD SIZE OPS | import DIR FLOOR WORDS RESULTS.md PLOT.dat |"
-                 " trace-import DIR FLOOR WORDS | trainer-memory TRAINER TABLE | smoke [FLOOR WORDS]\n");
+                 " trace-import DIR FLOOR WORDS | whole DIR WORDS RESULTS.md PLOT.dat |"
+                 " trainer-memory TRAINER TABLE | smoke [FLOOR WORDS]\n");
     return 2;
 }
 
@@ -340,6 +347,8 @@ int dispatch(const std::vector<std::string> &args) {
         time_import(args[1], {args[2], args[3]}, full_import_plan, args[4], args[5]);
     } else if (mode == "trace-import" && n == 4) {
         trace_import(args[1], {args[2], args[3]}, full_import_plan);
+    } else if (mode == "whole" && n == 5) {
+        time_whole(args[1], args[2], full_whole_plan, args[3], args[4]);
     } else if (mode == "trainer-memory" && n == 3) {
         std::printf("%ld\n", trainer_peak_kb(args[1], args[2]));
     } else if (mode == "smoke" && (n == 1 || n == 3)) {

@@ -10,6 +10,7 @@
 #include "dbf.h"
 #include "dbf_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -32,7 +33,7 @@ struct DBF_REPLACEMENT {
 
 namespace {
 
-// The bytes of a copy go through a buffer of this size.
+// The bytes of a copy the kernel cannot make go through a buffer of this size.
 constexpr size_t copy_piece = size_t{1} << 20;
 // Symbolic links followed to a new table's place, at most (as the system does).
 constexpr int most_links = 40;
@@ -253,13 +254,14 @@ bool keep_what_the_table_has(int table, int copy, DBF_UNKEPT *unkept) {
     return true;
 }
 
-// Copies every byte of the file open on `from` into the empty file `to`.
-bool copy_bytes(int from, int to) {
+// Copies `size` bytes from offset `at` of `from` to the same offset of `to`
+// through a buffer.
+bool copy_through_buffer(int from, int to, int64_t at, int64_t size) {
     char *buffer = static_cast<char *>(std::malloc(copy_piece));
     if (buffer == nullptr) return false;
     bool copied = true;
-    for (int64_t at = 0;;) {
-        const ssize_t got = read_at(from, buffer, copy_piece, at);
+    for (const int64_t end = at + size; at < end;) {
+        const ssize_t got = read_at(from, buffer, static_cast<size_t>(std::min<int64_t>(copy_piece, end - at)), at);
         if (got <= 0) {
             copied = got == 0;
             break;
@@ -274,6 +276,46 @@ bool copy_bytes(int from, int to) {
     std::free(buffer);
     errno = failure;
     return copied;
+}
+
+// Copies `size` bytes from offset `at` of `from` to the same offset of `to`
+// inside the kernel (a shared extent, where the file system has them), or
+// through a buffer where it cannot copy between the two files.
+bool copy_range(int from, int to, int64_t at, int64_t size) {
+    loff_t in = at, out = at;
+    for (const int64_t end = at + size; in < end;) {
+        const ssize_t copied = copy_file_range(from, &in, to, &out, static_cast<size_t>(end - in), 0);
+        if (copied > 0) continue;
+        if (copied == 0) return true;  // the file ends sooner: what it holds is copied
+        if (errno == EINTR) continue;
+        if (in == at && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+            return copy_through_buffer(from, to, at, size);
+        return false;
+    }
+    return true;
+}
+
+// Copies every byte of the file open on `from` into the empty file `to`,
+// each run of data alone, so that the holes of a sparse table stay holes
+// in the copy (a file system that keeps no holes has one run).
+bool copy_bytes(int from, int to) {
+    struct stat st {};
+    if (fstat(from, &st) != 0) return false;
+    for (off_t at = 0; at < st.st_size;) {
+        off_t data = lseek(from, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // a hole to the end
+        if (data < 0) return false;
+        const off_t hole = lseek(from, data, SEEK_HOLE);
+        if (hole < 0) return false;
+        if (!copy_range(from, to, data, hole - data)) return false;
+        at = hole;
+    }
+    if (ftruncate(to, st.st_size) != 0) return false;  // a hole at the end
+    // The copy starts on its way to the disk while the caller works on it,
+    // so that the flush of the commit waits for less. Advice only: the
+    // flush writes whatever this did not.
+    static_cast<void>(sync_file_range(to, 0, 0, SYNC_FILE_RANGE_WRITE));
+    return true;
 }
 
 // Where a new table named `name` goes, from the heap: the name itself, or

@@ -447,7 +447,8 @@ typedef struct DBF_UNKEPT {
 // Begins replacing the existing table `name`: opens it read-write under the
 // library's lock and takes it alone, makes the copy beside it with the
 // table's owner, group, permission bits, ACL and every other extended
-// attribute it can read, copies its bytes, and opens the copy into `copy` as
+// attribute it can read, copies its bytes (inside the kernel, each run of
+// data alone, so that holes stay holes), and opens the copy into `copy` as
 // db_open would. The caller then changes the copy through the usual calls
 // and ends with db_commit_replace or db_abort_replace, which close the copy:
 // the caller never closes it. Returns the

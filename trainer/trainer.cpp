@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "text.h"
+#include "word_table_shape.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,7 @@ int16_t dig[5];
 
 namespace {
 
-constexpr size_t text_length = 24;  // bytes kept of a typed word, a meaning or a choice
+constexpr size_t text_length = word_shape::typed_width;  // bytes kept of a typed word, a meaning or a choice
 constexpr int slot_count = 5;       // choices per question; slot 0 holds the right meaning
 
 enum class Input { taken, not_a_number, ended };
@@ -276,7 +277,7 @@ void DISPLAY(uint16_t numfields) {
 
 namespace {
 
-constexpr const char *table_name = "data.d";
+constexpr const char *table_name = word_shape::default_table;
 
 // Opens the table for reading and writing, or for reading only when it may
 // not be written: the test and the list work then, and word entry cannot

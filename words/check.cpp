@@ -3,6 +3,7 @@
 #include "messages.h"
 #include "text.h"
 #include "word_table.h"
+#include "word_table_shape.h"
 
 #include <algorithm>
 
@@ -10,8 +11,6 @@ namespace words {
 namespace {
 
 constexpr char end_mark = '\x1a';
-// The width word entry cuts typed words and meanings to.
-constexpr int typed_width = 24;
 // Deleted records named one by one in a report, at most.
 constexpr size_t deleted_named = 10;
 
@@ -86,24 +85,29 @@ std::vector<std::string> field_problems(Table &table) {
         if (table.field_type(f) != 'C')
             problems.push_back(name + " is of type " + std::string(1, table.field_type(f)) +
                                ": the trainer needs a character (\"C\") field");
-        else if (table.field_width(f) < typed_width)
+        else if (table.field_width(f) < static_cast<int>(word_shape::typed_width))
             problems.push_back(name + " is " + std::to_string(table.field_width(f)) +
                                " bytes wide: typed texts longer than that are cut");
     }
     return problems;
 }
 
-std::string deleted_problem(Table &table, int64_t records) {
-    std::vector<int32_t> deleted;
-    for (int32_t n = 1; n <= records; ++n) {
-        table.go_to(n);
-        if (table.deleted()) deleted.push_back(n);
-    }
-    if (deleted.empty()) return "";
-    std::string problem = std::to_string(deleted.size()) + " records marked deleted (the trainer shows them): ";
-    for (size_t k = 0; k < std::min(deleted.size(), deleted_named); ++k)
-        problem += (k > 0 ? ", " : "") + std::to_string(deleted[k]);
-    return problem + (deleted.size() > deleted_named ? ", ..." : "");
+std::string deleted_problem(const Table &table, int64_t records) {
+    int64_t deleted = 0;
+    std::vector<int32_t> named;
+    table.read_records(1, static_cast<int32_t>(records), [&](int32_t first, const char *bytes, int32_t count) {
+        const size_t width = static_cast<size_t>(table.record_width());
+        for (int32_t k = 0; k < count; ++k) {
+            if (!Table::deleted(bytes + static_cast<size_t>(k) * width)) continue;
+            if (named.size() < deleted_named) named.push_back(first + k);
+            ++deleted;
+        }
+        return true;
+    });
+    if (deleted == 0) return "";
+    std::string problem = std::to_string(deleted) + " records marked deleted (the trainer shows them): ";
+    for (size_t k = 0; k < named.size(); ++k) problem += (k > 0 ? ", " : "") + std::to_string(named[k]);
+    return problem + (deleted > static_cast<int64_t>(named.size()) ? ", ..." : "");
 }
 
 std::string count_problem(const Layout &l) {
@@ -113,18 +117,23 @@ std::string count_problem(const Layout &l) {
 }
 
 // Mends what the layout shows: the count lowered to the records held (a
-// partly held record with text kept, filled with spaces), the bytes after
-// them dropped, the end mark put back when the file had one. Returns what
-// it changed, or nothing when there is nothing to mend.
+// partly held record with text kept, filled with spaces, unless it is
+// marked deleted: a deleted record is no word to keep, and kept it would
+// be a problem the next check finds), the bytes after them dropped, the end
+// mark put back when the file had one. Returns what it changed, or nothing
+// when there is nothing to mend.
 std::vector<std::string> repair(Table &table, const Layout &l, const std::string &path, bool &sure) {
     const int width = table.record_width();
     auto kept = static_cast<int32_t>(l.held);
-    const int64_t partial_text = l.first_record + l.held * width + 1;  // after its flag byte
-    if (l.partial > 0 && !text::only_spaces(table.bytes(partial_text, l.partial - 1))) ++kept;
+    const std::string partial = l.partial > 0 ? table.bytes(l.first_record + l.held * width, l.partial) : "";
+    const bool partial_has_text = !partial.empty() && !text::only_spaces(std::string_view(partial).substr(1));
+    if (partial_has_text && !Table::deleted(partial.data())) ++kept;
     const bool had_mark = l.ends_with_mark || (!l.tail.empty() && l.tail.front() == end_mark);
     std::vector<std::string> changes;
     if (kept != l.count)
         changes.push_back("record count lowered from " + std::to_string(l.count) + " to " + std::to_string(kept));
+    if (partial_has_text && Table::deleted(partial.data()))
+        changes.push_back("dropped record " + std::to_string(l.held + 1) + ", partly written and marked deleted");
     if (!tail_problem(l, width).empty())
         changes.push_back("dropped the " + std::to_string(l.tail_size) + " bytes after the last counted record");
     if (kept > l.held) changes.push_back("filled record " + std::to_string(kept) + " with spaces to its full width");
@@ -166,8 +175,29 @@ private:
 
 }  // namespace
 
+namespace {
+constexpr Option check_option_list[] = {{"--repair"}};
+}  // namespace
+
+const Usage check_usage{check_option_list, 1, "words check [--repair] [TABLE]",
+    "Reports what is wrong with TABLE, one line each: records counted but not in\n"
+    "the file, bytes after the last counted record, a misplaced end mark, a stored\n"
+    "record width the fields do not give, fields the trainer cannot use as words,\n"
+    "records marked deleted. --repair drops uncounted bytes, puts the end mark back\n"
+    "and lowers the count to the records held, never losing a record with text\n"
+    "(a partly written one marked deleted is dropped).\n"
+    "Exits 0 when nothing is (left) wrong, 1 otherwise.\n"};
+
+int cmd_check(const Arguments &arguments) { return check_table(arguments.table(0), arguments.has("--repair")); }
+
+const Usage info_usage{{}, 1, "words info [TABLE]",
+    "Shows TABLE's record count, fields, record width, header date, file size and\n"
+    "whether it ends with the end mark.\n"};
+
+int cmd_info(const Arguments &arguments) { return show_info(arguments.table(0)); }
+
 int check_table(const std::string &path, bool mend) {
-    return reporting_errors([&] {
+    return reporting_errors(path, [&] {
         std::vector<std::string> problems;
         std::unique_ptr<Table> table = std::make_unique<Table>(path, mend ? Access::write : Access::read);
         const Layout l = layout_of(*table);
@@ -201,7 +231,7 @@ int check_table(const std::string &path, bool mend) {
 }
 
 int show_info(const std::string &path) {
-    return reporting_errors([&] {
+    return reporting_errors(path, [&] {
         Table table(path, Access::read);
         const Layout l = layout_of(table);
         std::string out = "table " + path + "\nrecords " + std::to_string(l.count) + "\nfields " +

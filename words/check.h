@@ -2,9 +2,19 @@
 #ifndef WORDS_CHECK_H
 #define WORDS_CHECK_H
 
+#include "command_line.h"
+
 #include <string>
 
 namespace words {
+
+// `words check`: what is wrong with a table, and its repair.
+int cmd_check(const Arguments &arguments);
+extern const Usage check_usage;
+
+// `words info`: what a table holds.
+int cmd_info(const Arguments &arguments);
+extern const Usage info_usage;
 
 // Reports every problem of the table, one line each; with `repair`, mends
 // what can be mended without losing a counted record with text in it, all

@@ -2,11 +2,16 @@
 #ifndef WORDS_EXPORT_H
 #define WORDS_EXPORT_H
 
+#include "command_line.h"
 #include "word_list.h"
 
 #include <string>
 
 namespace words {
+
+// `words export`: a table's records as a list on standard output.
+int cmd_export(const Arguments &arguments);
+extern const Usage export_usage;
 
 // Writes a header line of the field names, then every record, each field
 // without the spaces after it: TSV, or CSV quoted where a cell must be.

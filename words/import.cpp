@@ -6,10 +6,15 @@
 #include "text.h"
 #include "text_store.h"
 #include "word_table.h"
+#include "word_table_shape.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +25,10 @@ namespace {
 constexpr int64_t progress_from_lines = 100000;
 // Records handed to the library at once: few calls, bounded memory.
 constexpr size_t records_per_append = 8192;
+// A table's records compared with a list's pairs by one thread, at least,
+// and the threads at most.
+constexpr int64_t records_per_part = 1 << 17;
+constexpr int64_t most_parts = 4;
 
 bool exists(const std::string &path) {
     struct stat st {};
@@ -53,34 +62,165 @@ private:
     bool written_ = false;
 };
 
-// What the words go into: the first two fields' names and widths, and the
-// pairs the table holds already, as word entry would have stored them, out
-// of `count` records.
+// What the words go into: the first two fields' names and widths.
 struct Target {
     std::string names[2];
     int widths[2];
-    TextStore known;
-    int32_t count = 0;
+    bool operator==(const Target &) const = default;
 };
 
-Target existing_target(const std::string &path) {
-    Table table(path, Access::write);
+// The target a table is, or TableError when it is no word table the
+// library writes.
+Target target_of(const Table &table) {
+    const std::string &path = table.path();
     if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
         throw TableError{path + ": not a word table: its first two fields must be character (\"C\") fields"};
     if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
-    Target target{{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}, {},
-                  table.count()};
-    target.known.reserve(static_cast<size_t>(target.count));
-    for (int32_t n = 1; n <= target.count; ++n) {
-        table.go_to(n);
-        target.known.add(text::upper(table.text(0)), text::upper(table.text(1)));
+    return {{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}};
+}
+
+Target new_target() {
+    using word_shape::word_fields;
+    return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}};
+}
+
+// A quick test that rules out most records before the exact one, which
+// upper-cases and hashes both texts: a bit for each key of the list's pairs.
+// A key is made of the two fields' bytes as they lie in a record, the bit
+// that tells ASCII upper and lower case apart cleared, so that a record
+// whose texts are a pair once trimmed and upper-cased has the pair's key.
+// Only fields of ASCII without zero bytes have a key: upper case may change
+// the bytes of other characters, and a zero byte ends a text early; such a
+// record always gets the exact test.
+class PairFilter {
+public:
+    PairFilter(const Table &table, const TextStore &pairs) : table_(table) {
+        std::string fields[2];
+        pairs.each([&](const char *word, const char *meaning) {
+            const char *texts[2] = {word, meaning};
+            for (uint16_t f = 0; f < 2; ++f) {
+                fields[f].assign(static_cast<size_t>(table.field_width(f)), ' ');
+                fields[f].replace(0, std::strlen(texts[f]), texts[f]);
+            }
+            uint64_t key = 0;
+            if (key_of(fields[0], key) && key_of(fields[1], key)) bits_[bit_of(key) / 64] |= uint64_t{1} << bit_of(key) % 64;
+        });
     }
+    // False when the record's texts, trimmed and upper-cased, cannot be a pair of the list.
+    bool may_hold(const char *record) const {
+        uint64_t key = 0;
+        if (!key_of(table_.field_bytes(record, 0), key) || !key_of(table_.field_bytes(record, 1), key)) return true;
+        return (bits_[bit_of(key) / 64] >> bit_of(key) % 64 & 1) != 0;
+    }
+
+private:
+    static constexpr int bits_log = 16;  // 8 KiB: in the processor's nearest cache
+    static constexpr uint64_t ones = 0x0101010101010101U;
+    static constexpr uint64_t high_bits = 0x8080808080808080U;
+
+    // Folds `bytes` into `key`, eight at a time, each piece by a multiplier
+    // of its own so that the pieces need not wait for each other; false for
+    // a byte at or above 0x80 or a zero byte.
+    static bool key_of(std::string_view bytes, uint64_t &key) {
+        uint64_t odd = 0;
+        const auto fold = [&](uint64_t chunk, size_t at) {
+            odd |= chunk | ((chunk - ones) & ~chunk & high_bits);
+            key += (chunk & ~(ones << 5)) * (0x9E3779B97F4A7C15U + 2 * at);
+        };
+        size_t at = 0;
+        for (uint64_t chunk; at + 8 <= bytes.size(); at += 8) {
+            std::memcpy(&chunk, bytes.data() + at, 8);
+            fold(chunk, at);
+        }
+        if (at < bytes.size()) {
+            uint64_t chunk = 0x2020202020202020U;  // a short last piece reads as spaces after its end
+            std::memcpy(&chunk, bytes.data() + at, bytes.size() - at);
+            fold(chunk, at);
+        }
+        key = key * 0xBF58476D1CE4E5B9U + 1;  // the second field's pieces fold apart from the first's
+        return (odd & high_bits) == 0;
+    }
+    static size_t bit_of(uint64_t key) { return static_cast<size_t>((key ^ key >> 31) * 0x94D049BB133111EBU >> (64 - bits_log)); }
+
+    const Table &table_;
+    uint64_t bits_[(size_t{1} << bits_log) / 64] = {};
+};
+
+// The pairs of `pairs` that records `first` to `last` of the table hold.
+TextStore pairs_in_records(const Table &table, const TextStore &pairs, const PairFilter &filter, int32_t first,
+                           int32_t last) {
+    TextStore found;
+    std::string word, meaning;
+    const auto width = static_cast<size_t>(table.record_width());
+    table.read_records(first, last, [&](int32_t, const char *records, int32_t count) {
+        for (const char *record = records, *end = records + static_cast<size_t>(count) * width; record < end;
+             record += width) {
+            if (!filter.may_hold(record)) continue;
+            word.clear();
+            meaning.clear();
+            text::append_upper(table.text(record, 0), word);
+            text::append_upper(table.text(record, 1), meaning);
+            if (pairs.contains(word, meaning)) found.add(word, meaning);
+        }
+        return true;
+    });
+    return found;
+}
+
+// The pairs of `pairs` that the table holds already, as word entry would
+// have stored them: one read of the table in large pieces, each record
+// compared in place, so that the work beyond reading the table follows the
+// list; a large table in parts, read by a few threads at once.
+TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
+    TextStore found;
+    if (pairs.size() == 0 || table.count() == 0) return found;
+    const auto filter = std::make_unique<PairFilter>(table, pairs);
+    const int32_t count = table.count();
+    const int64_t threads = std::clamp<int64_t>(std::thread::hardware_concurrency(), 1, most_parts);
+    const auto parts = static_cast<int32_t>(std::clamp<int64_t>(count / records_per_part, 1, threads));
+    const auto part = [&](int32_t p) {
+        const auto first = static_cast<int32_t>(1 + int64_t{count} * p / parts);
+        const auto last = static_cast<int32_t>(int64_t{count} * (p + 1) / parts);
+        return pairs_in_records(table, pairs, *filter, first, last);
+    };
+    std::vector<std::future<TextStore>> others;
+    for (int32_t p = 1; p < parts; ++p) {
+        try {
+            others.push_back(std::async(std::launch::async, part, p));
+        } catch (const std::system_error &) {  // no thread to be had: this one reads the part
+            others.push_back(std::async(std::launch::deferred, part, p));
+        }
+    }
+    found = part(0);
+    for (std::future<TextStore> &other : others)
+        other.get().each([&](const char *word, const char *meaning) { found.add(word, meaning); });
+    return found;
+}
+
+Target existing_target(const std::string &path) {
+    Table table(path, Access::write);  // a table that may only be read is refused before the list is read
+    Target target = target_of(table);
     table.close();
     return target;
 }
 
-Target new_target() {
-    return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}, {}};
+// The replacement the pairs go into: a new table, or a copy of the table.
+// A table that another program has open cannot be replaced, but a list
+// whose pairs it holds all needs no change: then null, and `there` holds
+// them all.
+std::unique_ptr<Replacement> begin_import(const std::string &path, bool table_exists, const TextStore &pairs,
+                                          TextStore &there) {
+    if (!table_exists) return std::make_unique<Replacement>(path, word_shape::word_fields);
+    try {
+        return std::make_unique<Replacement>(path);
+    } catch (const TableError &e) {
+        if (!e.busy) throw;
+        Table table(path, Access::read);
+        there = pairs_in_table(table, pairs);
+        if (there.size() < pairs.size()) throw;
+        table.close();
+        return nullptr;
+    }
 }
 
 // The outcome of reading a list against a target.
@@ -148,9 +288,7 @@ public:
     void finish() {
         if (!has_pending_) return;
         has_pending_ = false;
-        if (target_.known.contains(pending_[0], pending_[1], pending_hash_) ||
-            !reading_.added.add(pending_[0], pending_[1], pending_hash_))
-            ++reading_.already;
+        if (!reading_.added.add(pending_[0], pending_[1], pending_hash_)) ++reading_.already;
     }
 
 private:
@@ -163,7 +301,6 @@ private:
         for (size_t k = 0; k < 2; ++k) good = store(row, k, cells[k], stored_[k]) && good;
         if (!good || !reading_.problems.empty()) return;
         const uint64_t hash = TextStore::hash(stored_[0], stored_[1]);
-        target_.known.prefetch(hash);
         reading_.added.prefetch(hash);
         finish();
         std::swap(stored_, pending_);
@@ -206,11 +343,11 @@ private:
     bool has_pending_ = false;
 };
 
-// Appends the pairs to the table in few large appends.
-void append_pairs(Table &table, const TextStore &pairs, ProgressLine &progress) {
+// Appends the pairs to the table, but those in `skipped`, in few large appends.
+void append_pairs(Table &table, const TextStore &pairs, const TextStore &skipped, ProgressLine &progress) {
     std::vector<const char *> texts;
     texts.reserve(2 * std::min(pairs.size(), records_per_append));
-    const auto total = static_cast<int64_t>(pairs.size());
+    const auto total = static_cast<int64_t>(pairs.size() - skipped.size());
     int64_t written = 0;
     const auto flush_texts = [&] {
         table.append(texts, 2);
@@ -219,6 +356,7 @@ void append_pairs(Table &table, const TextStore &pairs, ProgressLine &progress) 
         texts.clear();
     };
     pairs.each([&](const char *word, const char *meaning) {
+        if (skipped.size() > 0 && skipped.contains(word, meaning)) return;
         texts.push_back(word);
         texts.push_back(meaning);
         if (texts.size() == 2 * records_per_append) flush_texts();
@@ -242,8 +380,92 @@ int64_t line_count(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+constexpr Option new_option_list[] = {{"--starter"}};
+constexpr Option import_option_list[] = {{"--separator", "C"}, {"--csv"}, {"--tsv"}, {"--columns", "W,M"},
+                                         {"--header"}, {"--no-header"}, {"--cut"}};
+
+// "W,M": two different column numbers from 1.
+std::optional<ListColumns> columns_option(const std::string &value) {
+    const auto number = [](std::string_view digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        const int n = std::stoi(std::string(digits));
+        return n >= 1 ? std::optional<int>(n) : std::nullopt;
+    };
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const auto word = number(std::string_view(value).substr(0, comma));
+    const auto meaning = number(std::string_view(value).substr(comma + 1));
+    if (!word || !meaning || *word == *meaning) return std::nullopt;
+    return ListColumns{*word, *meaning};
+}
+
+// How import reads its list, from its options; throws UsageError for options
+// that make no sense together or a value that is none.
+ListOptions list_options(const Arguments &a) {
+    ListOptions options;
+    if (int{a.has("--separator")} + int{a.has("--csv")} + int{a.has("--tsv")} > 1)
+        throw UsageError{"--separator, --csv and --tsv exclude each other"};
+    if (a.has("--header") && a.has("--no-header")) throw UsageError{"--header and --no-header exclude each other"};
+    if (a.has("--csv")) options.separator = ',';
+    if (a.has("--tsv")) options.separator = '\t';
+    if (const auto named = a.value("--separator")) {
+        options.separator = separator_named(*named);
+        if (!options.separator)
+            throw UsageError{"--separator takes one character or a name (Tab, Comma, Semicolon, Space, Pipe, Colon), not " +
+                             quoted(*named)};
+    }
+    if (const auto columns = a.value("--columns")) {
+        options.columns = columns_option(*columns);
+        if (!options.columns)
+            throw UsageError{"--columns takes two different column numbers from 1, as 1,2, not " + quoted(*columns)};
+    }
+    if (a.has("--header")) options.header = HeaderLine::skip;
+    if (a.has("--no-header")) options.header = HeaderLine::words;
+    return options;
+}
+
+}  // namespace
+
+const Usage new_usage{new_option_list, 1, "words new [--starter] [TABLE]",
+    "Creates TABLE as an empty word table (fields WORD and MEANING, 24 bytes each),\n"
+    "or with --starter holding the starter words. Refuses a TABLE that exists.\n"};
+
+int cmd_new(const Arguments &arguments) { return new_table(arguments.table(0), arguments.has("--starter")); }
+
+const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [TABLE]",
+    "Appends the words of LIST (- for standard input) to TABLE, creating it when\n"
+    "there is none: a word and its meaning on each line, split by a separator.\n"
+    "  --separator C  the separator: a character, or Tab, Comma, Semicolon, Space,\n"
+    "                 Pipe, Colon (--csv: a comma, --tsv: a tab). Otherwise it is\n"
+    "                 the one of \",\" and \";\" (a LIST named .csv), tab (.tsv), or\n"
+    "                 tab, \",\", \";\" and \"|\" (any other) that alone splits every\n"
+    "                 line into cells; where two do, or none, LIST is refused\n"
+    "  --columns W,M  the word and the meaning are columns W and M (from 1), the\n"
+    "                 rest ignored\n"
+    "  --header       the first line is a header, whatever it says\n"
+    "  --no-header    the first line is words, whatever it says\n"
+    "  --cut          texts longer than their field are cut, not refused\n"
+    "A cell beginning with a quote is quoted as in CSV, whatever the separator;\n"
+    "empty cells at the end of a line do not count. A first line naming the\n"
+    "table's first two fields (also as WORD,C,24) is a header, and its columns are\n"
+    "the word and the meaning. A flash-card export's #separator:, #html:,\n"
+    "#columns: and #... column: lines are followed, other #key:value lines at the\n"
+    "start skipped. Empty lines are skipped, and with a tab lines starting with #.\n"
+    "Texts are trimmed and upper-cased as the trainer stores them. A list with any\n"
+    "bad line is refused whole, every bad line named. Words already there are\n"
+    "skipped and counted. The table changes all at once or not at all.\n"};
+
+int cmd_import(const Arguments &arguments) {
+    const ListOptions options = list_options(arguments);
+    if (arguments.operands().empty()) throw UsageError{"import needs a LIST"};
+    return import_list({arguments.operands()[0], arguments.table(1), options, arguments.has("--cut")});
+}
+
 int new_table(const std::string &table, bool starter) {
-    return reporting_errors([&] {
+    return reporting_errors(table, [&] {
         if (exists(table)) {
             complain(table + ": exists already; nothing changed");
             return refused;
@@ -251,16 +473,16 @@ int new_table(const std::string &table, bool starter) {
         TextStore pairs;
         if (starter)
             for (const StarterWord &w : starter_words()) pairs.add(w.word, w.meaning);
-        Replacement made(table, word_fields);
+        Replacement made(table, word_shape::word_fields);
         ProgressLine quiet(false, table);
-        append_pairs(made.table(), pairs, quiet);
+        append_pairs(made.table(), pairs, TextStore(), quiet);
         return made.commit() ? done : done_but;
     });
 }
 
 int import_list(const ImportRequest &request) {
     const std::string list_name = list_name_for(request.list);
-    return reporting_errors([&] {
+    return reporting_errors(list_name, [&] {
         ListBytes list = read_list(request.list, list_name);
         const std::string_view bytes = list.view();
         const bool table_exists = exists(request.table);
@@ -268,8 +490,7 @@ int import_list(const ImportRequest &request) {
 
         const int64_t lines = line_count(bytes);
         ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
-        Reading reading;
-        reading.added.reserve(static_cast<size_t>(lines));
+        Reading reading;  // its pairs' room grows with the pairs found, whatever else the lines hold
         ListReader reader(list_name, target, request.cut, reading);
         ListOptions options = request.options;
         options.field_names[0] = target.names[0];
@@ -292,20 +513,26 @@ int import_list(const ImportRequest &request) {
             return refused;
         }
         for (const std::string &w : reading.warnings) complain(w);
+        TextStore there;  // pairs of the list the table holds already
         bool changed = false;
         bool sure = true;
         if (!table_exists || reading.added.size() > 0) {
-            auto replacement = table_exists ? std::make_unique<Replacement>(request.table)
-                                            : std::make_unique<Replacement>(request.table, word_fields);
-            // Held alone only now: words added since they were read were not
-            // looked at for duplicates.
-            if (table_exists && replacement->table().count() != target.count)
+            std::unique_ptr<Replacement> replacement = begin_import(request.table, table_exists, reading.added, there);
+            // Held alone from here on, the copy is what the words go into:
+            // its pairs are the ones the list's are compared with, while
+            // the copy is on its way to the disk.
+            if (replacement && table_exists && target_of(replacement->table()) != target)
                 throw TableError{request.table + ": changed while it was read; nothing imported: try again"};
-            append_pairs(replacement->table(), reading.added, progress);
-            sure = replacement->commit();
-            changed = true;
+            if (replacement && table_exists) there = pairs_in_table(replacement->table(), reading.added);
+            if (replacement && (!table_exists || there.size() < reading.added.size())) {
+                append_pairs(replacement->table(), reading.added, there, progress);
+                sure = replacement->commit();
+                changed = true;
+            }
         }
-        const bool reported = write_out("added " + std::to_string(reading.added.size()) + " words to " +
+        const size_t added = reading.added.size() - there.size();
+        reading.already += static_cast<int64_t>(there.size());
+        const bool reported = write_out("added " + std::to_string(added) + " words to " +
                                         request.table + " (" + std::to_string(reading.already) + " already there)\n");
         if (!changed) return reported ? done : refused;
         if (!reported) complain("warning: " + request.table + ": the words are added, but this report could not be written");

@@ -2,11 +2,20 @@
 #ifndef WORDS_IMPORT_H
 #define WORDS_IMPORT_H
 
+#include "command_line.h"
 #include "word_list.h"
 
 #include <string>
 
 namespace words {
+
+// `words new`: creates a table, empty or holding the starter words.
+int cmd_new(const Arguments &arguments);
+extern const Usage new_usage;
+
+// `words import`: appends a list's words to a table.
+int cmd_import(const Arguments &arguments);
+extern const Usage import_usage;
 
 // Creates `table`, empty or holding the starter words; refuses a table that
 // exists. Returns the exit status.

@@ -1,10 +1,12 @@
 #include "list_input.h"
 
+#include "large_room.h"
 #include "word_table.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +21,10 @@ ListBytes read_all(int fd, const std::string &name, size_t expected) {
     size_t room = 0;
     for (;;) {
         if (list.size == room) {
-            room = room == 0 ? expected + 1 : 2 * room;
-            char *grown = static_cast<char *>(std::realloc(list.bytes.get(), room));
-            if (grown == nullptr) throw TableError{name + ": cannot read: " + std::strerror(ENOMEM)};
+            const bool first = room == 0;
+            room = first ? expected + 1 : 2 * room;
+            char *grown = static_cast<char *>(first ? large_room(room) : std::realloc(list.bytes.get(), room));
+            if (grown == nullptr) throw std::bad_alloc();  // reported as the list's
             static_cast<void>(list.bytes.release());
             list.bytes.reset(grown);
         }

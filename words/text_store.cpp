@@ -1,8 +1,12 @@
 #include "text_store.h"
 
+#include "large_room.h"
+
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace words {
 namespace {
@@ -10,17 +14,21 @@ namespace {
 // Every pair fits a block: texts are at most a field wide.
 constexpr int offset_bits = 20;
 constexpr size_t block_size = size_t{1} << offset_bits;
-// A slot: the hash's top bits (the highest always set, so that no used slot
-// is 0), the block's index, the pair's offset in its block.
-constexpr int block_bits = 28;
+// A slot: the hash's top 32 bits, the block's index, the pair's offset in
+// its block plus one (so that no used slot is 0). A pair's home slot is
+// given by the hash's top bits as well, so that the lookup grows from the
+// slots alone, without the texts, and its slots move in order.
+constexpr int block_bits = 12;  // at most 4 GiB of texts
+constexpr size_t most_blocks = size_t{1} << block_bits;
 constexpr int tag_shift = offset_bits + block_bits;
-constexpr uint64_t tag_high_bit = uint64_t{1} << 63;
+constexpr uint64_t place_mask = (uint64_t{1} << tag_shift) - 1;
+static_assert(tag_shift == 32, "a tag of 32 bits: home slots of lookups up to 2^32 slots");
 
-uint64_t tag_of(uint64_t hash) { return (hash >> tag_shift << tag_shift) | tag_high_bit; }
+uint64_t tag_of(uint64_t hash) { return hash & ~place_mask; }
 
 // Multiply-and-fold hashing, eight bytes at a time; its last step is
-// MurmurHash3's finalizer, so that every input bit reaches the low bits the
-// slot index takes and the high bits the tag takes.
+// MurmurHash3's finalizer, so that every input bit reaches the high bits
+// that the home slot and the tag take.
 constexpr uint64_t multiplier = 0x9E3779B97F4A7C15U;
 
 uint64_t finish(uint64_t h) {
@@ -62,30 +70,44 @@ bool pair_is(const char *pair, std::string_view word, std::string_view meaning) 
 
 }  // namespace
 
+size_t TextStore::slots_for(size_t pairs) { return std::bit_ceil(std::max<size_t>(16, pairs + pairs / 3 + 1)); }
+
 void TextStore::reserve(size_t pairs) {
-    if (slots_.size() < 2 * pairs) resize_lookup(std::bit_ceil(2 * pairs));
+    if (slot_count_ < slots_for(pairs)) resize_lookup(slots_for(pairs));
 }
 
+void TextStore::FreeSlots::operator()(uint64_t *slots) const { std::free(slots); }
+
+// The lookup is filled anew from the old slots, read in order: a slot holds
+// the bits of its home, and old slots in order go to new homes in order.
 void TextStore::resize_lookup(size_t slots) {
-    std::vector<uint64_t> old = std::move(slots_);
-    slots_.assign(slots, 0);
-    for (const uint64_t slot : old) {
-        if (slot == 0) continue;
-        const char *word = pair_at(slot);
-        const std::string_view w(word), m(word + w.size() + 1);
-        slots_[slot_for(w, m, hash_pair(w, m))] = slot;
+    const size_t bytes = slots * sizeof(uint64_t);
+    void *room = large_room(bytes);  // on huge pages: its scattered reads miss the address cache less often
+    if (room == nullptr) throw std::bad_alloc();
+    std::memset(room, 0, bytes);
+    std::unique_ptr<uint64_t[], FreeSlots> old(static_cast<uint64_t *>(room));
+    std::swap(old, slots_);
+    const size_t old_count = slot_count_;
+    slot_count_ = slots;
+    home_shift_ = 64 - std::countr_zero(slots);
+    const size_t mask = slots - 1;
+    for (size_t k = 0; k < old_count; ++k) {
+        if (old[k] == 0) continue;
+        size_t at = home_of(old[k]);
+        while (slots_[at] != 0) at = (at + 1) & mask;  // every pair is there once: no texts compared
+        slots_[at] = old[k];
     }
 }
 
 const char *TextStore::pair_at(uint64_t slot) const {
-    const uint64_t place = slot & ((uint64_t{1} << tag_shift) - 1);
-    return blocks_[place >> offset_bits].bytes.get() + (place & (block_size - 1));
+    const uint64_t place = slot & place_mask;
+    return blocks_[place >> offset_bits].bytes.get() + (place & (block_size - 1)) - 1;
 }
 
 size_t TextStore::slot_for(std::string_view word, std::string_view meaning, uint64_t hash) const {
-    const size_t mask = slots_.size() - 1;  // a power of two
+    const size_t mask = slot_count_ - 1;  // a power of two
     const uint64_t tag = tag_of(hash);
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (size_t at = home_of(hash);; at = (at + 1) & mask) {
         const uint64_t slot = slots_[at];
         if (slot == 0) return at;
         if (tag_of(slot) != tag) continue;
@@ -94,15 +116,17 @@ size_t TextStore::slot_for(std::string_view word, std::string_view meaning, uint
 }
 
 char *TextStore::room(size_t bytes) {
-    if (blocks_.empty() || block_size - blocks_.back().used < bytes)
+    if (blocks_.empty() || block_size - blocks_.back().used < bytes) {
+        if (blocks_.size() == most_blocks) throw std::bad_alloc();  // more than a slot can name
         blocks_.push_back({std::make_unique_for_overwrite<char[]>(block_size), 0});
+    }
     return blocks_.back().bytes.get() + blocks_.back().used;
 }
 
 uint64_t TextStore::hash(std::string_view word, std::string_view meaning) { return hash_pair(word, meaning); }
 
 void TextStore::prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    if (slot_count_ != 0) __builtin_prefetch(&slots_[home_of(hash)]);
 }
 
 bool TextStore::contains(std::string_view word, std::string_view meaning, uint64_t hash) const {
@@ -110,7 +134,7 @@ bool TextStore::contains(std::string_view word, std::string_view meaning, uint64
 }
 
 bool TextStore::add(std::string_view word, std::string_view meaning, uint64_t hash) {
-    if (2 * (size_ + 1) > slots_.size()) resize_lookup(std::max<size_t>(16, 2 * slots_.size()));
+    if (slots_for(size_ + 1) > slot_count_) resize_lookup(slots_for(size_ + 1));
     const size_t slot = slot_for(word, meaning, hash);
     if (slots_[slot] != 0) return false;
     const size_t bytes = word.size() + meaning.size() + 2;
@@ -120,7 +144,7 @@ bool TextStore::add(std::string_view word, std::string_view meaning, uint64_t ha
     std::memcpy(place + word.size() + 1, meaning.data(), meaning.size());
     place[bytes - 1] = '\0';
     Block &block = blocks_.back();
-    slots_[slot] = tag_of(hash) | uint64_t{blocks_.size() - 1} << offset_bits | block.used;
+    slots_[slot] = tag_of(hash) | uint64_t{blocks_.size() - 1} << offset_bits | (block.used + 1);
     block.used += bytes;
     ++size_;
     return true;

@@ -1,9 +1,10 @@
 // Word-and-meaning pairs kept for an import: packed into large blocks
 // ("WORD\0MEANING\0" each), looked up as a pair, walked in the order added.
-// A pair costs its bytes and one 8-byte slot or two of an open-addressing
-// lookup, so that a million pairs need little more than their texts. A slot
-// holds a few bits of the pair's hash beside its place, so that a lookup
-// reads the texts of a pair only where those bits match.
+// A pair costs its bytes and one or two 8-byte slots of an open-addressing
+// lookup (filled to three quarters at most), so that a million pairs need
+// little more than their texts. A slot holds 32 bits of the pair's hash
+// beside its place, so that a lookup reads the texts of a pair only where
+// those bits match, and so that the lookup grows without the texts.
 #ifndef WORDS_TEXT_STORE_H
 #define WORDS_TEXT_STORE_H
 
@@ -48,10 +49,22 @@ private:
     const char *pair_at(uint64_t slot) const;
     // The slot holding the pair, or the empty slot where it would go.
     size_t slot_for(std::string_view word, std::string_view meaning, uint64_t hash) const;
+    // A lookup of `slots` slots (a power of two) holding every pair.
     void resize_lookup(size_t slots);
+    // The home slot of a hash, or of the pair a slot holds: the top bits.
+    size_t home_of(uint64_t hash_or_slot) const {
+        return home_shift_ == 64 ? 0 : static_cast<size_t>(hash_or_slot >> home_shift_);
+    }
+    // The room the lookup needs for `pairs` pairs, in slots.
+    static size_t slots_for(size_t pairs);
 
+    struct FreeSlots {
+        void operator()(uint64_t *slots) const;
+    };
     std::vector<Block> blocks_;
-    std::vector<uint64_t> slots_;  // 0: empty; else hash bits, block and offset of a pair
+    std::unique_ptr<uint64_t[], FreeSlots> slots_;  // 0: empty; else hash bits, block and offset of a pair
+    size_t slot_count_ = 0;
+    int home_shift_ = 64;  // 64 - log2(slot_count_)
     size_t size_ = 0;
 };
 

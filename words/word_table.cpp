@@ -2,17 +2,21 @@
 
 #include "messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <grp.h>
 #include <pwd.h>
 
 namespace words {
 
-const std::vector<DBF_FIELD> word_fields{{"WORD", 'C', 24, 0}, {"MEANING", 'C', 24, 0}};
-
 namespace {
+
+// Bytes read at once by a walk through a table: few calls, and a buffer
+// that stays in the processor's cache.
+constexpr int64_t read_piece = int64_t{1} << 18;
 
 std::string reason(int error) { return std::strerror(error); }
 
@@ -77,7 +81,7 @@ TableError unkept_error(const std::string &path, const DBF_UNKEPT &unkept) {
 // Why a replacement of `path` could not begin.
 TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEPT &unkept) {
     const int error = errno;
-    if (error == EBUSY) return TableError{path + ": open in another program (the trainer?): close it and try again"};
+    if (error == EBUSY) return TableError{path + ": open in another program (the trainer?): close it and try again", true};
     if (error == EPERM && unkept.what != DBF_KEPT_ALL) return unkept_error(path, unkept);
     refuse_if_only_readable(path, error);
     if (error == EINVAL) {
@@ -89,16 +93,23 @@ TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEP
 
 }  // namespace
 
-int reporting_errors(const std::function<int()> &command) {
+int reporting_errors(const std::string &subject, const std::function<int()> &command) {
     try {
         return command();
     } catch (const TableError &e) {
         complain(e.message);
-        return refused;
+    } catch (const std::bad_alloc &) {
+        complain(subject + ": not enough memory");
     }
+    return refused;
 }
 
-Table::Table(std::string path, DBF *d) : path_(std::move(path)), d_(d), open_(false) {}
+Table::Table(std::string path, DBF *d) : path_(std::move(path)), d_(d), open_(false) { load_fields(); }
+
+void Table::load_fields() {
+    fields_.resize(db_fcount(d_));
+    for (size_t f = 0; f < fields_.size(); ++f) db_field(d_, static_cast<int16_t>(f), &fields_[f]);
+}
 
 Table::Table(const std::string &path, Access access)
     : path_(path), own_(std::make_unique<DBF>()), d_(own_.get()), open_(false) {
@@ -111,29 +122,18 @@ Table::Table(const std::string &path, Access access)
         throw open_error(path, *d_);
     }
     open_ = true;
+    load_fields();
 }
 
 Table::~Table() {
     if (open_) db_close(d_);  // a table only read, or a path that failed already: close() reports
 }
 
-std::string Table::field_name(uint16_t field) const {
-    DBF_FIELD_INFO info{};
-    db_field(d_, static_cast<int16_t>(field), &info);
-    return info.name;
-}
+std::string Table::field_name(uint16_t field) const { return fields_.at(field).name; }
 
-char Table::field_type(uint16_t field) const {
-    DBF_FIELD_INFO info{};
-    db_field(d_, static_cast<int16_t>(field), &info);
-    return info.type;
-}
+char Table::field_type(uint16_t field) const { return fields_.at(field).type; }
 
-int Table::field_width(uint16_t field) const {
-    DBF_FIELD_INFO info{};
-    db_field(d_, static_cast<int16_t>(field), &info);
-    return info.width;
-}
+int Table::field_width(uint16_t field) const { return fields_.at(field).width; }
 
 DBF_LAYOUT Table::layout() const {
     DBF_LAYOUT layout{};
@@ -166,17 +166,31 @@ std::string Table::date() const {
     return text;
 }
 
-void Table::go_to(int32_t n) {
-    errno = 0;
-    if (db_goto(d_, n) < 0)
-        throw TableError{path_ + ": cannot read record " + std::to_string(n) + ": " +
-                         (errno != 0 ? reason(errno) : std::string("out of reach"))};
+void Table::read_records(int32_t first, int32_t last, const Piece &take) const {
+    const int32_t per_piece = std::max<int32_t>(1, static_cast<int32_t>(read_piece / record_width()));
+    const std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(per_piece) * static_cast<size_t>(record_width())]);
+    for (int32_t at = first; at <= last;) {
+        const int32_t count = std::min<int32_t>(per_piece, last - at + 1);
+        if (db_read_records(d_, at, count, buffer.get()) != count)
+            throw TableError{path_ + ": cannot read record " + std::to_string(at) + ": " + reason(errno)};
+        if (!take(at, buffer.get(), count) || count == last - at + 1) break;
+        at += count;
+    }
 }
 
-std::string Table::text(uint16_t field) const {
-    std::string value = db_getd(d_, static_cast<int16_t>(field));
-    value.erase(value.find_last_not_of(' ') + 1);
-    return value;
+std::string_view Table::text(const char *record, uint16_t field) const {
+    const DBF_FIELD_INFO &info = fields_[field];
+    switch (info.type) {
+    case 'C':
+    case 'N':
+    case 'D': {
+        std::string_view bytes = field_bytes(record, field);
+        bytes = bytes.substr(0, bytes.find('\0'));
+        return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
+    }
+    case 'L': return info.width > 0 && std::string_view("TtYy").find(record[info.offset]) != std::string_view::npos ? "T" : "F";
+    default: return {};
+    }
 }
 
 void Table::append(const std::vector<const char *> &texts, uint16_t per_record) {
@@ -200,7 +214,7 @@ Replacement::Replacement(const std::string &path) : path_(path) {
     table_.reset(new Table(path, &copy_));
 }
 
-Replacement::Replacement(const std::string &path, const std::vector<DBF_FIELD> &fields) : path_(path) {
+Replacement::Replacement(const std::string &path, std::span<const DBF_FIELD> fields) : path_(path) {
     replacement_ = db_begin_create(path.c_str(), fields.data(), static_cast<uint16_t>(fields.size()), &copy_);
     if (replacement_ == nullptr) throw system_error(path, "cannot create the table");
     table_.reset(new Table(path, &copy_));

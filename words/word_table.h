@@ -12,23 +12,24 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace words {
-
-// The fields of a word table, as the trainer's starter table has them.
-extern const std::vector<DBF_FIELD> word_fields;
 
 // Raised with the message to show (without the program's name) when a
 // table cannot be opened, read or written.
 struct TableError {
     std::string message;
+    bool busy = false;  // another program has the table open, so it cannot be replaced now
 };
 
 // Runs a command and gives its exit status; a TableError it raises is shown
-// and gives the status `refused`.
-int reporting_errors(const std::function<int()> &command);
+// and gives the status `refused`, and so does an allocation that fails:
+// "SUBJECT: not enough memory", `subject` being the file the work is about.
+int reporting_errors(const std::string &subject, const std::function<int()> &command);
 
 // What a command does to a table: reads it, or changes it (by a replacement
 // or in place), which a table the caller may only read refuses at once.
@@ -45,7 +46,7 @@ public:
 
     const std::string &path() const { return path_; }
     int32_t count() const { return db_lastrec(d_); }
-    uint16_t field_count() const { return db_fcount(d_); }
+    uint16_t field_count() const { return static_cast<uint16_t>(fields_.size()); }
     std::string field_name(uint16_t field) const;
     char field_type(uint16_t field) const;
     // The bytes a field takes in a record, as the library places it.
@@ -61,11 +62,27 @@ public:
     // The header's date of last update as YYYY-MM-DD.
     std::string date() const;
 
-    // Makes record n current; throws TableError when it cannot be read.
-    void go_to(int32_t n);
-    bool deleted() const { return db_deleted(d_) == 1; }
-    // Field `field` of the current record without the spaces after it.
-    std::string text(uint16_t field) const;
+    // Reads counted records `first` to `last` (from 1) in pieces of a
+    // quarter MiB with db_read_records, past 2 GiB too, and hands each piece to
+    // `take`: the number of its first record, its records (each
+    // record_width() bytes, the flag byte first) and how many; `take` gives
+    // false to stop. Throws TableError when a read fails. Threads may read
+    // parts of one table at once: db_read_records changes nothing in the
+    // handle.
+    using Piece = std::function<bool(int32_t first, const char *records, int32_t count)>;
+    void read_records(int32_t first, int32_t last, const Piece &take) const;
+    // The text of field `field` in `record` (a whole record as read), as
+    // the library gives a field's text but never cut to 255 bytes: a
+    // character, number or date field's bytes up to a zero byte, without
+    // the spaces after them; "T" or "F" for a logical field; nothing for a
+    // memo or another type.
+    std::string_view text(const char *record, uint16_t field) const;
+    // The bytes of field `field` in `record`, as they lie there.
+    std::string_view field_bytes(const char *record, uint16_t field) const {
+        return {record + fields_[field].offset, static_cast<size_t>(fields_[field].width)};
+    }
+    // Whether `record` is marked deleted.
+    static bool deleted(const char *record) { return record[0] == '*'; }
 
     // Appends the records, `per_record` texts each; throws TableError.
     void append(const std::vector<const char *> &texts, uint16_t per_record);
@@ -79,7 +96,9 @@ private:
     friend class Replacement;
     // A table open in `d`, which the caller owns and closes.
     Table(std::string path, DBF *d);
+    void load_fields();
     std::string path_;
+    std::vector<DBF_FIELD_INFO> fields_;
     std::unique_ptr<DBF> own_;  // the handle, unless the caller owns it
     DBF *d_;
     bool open_;
@@ -94,7 +113,7 @@ public:
     // cannot have the table's owner, group, permissions or attributes.
     explicit Replacement(const std::string &path);
     // A new table with `fields`, to become `path`, which must not exist.
-    Replacement(const std::string &path, const std::vector<DBF_FIELD> &fields);
+    Replacement(const std::string &path, std::span<const DBF_FIELD> fields);
     ~Replacement();
     Replacement(const Replacement &) = delete;
     Replacement &operator=(const Replacement &) = delete;

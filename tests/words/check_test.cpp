@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace words_run;
 using testing_tables::read_file;
@@ -54,6 +59,10 @@ const std::vector<CheckCase> cases{
      prefixed({"the header counts 2 records, the file holds 1 and 10 bytes of the next"}),
      prefixed({"repaired: filled record 2 with spaces to its full width"}),
      words_spec({first, record(widths, {"HELLO"})}, false), 0},
+    {"counted_record_partly_held_with_text_and_deleted", words_spec({first, "*" + second.substr(1, 9)}, false, 2),
+     prefixed({"the header counts 2 records, the file holds 1 and 10 bytes of the next"}),
+     prefixed({"repaired: record count lowered from 2 to 1", "repaired: dropped record 2, partly written and marked deleted"}),
+     words_spec({first}, false), 0},
     {"uncounted_blank_with_the_mark_after_it", words_spec({first, blank}, true, 1),
      prefixed({"50 bytes after the last counted record (an uncounted blank record); the end mark 0x1A ends the file, "
                "not the records"}),
@@ -121,6 +130,87 @@ TEST(Check, RepairKeepsThePermissions) {
     std::filesystem::permissions(dir / "t.d", std::filesystem::perms(0640));
     ASSERT_EQ(run_words(dir.path(), {"check", "--repair", "t.d"}).status, 0);
     EXPECT_EQ(std::filesystem::status(dir / "t.d").permissions(), std::filesystem::perms(0640));
+}
+
+// Makes the table file `path` `size` bytes long, what it gains a hole, and
+// writes `pieces` (offset, bytes) into it; false with a message where the
+// file system cannot hold a file of that size.
+bool make_sparse(const std::filesystem::path &path, int64_t size,
+                 const std::vector<std::pair<int64_t, std::string>> &pieces, std::string &why) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    bool made = fd >= 0 && ftruncate(fd, size) == 0;
+    for (const auto &[at, bytes] : pieces)
+        made = made && pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
+    if (!made) why = path.string() + " of " + std::to_string(size) + " bytes: " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return made;
+}
+
+int64_t allocated(const std::filesystem::path &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t{st.st_blocks} * 512 : -1;
+}
+
+// A table whose last records lie past offset 2^31 - 1, holes but for the
+// records that matter: info shows its count, check finds a deleted record
+// out there, and the repair lowers a count the file does not hold, keeping
+// every record and the holes.
+TEST(Check, TablePast2GiB) {
+    ScratchDir dir;
+    constexpr int32_t held = 44'000'000;
+    const TableSpec spec = words_spec({}, false, held + 1);
+    testing_tables::write_table(dir / "t.d", spec);
+    const auto first_record = static_cast<int64_t>(testing_tables::table_bytes(spec).size());
+    const int64_t size = first_record + int64_t{held} * 49;
+    ASSERT_GT(size - 2 * 49, int64_t{INT32_MAX});
+    std::string why;
+    if (!make_sparse(dir / "t.d", size,
+                     {{size - 2 * 49, record(widths, {"GONE", "PARTI"}, '*')}, {size - 49, record(widths, {"ZEBRA", "ZEBRE"})}},
+                     why))
+        GTEST_SKIP() << "the file system cannot hold " << why;
+
+    const interop::RunResult info = run_words(dir.path(), {"info", "t.d"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("records 44000001\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("file size " + std::to_string(size) + " bytes\n"), std::string::npos) << info.out;
+
+    const std::string deleted = prefixed({"1 records marked deleted (the trainer shows them): 43999999"});
+    const std::string report = prefixed({"the header counts 44000001 records, the file holds 44000000"}) + deleted;
+    const interop::RunResult checked = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(checked.status, 1) << checked.err;
+    EXPECT_EQ(checked.out, report);
+    const interop::RunResult repaired = run_words(dir.path(), {"check", "--repair", "t.d"});
+    EXPECT_EQ(repaired.status, 1) << repaired.err;
+    EXPECT_EQ(repaired.out, report + prefixed({"repaired: record count lowered from 44000001 to 44000000"}));
+    EXPECT_EQ(run_words(dir.path(), {"check", "t.d"}).out, deleted);
+
+    EXPECT_EQ(std::filesystem::file_size(dir / "t.d"), static_cast<uintmax_t>(size));
+    EXPECT_LT(allocated(dir / "t.d"), int64_t{1} << 20) << "the copy filled the holes";
+    DBF d{};
+    ASSERT_NE(db_open_read((dir / "t.d").c_str(), &d), nullptr);
+    EXPECT_EQ(db_lastrec(&d), held);
+    std::string last(49, '\0');
+    EXPECT_EQ(db_read_records(&d, held, 1, last.data()), 1);
+    EXPECT_EQ(last, record(widths, {"ZEBRA", "ZEBRE"}));
+    db_close(&d);
+}
+
+// A gigabyte after the counted records is looked at by its ends, not read.
+TEST(Check, RepairDropsAGigabyteOfUncountedBytes) {
+    ScratchDir dir;
+    const TableSpec spec = words_spec({first, second}, false);
+    testing_tables::write_table(dir / "t.d", spec);
+    const auto records_end = static_cast<int64_t>(testing_tables::table_bytes(spec).size());
+    std::string why;
+    if (!make_sparse(dir / "t.d", records_end + (int64_t{1} << 30), {{records_end, record(widths, {"LOST"})}}, why))
+        GTEST_SKIP() << "the file system cannot hold " << why;
+    const std::string report =
+        prefixed({"1073741824 bytes after the last counted record (uncounted records); no end mark 0x1A after the records"});
+    EXPECT_EQ(run_words(dir.path(), {"check", "t.d"}).out, report);
+    const interop::RunResult repaired = run_words(dir.path(), {"check", "--repair", "t.d"});
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_EQ(repaired.out, report + prefixed({"repaired: dropped the 1073741824 bytes after the last counted record"}));
+    EXPECT_EQ(read_file(dir / "t.d"), testing_tables::table_bytes(spec));
 }
 
 TEST(Info, ShowsCountFieldsWidthDateSizeAndMark) {

@@ -108,4 +108,26 @@ TEST(Export, ThroughImportGivesTheSameRecords) {
     }
 }
 
+// A "C" field of 280 bytes, the width's high byte in the decimal byte as
+// some tools store it: exported whole, and imported again as the same pair.
+TEST(Export, ALongCharacterFieldWholeAndBackAsTheSamePair) {
+    ScratchDir dir;
+    std::string word;
+    for (int i = 0; word.size() < 280; ++i) word += static_cast<char>('A' + i % 26);
+    testing_tables::TableSpec spec{{{"WORD", 'C', 280 % 256, 280 / 256}, {"MEANING", 'C', 24}}};
+    spec.records = {testing_tables::record({280, 24}, {word, "LONG"})};
+    testing_tables::write_table(dir / "t.d", spec);
+    const std::string before = testing_tables::read_file(dir / "t.d");
+    for (const std::string format : {"--tsv", "--csv"}) {
+        SCOPED_TRACE(format);
+        const interop::RunResult exported = run_words(dir.path(), {"export", format, "t.d"});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(exported.out, format == "--tsv" ? "WORD\tMEANING\n" + word + "\tLONG\n" : "WORD,MEANING\r\n" + word + ",LONG\r\n");
+        const interop::RunResult imported = run_words(dir.path(), {"import", format, "-", "t.d"}, exported.out);
+        EXPECT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(imported.out, "added 0 words to t.d (1 already there)\n");
+        EXPECT_EQ(testing_tables::read_file(dir / "t.d"), before);
+    }
+}
+
 }  // namespace

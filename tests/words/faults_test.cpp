@@ -1,6 +1,7 @@
 // An import that cannot finish leaves the table exactly as it was: killed
 // with SIGKILL at random moments, and run out of room on a full file system
-// (a small tmpfs, when the tests may mount one) or under a file size limit.
+// (a small tmpfs, when the tests may mount one), under a file size limit or
+// under a limit of its memory.
 #include "console_program.h"
 #include "table_file.h"
 #include "words_run.h"
@@ -92,6 +93,44 @@ TEST(Import, OnAFullFileSystemFailsAndLeavesTheTable) {
     const std::string before = read_file(disk / "t.d");
     auto words = start_words(disk, console_program::Console::pipes, {"import", (dir / "l.tsv").string(), "t.d"});
     expect_refused_for_room(*words, disk, before, {"t.d"}, "No space left on device");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// `words ARGS...` run in `folder` with its address space limited to `bytes`
+// (RLIMIT_AS, set by prlimit in the child).
+interop::RunResult run_words_within(const std::filesystem::path &folder, size_t bytes, const std::vector<std::string> &args) {
+    std::vector<std::string> argv{"prlimit", "--as=" + std::to_string(bytes), "--", "/bin/sh", "-c",
+                                  "dir=$1; shift; cd \"$dir\" && exec \"$@\" </dev/null", "sh", folder.string(),
+                                  WORDS_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return interop::run(argv);
+}
+
+// 50 MB of empty lines holds no pair: the import needs room for the list,
+// not for a pair per line. With less room than the list, the import says so
+// and creates nothing.
+TEST(Import, AListOfEmptyLinesTakesRoomForItsBytesOnly) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under an address space limit";
+#endif
+    ScratchDir dir;
+    write_list(dir.path(), "empty.txt", std::string(50'000'000, '\n'));
+    const interop::RunResult roomy = run_words_within(dir.path(), 256u << 20, {"import", "empty.txt", "t.d"});
+    EXPECT_EQ(roomy.status, 0) << roomy.err;
+    EXPECT_EQ(roomy.out, "added 0 words to t.d (0 already there)\n");
+    EXPECT_TRUE(read_records(dir / "t.d").empty());
+
+    const interop::RunResult cramped = run_words_within(dir.path(), 40u << 20, {"import", "empty.txt", "u.d"});
+    EXPECT_EQ(cramped.status, 1);
+    EXPECT_EQ(cramped.err, "words: empty.txt: not enough memory\n");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"empty.txt", "t.d"}));
 }
 
 }  // namespace

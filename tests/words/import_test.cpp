@@ -121,6 +121,22 @@ TEST(Import, SkipsAndCountsPairsAlreadyThereOrEarlierInTheList) {
     EXPECT_EQ(again.out, "added 0 words to t.d (6 already there)\n");
 }
 
+// A large table is compared in parts, a thread each: the pairs at its ends
+// and on either side of the middle are found all the same.
+TEST(Import, FindsPairsAlreadyThereAllThroughALargeTable) {
+    ScratchDir dir;
+    write_list(dir.path(), "big.tsv", numbered_list(300000));
+    ASSERT_EQ(run_words(dir.path(), {"import", "big.tsv", "t.d"}).status, 0);
+    write_list(dir.path(), "l.tsv", "word0\tmeaning 0\nWord149999\tMeaning 149999\nsun\tsoleil\n"
+                                    "word150000\tmeaning 150000\nword299999\tmeaning 299999\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "added 1 words to t.d (4 already there)\n");
+    const Records records = read_records(dir / "t.d");
+    ASSERT_EQ(records.size(), 300001u);
+    EXPECT_EQ(records.back(), (std::vector<std::string>{"SUN", "SOLEIL"}));
+}
+
 TEST(Import, SpreadsheetCsvWithMarkHeaderAndCrlfIntoANewTable) {
     ScratchDir dir;
     write_list(dir.path(), "sheet.csv", "\xEF\xBB\xBFWord,Meaning\r\n\"to run, fast\",\"\"\"quick\"\"\"\r\nice cream,glace\r\n");

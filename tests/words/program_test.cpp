@@ -126,6 +126,25 @@ TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableRefusesAndChangesNothing
     EXPECT_NE(read_file(dir / "data.d"), before);
 }
 
+// A list whose words are all there changes nothing, so it needs no
+// replacement: it is taken while the trainer runs.
+TEST(Import, AListOfWordsAllThereIsTakenWhileTheTrainerRunsAndChangesNothing) {
+    ScratchDir dir;
+    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
+                                   {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
+    testing_tables::write_table(dir / "data.d", spec);
+    write_list(dir.path(), "l.tsv", "apple\tpomme\n");
+    const std::string before = read_file(dir / "data.d");
+    console_program::ConsoleProgram trainer(dir.path(), console_program::Console::pipes);
+    ASSERT_TRUE(trainer.expect("Choose Option : "));
+    const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "added 0 words to data.d (1 already there)\n");
+    EXPECT_EQ(read_file(dir / "data.d"), before);
+    trainer.type("4\n");
+    EXPECT_EQ(trainer.exit_status(), 0);
+}
+
 testing_tables::TableSpec counting_more_than_it_holds() {
     testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
                                    {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
