@@ -5,6 +5,7 @@
 // most the answer being written.
 #include "log.h"
 
+#include "records.h"
 #include "text.h"
 
 #include <algorithm>
@@ -71,12 +72,6 @@ LogFields locate_fields(DBF *d, std::vector<std::string> &problems) {
         fields.width[r] = static_cast<size_t>(info.width);
     }
     return fields;
-}
-
-// `text` with its trailing spaces dropped.
-std::string_view without_trailing_spaces(std::string_view text) {
-    const size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
 // A stored value as a reason may show it: bytes outside printable ASCII as "?".
@@ -191,6 +186,14 @@ int32_t ReviewLog::count() {
     return db_lastrec(d_.get());
 }
 
+size_t ReviewLog::word_width() const {
+    return fields_->width[word_field];
+}
+
+size_t ReviewLog::meaning_width() const {
+    return fields_->width[meaning_field];
+}
+
 int ReviewLog::append(const Answer &answer) {
     const std::string date = yyyymmdd(answer.moment.day);
     if (answer.moment.second < 0 || answer.moment.second >= seconds_per_day || day_from_yyyymmdd(date) != answer.moment.day) {
@@ -216,35 +219,12 @@ int ReviewLog::append(const Answer &answer) {
     return db_flush(d_.get()) == 0 ? 0 : -1;
 }
 
-namespace {
-
-// Records read at once: a few hundred KiB of a log made here.
-constexpr int32_t records_per_read = 4096;
-
-// Every record of the log in turn, whole, for `take(number, bytes)`: read
-// in pieces of many records. 0, or -1 with errno from the read that failed.
-template <typename Take>
-int read_records(DBF *d, Take take) {
-    const auto width = static_cast<size_t>(db_record_width(d));
-    const int32_t count = db_lastrec(d);
-    std::vector<char> buffer(width * static_cast<size_t>(std::min(count, records_per_read)));
-    for (int32_t first = 1; first <= count; first += records_per_read) {
-        const int32_t records = std::min(records_per_read, count - first + 1);
-        if (db_read_records(d, first, records, buffer.data()) != records) return -1;
-        for (int32_t k = 0; k < records; ++k)
-            take(first + k, std::string_view(buffer.data() + static_cast<size_t>(k) * width, width));
-    }
-    return 0;
-}
-
-}  // namespace
-
 int ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped) {
     const auto skip = [&](int32_t n, std::string reason) {
         if (skipped != nullptr) skipped->push_back({n, std::move(reason)});
     };
     const LogFields &fields = *fields_;
-    return read_records(d_.get(), [&](int32_t n, std::string_view record) {
+    return for_each_record(d_.get(), [&](int32_t n, std::string_view record) {
         // A field's bytes as the library gives them: cut at a zero byte.
         const auto field = [&](LogField which) {
             const std::string_view bytes = record.substr(fields.offset[which], fields.width[which]);
@@ -257,6 +237,7 @@ int ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector
         if (second < 0) return skip(n, "TIME " + shown(field(time_field)) + " is not a second of the day");
         const std::optional<Direction> direction = direction_of(field(direction_field));
         if (!direction) return skip(n, "DIRECTION " + shown(field(direction_field)) + " is neither W nor M");
+        using text::without_trailing_spaces;
         take(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
                     {*day, second}, *direction, truth_of(field(right_field))});
     });

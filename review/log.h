@@ -17,6 +17,7 @@
 #include "clock.h"
 #include "dbf.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,12 @@ public:
 
     // The records the log counts.
     int32_t count();
+
+    // The bytes its WORD and MEANING fields hold. A longer text is kept cut
+    // to them at a whole character, so that a word table's texts match the
+    // answers logged of them only when cut alike.
+    size_t word_width() const;
+    size_t meaning_width() const;
 
     // Appends `answer` as one record (texts cut to the fields' widths at a
     // whole character) and flushes it to the disk. Returns 0; or -1 with

@@ -4,6 +4,9 @@
 // sort of the few that are asked or shown.
 #include "schedule.h"
 
+#include "records.h"
+#include "text.h"
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -25,6 +28,28 @@ uint32_t hash_of(std::string_view word, std::string_view meaning) {
 }
 
 }  // namespace
+
+int read_pairs(DBF *table, std::vector<Pair> &pairs) {
+    constexpr size_t text_limit = 255;  // what db_getd gives at most
+    struct Span {
+        size_t offset = 0, width = 0;
+    };
+    const auto span_of = [&](int16_t field) {
+        DBF_FIELD_INFO info{};
+        if (db_field(table, field, &info) != 0) return Span{};
+        return Span{static_cast<size_t>(info.offset), std::min(static_cast<size_t>(info.width), text_limit)};
+    };
+    const Span word = span_of(0), meaning = span_of(1);
+    const auto text_of = [](std::string_view record, Span span) {
+        const std::string_view bytes = record.substr(span.offset, span.width);
+        return std::string(text::without_trailing_spaces(bytes.substr(0, bytes.find('\0'))));
+    };
+    pairs.clear();
+    pairs.reserve(static_cast<size_t>(db_lastrec(table)));
+    return for_each_record(table, [&](int32_t, std::string_view record) {
+        pairs.push_back({text_of(record, word), text_of(record, meaning)});
+    });
+}
 
 Deck::Deck(std::vector<Pair> records) : records_(std::move(records)) {
     size_t places = 16;
@@ -124,6 +149,15 @@ std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day
     for (int32_t word = 0; word < deck.words() && questions.size() < wanted; ++word)
         if (deck.card(word, direction).reviews == 0) questions.push_back(deck.first_record(word));
     return questions;
+}
+
+std::optional<Day> next_due_day(const Deck &deck, Direction direction) {
+    std::optional<Day> first;
+    for (int32_t word = 0; word < deck.words(); ++word) {
+        const fsrs::Card &card = deck.card(word, direction);
+        if (card.reviews > 0 && (!first || fsrs::due_day(card) < *first)) first = fsrs::due_day(card);
+    }
+    return first;
 }
 
 Statistics statistics(const Deck &deck, Direction direction, Day today) {

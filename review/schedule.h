@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,14 @@ struct Pair {
     std::string word;
     std::string meaning;
 };
+
+// The pairs of the open word table `table`, its first field the word and
+// its second the meaning, of every record in table order (those marked
+// deleted too, as the trainer asks and lists them): each field's bytes up to
+// a zero byte and at most 255 of them, as db_getd gives them, without
+// trailing spaces; a field the table lacks gives the empty text. Read in
+// large pieces. 0, or -1 with errno from the read that failed.
+int read_pairs(DBF *table, std::vector<Pair> &pairs);
 
 // The cards of one word table in both directions. Its words are its
 // distinct pairs: records that hold the same word and meaning are one word,
@@ -108,6 +117,10 @@ int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped = n
 // table order; at most `count`, no word twice. Words asked but not yet due
 // are not asked.
 std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day today, int32_t count);
+
+// The earliest day a word asked in `direction` is due (today or before,
+// for an overdue one); none when no word has been asked that way.
+std::optional<Day> next_due_day(const Deck &deck, Direction direction);
 
 // Answers in a span of days, and how many of them were right.
 struct Period {

@@ -25,6 +25,9 @@ size_t first_not_utf8(std::string_view s);
 // white space inside stays.
 std::string_view trim_spaces(std::string_view s);
 
+// `s` without the spaces (0x20) at its end, those that fill a field.
+std::string_view without_trailing_spaces(std::string_view s);
+
 // True when `s` holds spaces only, or nothing.
 bool only_spaces(std::string_view s);
 

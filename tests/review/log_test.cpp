@@ -7,6 +7,7 @@
 
 #include "readers.h"
 #include "table_file.h"
+#include "test_support/logged_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace review;
+using namespace logged_answers;
 using testing_tables::FieldSpec;
 using testing_tables::ScratchDir;
 using testing_tables::TableSpec;
@@ -23,38 +25,6 @@ using testing_tables::TableSpec;
 namespace {
 
 constexpr Day christmas_2026 = 20812;
-
-// An answer with texts of its own, comparable as a whole.
-struct Kept {
-    std::string word;
-    std::string meaning;
-    Day day;
-    int32_t second;
-    Direction direction;
-    bool right;
-    bool operator==(const Kept &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Kept &a) {
-    return out << "{" << a.word << " / " << a.meaning << ", " << a.day << " " << a.second << ", "
-               << (a.direction == Direction::word_to_meaning ? "W" : "M") << ", " << (a.right ? "right" : "wrong") << "}";
-}
-
-Answer answer_of(const Kept &a) {
-    return {a.word, a.meaning, {a.day, a.second}, a.direction, a.right};
-}
-
-std::vector<Kept> read_all(ReviewLog &log, std::vector<SkippedRecord> *skipped = nullptr) {
-    std::vector<Kept> answers;
-    EXPECT_EQ(log.read([&](const Answer &a) {
-        answers.push_back({std::string(a.word), std::string(a.meaning), a.moment.day, a.moment.second, a.direction, a.right});
-    }, skipped), 0);
-    return answers;
-}
-
-void append_all(ReviewLog &log, const std::vector<Kept> &answers) {
-    for (const Kept &a : answers) ASSERT_EQ(log.append(answer_of(a)), 0) << a << ": " << std::strerror(errno);
-}
 
 TEST(LogPath, StandsBesideTheTable) {
     const std::pair<const char *, const char *> cases[] = {
