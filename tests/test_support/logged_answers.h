@@ -48,6 +48,35 @@ inline void append_all(review::ReviewLog &log, const std::vector<Kept> &answers)
     for (const Kept &a : answers) ASSERT_EQ(log.append(answer_of(a)), 0) << a << ": " << std::strerror(errno);
 }
 
+// Fails the test unless `rows`, a third-party tool's reading of a log (a
+// row of field texts per record, in the log's field order), holds `answers`,
+// whatever form the tool gives a number, a date or a logical in.
+inline void expect_read_as(const std::vector<std::vector<std::string>> &rows, const std::vector<Kept> &answers) {
+    const auto trimmed = [](const std::string &text) {
+        const size_t start = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+        return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
+    };
+    const auto digits_of = [](const std::string &text) {
+        std::string digits;
+        for (char c : text)
+            if (c >= '0' && c <= '9') digits.push_back(c);
+        return digits;
+    };
+    ASSERT_EQ(rows.size(), answers.size());
+    for (size_t r = 0; r < answers.size(); ++r) {
+        const std::vector<std::string> &row = rows[r];
+        ASSERT_EQ(row.size(), 6u) << "record " << r + 1;
+        const Kept &a = answers[r];
+        EXPECT_EQ(trimmed(row[0]), trimmed(a.word)) << "record " << r + 1;
+        EXPECT_EQ(trimmed(row[1]), a.meaning) << "record " << r + 1;
+        EXPECT_EQ(digits_of(row[2]), review::yyyymmdd(a.day)) << "record " << r + 1;
+        EXPECT_EQ(digits_of(row[3]), std::to_string(a.second)) << "record " << r + 1;
+        EXPECT_EQ(trimmed(row[4]), a.direction == review::Direction::word_to_meaning ? "W" : "M") << "record " << r + 1;
+        EXPECT_EQ(!row[5].empty() && std::string("TtYy1").find(row[5][0]) != std::string::npos, a.right)
+            << "record " << r + 1 << ": RIGHT read as \"" << row[5] << "\"";
+    }
+}
+
 }  // namespace logged_answers
 
 #endif
