@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace review {
@@ -219,28 +220,53 @@ int ReviewLog::append(const Answer &answer) {
     return db_flush(d_.get()) == 0 ? 0 : -1;
 }
 
-int ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped) {
+int ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &take, std::vector<SkippedRecord> *skipped) {
     const auto skip = [&](int32_t n, std::string reason) {
         if (skipped != nullptr) skipped->push_back({n, std::move(reason)});
     };
     const LogFields &fields = *fields_;
-    return for_each_record(d_.get(), [&](int32_t n, std::string_view record) {
-        // A field's bytes as the library gives them: cut at a zero byte.
+    // Answers come in runs of one day: a date read once serves its run. Its
+    // bytes are kept, since the piece they were read in is read over.
+    std::string last_date;
+    std::optional<Day> last_day;
+    // The answer record `n` holds, into `piece`; or why it holds none.
+    const auto parse = [&](int32_t n, std::string_view record, std::vector<Answer> &piece) {
+        // A field's bytes as the library gives them: cut at a zero byte,
+        // which a record seldom holds at all.
+        const bool zero_free = std::memchr(record.data(), '\0', record.size()) == nullptr;
         const auto field = [&](LogField which) {
             const std::string_view bytes = record.substr(fields.offset[which], fields.width[which]);
-            return bytes.substr(0, bytes.find('\0'));
+            return zero_free ? bytes : bytes.substr(0, bytes.find('\0'));
         };
         if (record[0] == '*') return skip(n, "marked deleted");
-        const std::optional<Day> day = day_from_yyyymmdd(record.substr(fields.offset[date_field], 8));
-        if (!day) return skip(n, "DATE " + shown(record.substr(fields.offset[date_field], 8)) + " is not a date");
+        const std::string_view date = record.substr(fields.offset[date_field], 8);
+        if (date != last_date) {
+            last_day = day_from_yyyymmdd(date);
+            last_date.assign(date);
+        }
+        const std::optional<Day> day = last_day;
+        if (!day) return skip(n, "DATE " + shown(date) + " is not a date");
         const int32_t second = second_of(field(time_field));
         if (second < 0) return skip(n, "TIME " + shown(field(time_field)) + " is not a second of the day");
         const std::optional<Direction> direction = direction_of(field(direction_field));
         if (!direction) return skip(n, "DIRECTION " + shown(field(direction_field)) + " is neither W nor M");
         using text::without_trailing_spaces;
-        take(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
-                    {*day, second}, *direction, truth_of(field(right_field))});
+        piece.push_back(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
+                               {*day, second}, *direction, truth_of(field(right_field))});
+    };
+    const auto width = static_cast<size_t>(db_record_width(d_.get()));
+    std::vector<Answer> piece;
+    return for_each_piece(d_.get(), [&](int32_t first, int32_t count, std::string_view bytes) {
+        piece.clear();
+        for (int32_t k = 0; k < count; ++k) parse(first + k, bytes.substr(static_cast<size_t>(k) * width, width), piece);
+        take(piece);
     });
+}
+
+int ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped) {
+    return read_pieces([&](std::span<const Answer> piece) {
+        for (const Answer &answer : piece) take(answer);
+    }, skipped);
 }
 
 int ReviewLog::close() {

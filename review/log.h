@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,12 @@ public:
     // deleted, are skipped and, when `skipped` is given, added to it. Returns 0; or -1 with errno from the
     // read that failed, after the answers before it.
     int read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped = nullptr);
+
+    // As read, but hands the answers over a piece of the log at a time, in
+    // record order (their texts valid for that call only), for a caller that
+    // works on many at once.
+    int read_pieces(const std::function<void(std::span<const Answer>)> &take,
+                    std::vector<SkippedRecord> *skipped = nullptr);
 
     // Closes the file: 0, or -1 with errno from closing it.
     int close();

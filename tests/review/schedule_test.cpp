@@ -157,6 +157,43 @@ TEST(Deck, TakesALogOutOfDateOrderAsInDateOrder) {
         for (Direction d : {W, M}) EXPECT_TRUE(same_card(deck.card(w, d), expected.card(w, d))) << "word " << w;
 }
 
+// take_log hands the deck a piece of the log at a time, whose words it looks
+// up ahead: the cards come out as answer by answer, over pieces of 4,096
+// records, with answers of pairs not in the table and out of date order.
+TEST(Deck, TakesALogPieceByPieceAsAnswerByAnswer) {
+    const uint64_t seed = review_seed();
+    std::cout << "seed " << seed << " (REVIEW_SEED=" << seed << " replays it)\n";
+    std::mt19937_64 random(seed);
+    std::vector<Pair> pairs;
+    for (int w = 0; w < 300; ++w) pairs.push_back({"WORD " + std::to_string(w), "MEANING " + std::to_string(w % 7)});
+    std::vector<Logged> log;
+    for (int i = 0; i < 10000; ++i) {
+        const int w = std::uniform_int_distribution<int>(0, 330)(random);  // 300 and above: no longer in the table
+        log.push_back({"WORD " + std::to_string(w), "MEANING " + std::to_string(w % 7),
+                       i / 50 - std::uniform_int_distribution<Day>(0, 1)(random) * (i % 97 == 0 ? 20 : 0),
+                       std::bernoulli_distribution(0.8)(random), i % 3 == 0 ? M : W, i % 50 * 1000});
+    }
+    const std::vector<int> widths = {24, 24, 8, 5, 1, 1};
+    testing_tables::TableSpec file{.fields = {{"WORD", 'C', 24}, {"MEANING", 'C', 24}, {"DATE", 'D', 8}, {"TIME", 'N', 5},
+                                              {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1}}};
+    for (const Logged &a : log)
+        file.records.push_back(testing_tables::record(
+            widths, {a.word, a.meaning, yyyymmdd(a.day), std::to_string(a.second), a.direction == W ? "W" : "M", a.right ? "T" : "F"}));
+    testing_tables::ScratchDir dir;
+    testing_tables::write_table(dir / "data.log.d", file);
+    auto opened = ReviewLog::open((dir / "data.log.d").string());
+    ASSERT_NE(opened, nullptr);
+    Deck deck(pairs);
+    ASSERT_EQ(take_log(*opened, deck), 0);
+
+    const Deck expected = deck_of(pairs, log);
+    EXPECT_EQ(deck.unmatched(), expected.unmatched());
+    EXPECT_GT(deck.unmatched(), 0);
+    EXPECT_EQ(deck.answers().size(), log.size());
+    for (int32_t w = 0; w < deck.words(); ++w)
+        for (Direction d : {W, M}) EXPECT_TRUE(same_card(deck.card(w, d), expected.card(w, d))) << "word " << w;
+}
+
 TEST(Deck, KeepsTheLogOrderOfAnswersGivenAtOneMoment) {
     // A right then a wrong answer at one moment, and an earlier answer after
     // them in the log, which sends the card to be worked out again.
