@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
-#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -49,14 +48,22 @@ struct Shown {
 
 // The question screens in `output`, each from its clear of the screen to its answer prompt.
 std::vector<Shown> questions_in(const std::string &output) {
-    static const std::regex screen("\x1b\\[2J\x1b\\[H\n\n\t\t\t(.*?) *\n\n\t\t\t((?:[0-9]\\] .*? \n\t\t\t)+)\n\n\t\t\tEnter Answer");
-    static const std::regex choice("[0-9]\\] (.*?) +\n");
+    const std::string start = clear + "\n\n\t\t\t", line_end = " \n\t\t\t", prompt = "\n\n\t\t\tEnter Answer";
+    const auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
     std::vector<Shown> found;
-    for (std::sregex_iterator s(output.begin(), output.end(), screen), end; s != end; ++s) {
-        Shown shown{(*s)[1], {}};
-        const std::string list = (*s)[2];
-        for (std::sregex_iterator c(list.begin(), list.end(), choice); c != end; ++c) shown.choices.push_back((*c)[1]);
-        found.push_back(shown);
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+        size_t next = at + start.size();
+        const size_t asked_end = output.find('\n', next);
+        if (asked_end == std::string::npos || output.compare(asked_end, 5, "\n\n\t\t\t") != 0) continue;
+        Shown shown{trimmed(output.substr(next, asked_end - next)), {}};
+        next = asked_end + 5;
+        while (next + 3 < output.size() && output[next] >= '0' && output[next] <= '9' && output.compare(next + 1, 2, "] ") == 0) {
+            const size_t text_end = output.find(line_end, next + 3);
+            if (text_end == std::string::npos) break;
+            shown.choices.push_back(trimmed(output.substr(next + 3, text_end - next - 3)));
+            next = text_end + line_end.size();
+        }
+        if (output.compare(next, prompt.size(), prompt) == 0) found.push_back(shown);
     }
     return found;
 }
