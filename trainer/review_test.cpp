@@ -243,7 +243,8 @@ bool ReviewTest::run() {
     int16_t n;
     if (!ask_count(n)) return true;
     // As many as asked for, of those there are; a count of 0 or less asks none and is the score.
-    const auto asked = static_cast<int16_t>(n <= 0 ? n : std::min<size_t>(static_cast<size_t>(n), due.size()));
+    const auto available = static_cast<int32_t>(std::min<size_t>(due.size(), INT16_MAX));
+    const int16_t asked = n <= 0 ? n : static_cast<int16_t>(std::min<int32_t>(n, available));
     int16_t wrong = 0;
     for (int16_t k = 0; k < asked; ++k) {
         const Asked outcome = ask(due[static_cast<size_t>(k)], wrong);
