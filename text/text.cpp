@@ -70,25 +70,6 @@ std::optional<Character> decode(std::string_view s, size_t at) {
     return Character{code, length};
 }
 
-void encode(char32_t code, std::string &out) {
-    const auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
-    if (code < 0x80) {
-        byte(code);
-    } else if (code < 0x800) {
-        byte(0xC0 | code >> 6);
-        byte(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        byte(0xE0 | code >> 12);
-        byte(0x80 | (code >> 6 & 0x3F));
-        byte(0x80 | (code & 0x3F));
-    } else {
-        byte(0xF0 | code >> 18);
-        byte(0x80 | (code >> 12 & 0x3F));
-        byte(0x80 | (code >> 6 & 0x3F));
-        byte(0x80 | (code & 0x3F));
-    }
-}
-
 char32_t upper_case_of(char32_t code) {
     const auto found = std::lower_bound(std::begin(upper_cases), std::end(upper_cases), code,
                                         [](const Case &entry, char32_t wanted) { return entry.from < wanted; });
@@ -179,6 +160,25 @@ bool is_white_space(char c) {
 
 }  // namespace
 
+void append_utf8(char32_t code, std::string &out) {
+    const auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
+    if (code < 0x80) {
+        byte(code);
+    } else if (code < 0x800) {
+        byte(0xC0 | code >> 6);
+        byte(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        byte(0xE0 | code >> 12);
+        byte(0x80 | (code >> 6 & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    } else {
+        byte(0xF0 | code >> 18);
+        byte(0x80 | (code >> 12 & 0x3F));
+        byte(0x80 | (code >> 6 & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    }
+}
+
 bool is_ascii(std::string_view s) {
     uint64_t all = 0;
     size_t at = 0;
@@ -237,7 +237,7 @@ void append_upper(std::string_view s, std::string &out) {
             append_ascii_upper(s, out);
             return;
         }
-        encode(upper_case_of(character->code), out);
+        append_utf8(upper_case_of(character->code), out);
         at += character->length;
     }
 }

@@ -21,6 +21,10 @@ bool is_ascii(std::string_view s);
 // checked eight bytes at a time, so that a long text costs about one pass.
 size_t first_not_utf8(std::string_view s);
 
+// Appends the UTF-8 bytes of the character `code` (at most U+10FFFF, no
+// surrogate).
+void append_utf8(char32_t code, std::string &out);
+
 // `s` without the ASCII white space (space, tab, CR, LF, VT, FF) around it;
 // white space inside stays.
 std::string_view trim_spaces(std::string_view s);

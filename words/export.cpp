@@ -9,10 +9,16 @@ namespace {
 // Output is written in pieces of about this size.
 constexpr size_t output_piece = size_t{1} << 20;
 
-bool needs_quotes(std::string_view cell) { return cell.find_first_of(",\"\r\n") != std::string_view::npos; }
+// Whether a cell must be quoted to read back as it is, in `words import` and
+// in other readers: it holds the separator or a line break, or begins with a
+// quote (in CSV: holds one anywhere).
+bool needs_quotes(std::string_view cell, ListFormat format) {
+    const char *special = format == ListFormat::csv ? ",\"\r\n" : "\t\r\n";
+    return cell.starts_with('"') || cell.find_first_of(special) != std::string_view::npos;
+}
 
-void append_csv_cell(std::string &out, std::string_view cell) {
-    if (!needs_quotes(cell)) {
+void append_cell(std::string &out, std::string_view cell, ListFormat format) {
+    if (!needs_quotes(cell, format)) {
         out += cell;
         return;
     }
@@ -26,23 +32,18 @@ void append_csv_cell(std::string &out, std::string_view cell) {
 
 class ListWriter {
 public:
-    ListWriter(ListFormat format, std::string table) : format_(format), table_(std::move(table)) {}
+    explicit ListWriter(ListFormat format) : format_(format) {}
 
-    // Adds one line of cells; throws TableError for a cell that TSV cannot hold.
-    void line(const std::vector<std::string> &cells, const std::string &where) {
+    // Adds one line of cells.
+    void line(const std::vector<std::string> &cells) {
         // A TSV line starting with "#" is a comment to the importer; the
-        // space before it is trimmed away again on import.
-        if (format_ == ListFormat::tsv && !cells.empty() && cells[0].starts_with('#')) out_ += ' ';
+        // space before it is trimmed away again on import (a quoted cell
+        // starts with its quote instead).
+        if (format_ == ListFormat::tsv && !cells.empty() && cells[0].starts_with('#') && !needs_quotes(cells[0], format_))
+            out_ += ' ';
         for (size_t k = 0; k < cells.size(); ++k) {
             if (k > 0) out_ += format_ == ListFormat::csv ? ',' : '\t';
-            if (format_ == ListFormat::csv) {
-                append_csv_cell(out_, cells[k]);
-            } else if (cells[k].find_first_of("\t\r\n") != std::string::npos) {
-                throw TableError{table_ + ": " + where + " holds a tab or a line break, which TSV cannot hold: " +
-                                 quoted(cells[k]) + " (export with --csv)"};
-            } else {
-                out_ += cells[k];
-            }
+            append_cell(out_, cells[k], format_);
         }
         out_ += format_ == ListFormat::csv ? "\r\n" : "\n";
     }
@@ -55,7 +56,6 @@ public:
 
 private:
     ListFormat format_;
-    std::string table_;
     std::string out_;
 };
 
@@ -64,14 +64,14 @@ private:
 int export_table(const std::string &path, ListFormat format) {
     return reporting_errors([&] {
         Table table(path, Access::read);
-        ListWriter writer(format, path);
+        ListWriter writer(format);
         std::vector<std::string> cells;
         for (uint16_t f = 0; f < table.field_count(); ++f) cells.push_back(table.field_name(f));
-        writer.line(cells, "the field names");
+        writer.line(cells);
         for (int32_t n = 1; n <= table.count(); ++n) {
             table.go_to(n);
             for (uint16_t f = 0; f < table.field_count(); ++f) cells[f] = table.text(f);
-            writer.line(cells, "record " + std::to_string(n));
+            writer.line(cells);
             if (!writer.flush_if_full()) return refused;
         }
         table.close();

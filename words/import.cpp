@@ -125,6 +125,23 @@ public:
         if (reading_.problems.size() > problems) ++reading_.bad_lines;
     }
 
+    // A problem the list reader found. One of the whole list voids what was
+    // read before it.
+    void take(const ListProblem &p) {
+        if (p.voids_before()) {
+            reading_.problems.clear();
+            reading_.warnings.clear();
+            reading_.bad_lines = 0;
+            has_pending_ = false;
+        }
+        if (p.line == 0) {
+            reading_.problems.push_back(list_name_ + ": " + describe(p));
+        } else {
+            reading_.problems.push_back(where(p.line) + describe(p) + ": " + quoted(p.text));
+            ++reading_.bad_lines;
+        }
+    }
+
     // Adds the pair of the last good row read. A pair is added only once the
     // next row has been read, so that the slot its lookup starts at has come
     // into the cache meanwhile: with many pairs it seldom is there.
@@ -138,24 +155,12 @@ public:
 
 private:
     void take_row(const ListRow &row) {
-        const bool first = first_;
-        first_ = false;
-        if (row.quote_open) {
-            problem(row, "a quote left open", row.text);
-            return;
-        }
-        if (row.cells.size() > 2) {
-            problem(row, "more than two cells", row.text);
-            return;
-        }
-        if (first && is_header(row)) return;
-        const std::string_view word = text::trim_spaces(row.cells[0]);
-        const std::string_view meaning = row.cells.size() == 2 ? text::trim_spaces(row.cells[1]) : std::string_view();
+        const std::string_view cells[2] = {row.word, row.meaning};
         bool good = true;
-        if (word.empty() && !control_problem(row.cells[0])) good = problem(row, "an empty word", row.text);
-        if (meaning.empty() && (row.cells.size() < 2 || !control_problem(row.cells[1])))
+        if (text::trim_spaces(row.word).empty() && !control_problem(row.word)) good = problem(row, "an empty word", row.text);
+        if (text::trim_spaces(row.meaning).empty() && !control_problem(row.meaning))
             good = problem(row, "no meaning", row.text);
-        for (size_t k = 0; k < row.cells.size(); ++k) good = store(row, k, stored_[k]) && good;
+        for (size_t k = 0; k < 2; ++k) good = store(row, k, cells[k], stored_[k]) && good;
         if (!good || !reading_.problems.empty()) return;
         const uint64_t hash = TextStore::hash(stored_[0], stored_[1]);
         target_.known.prefetch(hash);
@@ -166,18 +171,11 @@ private:
         has_pending_ = true;
     }
 
-
-    bool is_header(const ListRow &row) const {
-        return row.cells.size() == 2 && text::equal_ignoring_case(text::trim_spaces(row.cells[0]), target_.names[0]) &&
-               text::equal_ignoring_case(text::trim_spaces(row.cells[1]), target_.names[1]);
-    }
-
-    // Puts into `stored` what field `k` gets from the row's cell k, as word
-    // entry stores it: trimmed, upper-cased, cut with --cut. False when the
-    // cell cannot be stored.
-    bool store(const ListRow &row, size_t k, std::string &stored) {
+    // Puts into `stored` what field `k` gets from `cell`, as word entry
+    // stores it: trimmed, upper-cased, cut with --cut. False when the cell
+    // cannot be stored.
+    bool store(const ListRow &row, size_t k, std::string_view cell, std::string &stored) {
         const char *what = k == 0 ? "word" : "meaning";
-        const std::string_view cell = row.cells[k];
         if (const char *control = control_problem(cell)) return problem(row, control + std::string(what), cell);
         const std::string_view typed = text::trim_spaces(cell);
         stored.clear();
@@ -187,14 +185,14 @@ private:
         const std::string limit = std::string(what) + " longer than " + std::to_string(width) + " bytes";
         if (!cut_) return problem(row, limit, typed);
         stored.resize(text::cut_length(stored, width));
-        reading_.warnings.push_back(where(row) + limit + ", cut to " + quoted(stored) + ": " + quoted(typed));
+        reading_.warnings.push_back(where(row.line) + limit + ", cut to " + quoted(stored) + ": " + quoted(typed));
         return true;
     }
 
-    std::string where(const ListRow &row) const { return list_name_ + ":" + std::to_string(row.line) + ": "; }
+    std::string where(int64_t line) const { return list_name_ + ":" + std::to_string(line) + ": "; }
 
     bool problem(const ListRow &row, const std::string &what, std::string_view text) {
-        reading_.problems.push_back(where(row) + what + ": " + quoted(text));
+        reading_.problems.push_back(where(row.line) + what + ": " + quoted(text));
         return false;
     }
 
@@ -202,7 +200,6 @@ private:
     const Target &target_;
     bool cut_;
     Reading &reading_;
-    bool first_ = true;
     std::string stored_[2];  // the texts of the row being read, their room kept for the next
     std::string pending_[2];  // the texts of the last good row before, not yet added
     uint64_t pending_hash_ = 0;
@@ -269,24 +266,29 @@ int import_list(const ImportRequest &request) {
         const bool table_exists = exists(request.table);
         const Target target = table_exists ? existing_target(request.table) : new_target();
 
-        const ListFormat format = request.format.value_or(format_for_name(request.list));
         const int64_t lines = line_count(bytes);
         ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
         Reading reading;
         reading.added.reserve(static_cast<size_t>(lines));
         ListReader reader(list_name, target, request.cut, reading);
-        split_list(bytes, format, [&](const ListRow &row) {
-            reader.take(row);
-            progress.at(row.line, lines, "line");
-        });
+        ListOptions options = request.options;
+        options.field_names[0] = target.names[0];
+        options.field_names[1] = target.names[1];
+        read_list(
+            bytes, request.list, options,
+            [&](const ListRow &row) {
+                reader.take(row);
+                progress.at(row.line, lines, "line");
+            },
+            [&](const ListProblem &problem) { reader.take(problem); });
         reader.finish();
         progress.finish();
         list.bytes.reset();  // the pairs hold their own copies: the list's room goes before the table is written
 
         if (!reading.problems.empty()) {
             for (const std::string &p : reading.problems) complain(p);
-            complain(list_name + ": " + std::to_string(reading.bad_lines) + " bad lines; nothing imported into " +
-                     request.table);
+            const std::string bad = reading.bad_lines > 0 ? std::to_string(reading.bad_lines) + " bad lines; " : "";
+            complain(list_name + ": " + bad + "nothing imported into " + request.table);
             return refused;
         }
         for (const std::string &w : reading.warnings) complain(w);

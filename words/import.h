@@ -4,7 +4,6 @@
 
 #include "word_list.h"
 
-#include <optional>
 #include <string>
 
 namespace words {
@@ -16,7 +15,7 @@ int new_table(const std::string &table, bool starter);
 struct ImportRequest {
     std::string list;                  // a file name, or "-" for standard input
     std::string table;
-    std::optional<ListFormat> format;  // unset: by the list's name
+    ListOptions options;               // the separator, columns and header; the field names are the table's
     bool cut = false;                  // cut overlong texts instead of refusing the list
 };
 

@@ -135,6 +135,108 @@ TEST(Import, SpreadsheetCsvWithMarkHeaderAndCrlfIntoANewTable) {
     EXPECT_EQ(read_records(dir / "new.d").back(), (std::vector<std::string>{"A,B", "C"}));
 }
 
+// The four words every fixture holds, as the table stores them.
+const Records fixture_words{
+    {"\xc3\x89T\xc3\x89", "SUMMER"}, {"LAUFEN", "TO RUN, TO WALK"}, {"ZITAT", "SAY \"HI\""}, {"LA MAISON", "THE HOUSE; HOME"}};
+
+struct WrittenList {
+    const char *file;
+    std::vector<std::string> options;
+    std::string refusal;  // what standard error says; empty: the words go in
+};
+
+void PrintTo(const WrittenList &w, std::ostream *out) { *out << w.file; }
+
+class ListsOtherProgramsWrote : public testing::TestWithParam<WrittenList> {};
+
+TEST_P(ListsOtherProgramsWrote, GoInAsWrittenOrAreRefusedSayingWhy) {
+    const WrittenList &w = GetParam();
+    ScratchDir dir;
+    std::filesystem::copy_file(std::filesystem::path(LIST_FIXTURES) / w.file, dir / w.file);
+    std::vector<std::string> args{"import"};
+    args.insert(args.end(), w.options.begin(), w.options.end());
+    args.insert(args.end(), {w.file, "t.d"});
+    const interop::RunResult r = run_words(dir.path(), args);
+    if (w.refusal.empty()) {
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "added 4 words to t.d (0 already there)\n");
+        EXPECT_EQ(read_records(dir / "t.d"), fixture_words);
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, w.refusal);
+        EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ListsOtherProgramsWrote,
+    testing::ValuesIn(std::vector<WrittenList>{
+        {"r_write_csv.csv", {}, ""},
+        {"r_write_csv2.csv", {}, ""},
+        {"r_write_table.tsv", {},
+         R"(words: r_write_table.tsv:2: more than two cells: "\"1\"\t\"été\"\t\"summer\""
+words: r_write_table.tsv:3: more than two cells: "\"2\"\t\"laufen\"\t\"to run, to walk\""
+words: r_write_table.tsv:4: text after a closing quote (a quote inside a quoted cell is doubled): "\"3\"\t\"Zitat\"\t\"say \\\"hi\\\"\""
+words: r_write_table.tsv:5: more than two cells: "\"4\"\t\"la maison\"\t\"the house; home\""
+words: r_write_table.tsv: every line has more than two cells: name the word's and the meaning's columns with --columns W,M (and --header to skip a first line of column names)
+words: r_write_table.tsv: 4 bad lines; nothing imported into t.d
+)"},
+        {"r_write_table.tsv", {"--columns", "2,3"},
+         R"(words: r_write_table.tsv:4: text after a closing quote (a quote inside a quoted cell is doubled): "\"3\"\t\"Zitat\"\t\"say \\\"hi\\\"\""
+words: r_write_table.tsv: 1 bad lines; nothing imported into t.d
+)"},
+        {"pandas_to_csv.csv", {}, ""},
+        {"pandas_to_csv_tab.tsv", {}, ""},
+        {"pandas_terms.csv", {"--columns=2,3", "--header"}, ""},
+        {"csvkit_csvformat_tabs.tsv", {}, ""},
+        {"csvkit_csvformat_semicolon.csv", {}, ""},
+        {"libreoffice_dbf.csv", {}, ""},
+        {"libreoffice_dbf_semicolon.csv", {}, ""},
+        {"sheetjs_csv.csv", {}, ""},
+        {"sheetjs_semicolon.csv", {}, ""},
+        {"sheetjs_tab.txt", {}, ""},
+        {"flashcards_notes.txt", {}, ""},
+        {"flashcards_semicolon.txt", {}, ""},
+        {"term_definition.txt", {}, ""},
+    }),
+    [](const testing::TestParamInfo<WrittenList> &w) {
+        std::string name = w.param.file;
+        for (const std::string &o : w.param.options) name += "_" + o;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(Import, ListWithoutAClearSeparatorIsRefusedUntilTheOptionNamesIt) {
+    ScratchDir dir;
+    write_list(dir.path(), "l.csv", "laufen;to run, to walk\nhaus;house, home\n");
+    const interop::RunResult unclear = run_words(dir.path(), {"import", "l.csv", "t.d"});
+    EXPECT_EQ(unclear.status, 1);
+    EXPECT_EQ(unclear.err, "words: l.csv: the separator is unclear: \",\" and \";\" both split every line; name it with "
+                           "--separator\nwords: l.csv: nothing imported into t.d\n");
+    const interop::RunResult named = run_words(dir.path(), {"import", "--separator", "Semicolon", "l.csv", "t.d"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(read_records(dir / "t.d"), (Records{{"LAUFEN", "TO RUN, TO WALK"}, {"HAUS", "HOUSE, HOME"}}));
+
+    write_list(dir.path(), "mixed.txt", "a;b\nc,d\ne,f\n");
+    const interop::RunResult none = run_words(dir.path(), {"import", "mixed.txt", "t.d"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "words: mixed.txt: no separator splits every line (tab, \",\", \";\" or \"|\"); the bad lines as "
+                        "\",\" splits them follow; name the separator with --separator\n"
+                        "words: mixed.txt:1: no meaning: \"a;b\"\n"
+                        "words: mixed.txt: 1 bad lines; nothing imported into t.d\n");
+}
+
+TEST(Import, HeaderOptionsSayWhatTheFirstLineIs) {
+    ScratchDir dir;
+    write_list(dir.path(), "de.csv", "Wort,Bedeutung\nHaus,house\n");
+    ASSERT_EQ(run_words(dir.path(), {"import", "--header", "de.csv", "t.d"}).status, 0);
+    EXPECT_EQ(read_records(dir / "t.d"), (Records{{"HAUS", "HOUSE"}}));
+    write_list(dir.path(), "named.csv", "word,meaning\n");
+    ASSERT_EQ(run_words(dir.path(), {"import", "--no-header", "named.csv", "t.d"}).status, 0);
+    EXPECT_EQ(read_records(dir / "t.d"), (Records{{"HAUS", "HOUSE"}, {"WORD", "MEANING"}}));
+}
+
 TEST(Import, FromStandardInputIntoTheDefaultTable) {
     ScratchDir dir;
     ASSERT_EQ(run_words(dir.path(), {"new"}).status, 0);

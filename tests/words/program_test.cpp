@@ -27,12 +27,18 @@ TEST(Program, HelpVersionAndHelpForACommand) {
     EXPECT_EQ(version.out, "words " PROJECT_VERSION_TEXT "\n");
     const interop::RunResult import_help = run_words(dir.path(), {"help", "import"});
     EXPECT_EQ(import_help.status, 0);
-    EXPECT_TRUE(import_help.out.starts_with("Usage: words import [--csv | --tsv] [--cut] LIST [TABLE]\n")) << import_help.out;
+    EXPECT_TRUE(import_help.out.starts_with("Usage: words import [OPTION]... LIST [TABLE]\n")) << import_help.out;
+    for (const char *option : {"--separator C", "--columns W,M", "--header", "--no-header", "--cut"})
+        EXPECT_NE(import_help.out.find(option), std::string::npos) << option;
 }
 
 TEST(Program, UsageErrorsExitWithTwoAndTouchNothing) {
     const std::vector<std::vector<std::string>> wrong{
         {}, {"frobnicate"}, {"import"}, {"import", "--bogus", "l.tsv"}, {"import", "--csv", "--tsv", "l.tsv"},
+        {"import", "--separator", ";", "--csv", "l.tsv"}, {"import", "--separator=ab", "l.tsv"},
+        {"import", "--separator", "\"", "l.tsv"}, {"import", "l.tsv", "--separator"}, {"import", "--columns", "2", "l.tsv"},
+        {"import", "--columns=0,1", "l.tsv"}, {"import", "--columns", "2,2", "l.tsv"}, {"import", "--cut=yes", "l.tsv"},
+        {"import", "--header", "--no-header", "l.tsv"}, {"export", "--separator", ";"},
         {"new", "a.d", "b.d"}, {"export", "--cut"}, {"help"}, {"help", "nothing"}, {"check", "--starter"}};
     for (const auto &args : wrong) {
         ScratchDir dir;
