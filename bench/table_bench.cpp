@@ -14,14 +14,19 @@
 //                                                times check, export and imports against
 //                                                reading and copying the file, and ogr2ogr
 //   table_bench trainer-memory TRAINER TABLE     peak memory of the trainer on TABLE
-//   table_bench smoke [FLOOR WORDS]              all of it on tiny tables and lists, in a
-//                                                scratch folder (the import with the programs)
+//   table_bench review-start TRAINER DIR RESULTS.md
+//                                                review mode's start on 10,000 words and a
+//                                                log of 1,000,000 answers, written into DIR
+//   table_bench smoke [FLOOR WORDS [TRAINER]]    all of it on tiny tables and lists, in a
+//                                                scratch folder (the import with the programs,
+//                                                review mode's start with the trainer)
 #include "workloads.h"
 
 #include "files.h"
 #include "import.h"
 #include "little_endian.h"
 #include "report.h"
+#include "trainer_runs.h"
 #include "whole_table.h"
 
 #include <algorithm>
@@ -36,8 +41,6 @@
 #include <vector>
 
 namespace bench {
-
-long trainer_peak_kb(const std::string &trainer, const std::filesystem::path &table);
 
 namespace {
 
@@ -55,6 +58,9 @@ struct Plan {
 
 const Plan full_plan{{1000, 10000, 100000, 1000000}, 100000, 10000, 1000, 100000, 7};
 const Plan smoke_plan{{10, 100}, 50, 20, 5, 1, 2};
+
+const ReviewPlan full_review_plan{10000, 1000000, 7};
+const ReviewPlan smoke_review_plan{20, 100, 1};
 
 constexpr int64_t small_table = 10;  // the small table of the open workload
 
@@ -302,7 +308,7 @@ const Contender &contender_named(const std::string &name) {
     fail("no contender " + name);
 }
 
-int smoke(const std::vector<std::string> &import_tools) {
+int smoke(const std::vector<std::string> &import_tools) {  // floor and words, then perhaps the trainer
     const fs::path dir = make_scratch_dir();
     prepare(dir, smoke_plan);
     time_all(dir, smoke_plan, dir / "results.md", dir / "plot.dat");
@@ -319,6 +325,10 @@ int smoke(const std::vector<std::string> &import_tools) {
     std::printf("%s", read_file(dir / "results.md").c_str());
     if (!import_tools.empty())
         std::printf("\n%s\n%s", read_file(dir / "import.md").c_str(), read_file(dir / "whole.md").c_str());
+    if (import_tools.size() == 3) {
+        time_review_start(import_tools[2], dir / "review", smoke_review_plan, dir / "review.md");
+        std::printf("\n%s", read_file(dir / "review.md").c_str());
+    }
     remove_scratch_dir(dir);
     return 0;
 }
@@ -328,7 +338,8 @@ int usage() {
                  "usage: table_bench prepare DIR | time DIR RESULTS.md PLOT.dat |"
                  " count DIR CONTENDER WORKLOAD SIZE OPS | import DIR FLOOR WORDS RESULTS.md PLOT.dat |"
                  " trace-import DIR FLOOR WORDS | whole DIR WORDS RESULTS.md PLOT.dat |"
-                 " trainer-memory TRAINER TABLE | smoke [FLOOR WORDS]\n");
+                 " trainer-memory TRAINER TABLE | review-start TRAINER DIR RESULTS.md |"
+                 " smoke [FLOOR WORDS [TRAINER]]\n");
     return 2;
 }
 
@@ -351,7 +362,9 @@ int dispatch(const std::vector<std::string> &args) {
         time_whole(args[1], args[2], full_whole_plan, args[3], args[4]);
     } else if (mode == "trainer-memory" && n == 3) {
         std::printf("%ld\n", trainer_peak_kb(args[1], args[2]));
-    } else if (mode == "smoke" && (n == 1 || n == 3)) {
+    } else if (mode == "review-start" && n == 4) {
+        time_review_start(args[1], args[2], full_review_plan, args[3]);
+    } else if (mode == "smoke" && (n == 1 || n == 3 || n == 4)) {
         return smoke({args.begin() + 1, args.end()});
     } else {
         return usage();

@@ -5,11 +5,13 @@
 // most the answer being written.
 #include "log.h"
 
+#include "records.h"
 #include "text.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace review {
@@ -71,12 +73,6 @@ LogFields locate_fields(DBF *d, std::vector<std::string> &problems) {
         fields.width[r] = static_cast<size_t>(info.width);
     }
     return fields;
-}
-
-// `text` with its trailing spaces dropped.
-std::string_view without_trailing_spaces(std::string_view text) {
-    const size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
 // A stored value as a reason may show it: bytes outside printable ASCII as "?".
@@ -191,6 +187,14 @@ int32_t ReviewLog::count() {
     return db_lastrec(d_.get());
 }
 
+size_t ReviewLog::word_width() const {
+    return fields_->width[word_field];
+}
+
+size_t ReviewLog::meaning_width() const {
+    return fields_->width[meaning_field];
+}
+
 int ReviewLog::append(const Answer &answer) {
     const std::string date = yyyymmdd(answer.moment.day);
     if (answer.moment.second < 0 || answer.moment.second >= seconds_per_day || day_from_yyyymmdd(date) != answer.moment.day) {
@@ -216,50 +220,53 @@ int ReviewLog::append(const Answer &answer) {
     return db_flush(d_.get()) == 0 ? 0 : -1;
 }
 
-namespace {
-
-// Records read at once: a few hundred KiB of a log made here.
-constexpr int32_t records_per_read = 4096;
-
-// Every record of the log in turn, whole, for `take(number, bytes)`: read
-// in pieces of many records. 0, or -1 with errno from the read that failed.
-template <typename Take>
-int read_records(DBF *d, Take take) {
-    const auto width = static_cast<size_t>(db_record_width(d));
-    const int32_t count = db_lastrec(d);
-    std::vector<char> buffer(width * static_cast<size_t>(std::min(count, records_per_read)));
-    for (int32_t first = 1; first <= count; first += records_per_read) {
-        const int32_t records = std::min(records_per_read, count - first + 1);
-        if (db_read_records(d, first, records, buffer.data()) != records) return -1;
-        for (int32_t k = 0; k < records; ++k)
-            take(first + k, std::string_view(buffer.data() + static_cast<size_t>(k) * width, width));
-    }
-    return 0;
-}
-
-}  // namespace
-
-int ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped) {
+int ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &take, std::vector<SkippedRecord> *skipped) {
     const auto skip = [&](int32_t n, std::string reason) {
         if (skipped != nullptr) skipped->push_back({n, std::move(reason)});
     };
     const LogFields &fields = *fields_;
-    return read_records(d_.get(), [&](int32_t n, std::string_view record) {
-        // A field's bytes as the library gives them: cut at a zero byte.
+    // Answers come in runs of one day: a date read once serves its run. Its
+    // bytes are kept, since the piece they were read in is read over.
+    std::string last_date;
+    std::optional<Day> last_day;
+    // The answer record `n` holds, into `piece`; or why it holds none.
+    const auto parse = [&](int32_t n, std::string_view record, std::vector<Answer> &piece) {
+        // A field's bytes as the library gives them: cut at a zero byte,
+        // which a record seldom holds at all.
+        const bool zero_free = std::memchr(record.data(), '\0', record.size()) == nullptr;
         const auto field = [&](LogField which) {
             const std::string_view bytes = record.substr(fields.offset[which], fields.width[which]);
-            return bytes.substr(0, bytes.find('\0'));
+            return zero_free ? bytes : bytes.substr(0, bytes.find('\0'));
         };
         if (record[0] == '*') return skip(n, "marked deleted");
-        const std::optional<Day> day = day_from_yyyymmdd(record.substr(fields.offset[date_field], 8));
-        if (!day) return skip(n, "DATE " + shown(record.substr(fields.offset[date_field], 8)) + " is not a date");
+        const std::string_view date = record.substr(fields.offset[date_field], 8);
+        if (date != last_date) {
+            last_day = day_from_yyyymmdd(date);
+            last_date.assign(date);
+        }
+        const std::optional<Day> day = last_day;
+        if (!day) return skip(n, "DATE " + shown(date) + " is not a date");
         const int32_t second = second_of(field(time_field));
         if (second < 0) return skip(n, "TIME " + shown(field(time_field)) + " is not a second of the day");
         const std::optional<Direction> direction = direction_of(field(direction_field));
         if (!direction) return skip(n, "DIRECTION " + shown(field(direction_field)) + " is neither W nor M");
-        take(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
-                    {*day, second}, *direction, truth_of(field(right_field))});
+        using text::without_trailing_spaces;
+        piece.push_back(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
+                               {*day, second}, *direction, truth_of(field(right_field))});
+    };
+    const auto width = static_cast<size_t>(db_record_width(d_.get()));
+    std::vector<Answer> piece;
+    return for_each_piece(d_.get(), [&](int32_t first, int32_t count, std::string_view bytes) {
+        piece.clear();
+        for (int32_t k = 0; k < count; ++k) parse(first + k, bytes.substr(static_cast<size_t>(k) * width, width), piece);
+        take(piece);
     });
+}
+
+int ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped) {
+    return read_pieces([&](std::span<const Answer> piece) {
+        for (const Answer &answer : piece) take(answer);
+    }, skipped);
 }
 
 int ReviewLog::close() {

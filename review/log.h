@@ -17,9 +17,11 @@
 #include "clock.h"
 #include "dbf.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +90,12 @@ public:
     // The records the log counts.
     int32_t count();
 
+    // The bytes its WORD and MEANING fields hold. A longer text is kept cut
+    // to them at a whole character, so that a word table's texts match the
+    // answers logged of them only when cut alike.
+    size_t word_width() const;
+    size_t meaning_width() const;
+
     // Appends `answer` as one record (texts cut to the fields' widths at a
     // whole character) and flushes it to the disk. Returns 0; or -1 with
     // errno (ENOSPC, EIO, EFBIG, EINVAL for a log the library does not
@@ -100,6 +108,12 @@ public:
     // deleted, are skipped and, when `skipped` is given, added to it. Returns 0; or -1 with errno from the
     // read that failed, after the answers before it.
     int read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped = nullptr);
+
+    // As read, but hands the answers over a piece of the log at a time, in
+    // record order (their texts valid for that call only), for a caller that
+    // works on many at once.
+    int read_pieces(const std::function<void(std::span<const Answer>)> &take,
+                    std::vector<SkippedRecord> *skipped = nullptr);
 
     // Closes the file: 0, or -1 with errno from closing it.
     int close();

@@ -4,7 +4,11 @@
 // sort of the few that are asked or shown.
 #include "schedule.h"
 
+#include "records.h"
+#include "text.h"
+
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -26,10 +30,32 @@ uint32_t hash_of(std::string_view word, std::string_view meaning) {
 
 }  // namespace
 
+int read_pairs(DBF *table, std::vector<Pair> &pairs) {
+    constexpr size_t text_limit = 255;  // what db_getd gives at most
+    struct Span {
+        size_t offset = 0, width = 0;
+    };
+    const auto span_of = [&](int16_t field) {
+        DBF_FIELD_INFO info{};
+        if (db_field(table, field, &info) != 0) return Span{};
+        return Span{static_cast<size_t>(info.offset), std::min(static_cast<size_t>(info.width), text_limit)};
+    };
+    const Span word = span_of(0), meaning = span_of(1);
+    const auto text_of = [](std::string_view record, Span span) {
+        const std::string_view bytes = record.substr(span.offset, span.width);
+        return std::string(text::without_trailing_spaces(bytes.substr(0, bytes.find('\0'))));
+    };
+    pairs.clear();
+    pairs.reserve(static_cast<size_t>(db_lastrec(table)));
+    return for_each_record(table, [&](int32_t, std::string_view record) {
+        pairs.push_back({text_of(record, word), text_of(record, meaning)});
+    });
+}
+
 Deck::Deck(std::vector<Pair> records) : records_(std::move(records)) {
     size_t places = 16;
     while (places < 2 * records_.size()) places *= 2;
-    places_.assign(places, Place{0, -1});
+    places_.assign(places, Place{0, -1, 0});
     word_of_record_.reserve(records_.size());
     for (size_t r = 0; r < records_.size(); ++r) {
         const Pair &pair = records_[r];
@@ -40,7 +66,12 @@ Deck::Deck(std::vector<Pair> records) : records_(std::move(records)) {
             first_record_.push_back(static_cast<int32_t>(r));
             size_t at = hash & (places_.size() - 1);
             while (places_[at].word >= 0) at = (at + 1) & (places_.size() - 1);
-            places_[at] = {hash, word};
+            places_[at] = {hash, word, texts_.size()};
+            for (const std::string *text : {&pair.word, &pair.meaning}) {
+                const auto size = static_cast<uint32_t>(text->size());
+                texts_.append(reinterpret_cast<const char *>(&size), sizeof size);
+            }
+            texts_.append(pair.word).append(pair.meaning);
         }
         word_of_record_.push_back(word);
     }
@@ -52,8 +83,13 @@ int32_t Deck::find(std::string_view word, std::string_view meaning, uint32_t has
         const Place &place = places_[at];
         if (place.word < 0) return -1;
         if (place.hash != hash) continue;
-        const Pair &held = pair(place.word);
-        if (held.word == word && held.meaning == meaning) return place.word;
+        const char *held = texts_.data() + place.text;
+        uint32_t sizes[2];
+        std::memcpy(sizes, held, sizeof sizes);
+        held += sizeof sizes;
+        if (sizes[0] == word.size() && sizes[1] == meaning.size() && std::memcmp(held, word.data(), sizes[0]) == 0 &&
+            std::memcmp(held + sizes[0], meaning.data(), sizes[1]) == 0)
+            return place.word;
     }
 }
 
@@ -67,8 +103,34 @@ void Deck::apply(Slot &slot, const Taken &answer) {
 }
 
 void Deck::take(const Answer &answer) {
-    const Taken taken{find(answer.word, answer.meaning, hash_of(answer.word, answer.meaning)), answer.moment,
-                      answer.direction, answer.right};
+    keep(answer, find(answer.word, answer.meaning, hash_of(answer.word, answer.meaning)));
+}
+
+void Deck::take(std::span<const Answer> answers) {
+    // A lookup mostly waits for the memory: for the place its hash leads to,
+    // then for the texts and the card there. Asked for ahead of the answers
+    // that need them, they arrive for many answers at once.
+    constexpr size_t ahead = 16;
+    const size_t mask = places_.size() - 1;
+    std::vector<uint32_t> hashes(answers.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        hashes[i] = hash_of(answers[i].word, answers[i].meaning);
+        __builtin_prefetch(&places_[hashes[i] & mask]);
+    }
+    for (size_t i = 0; i < answers.size(); ++i) {
+        if (i + ahead < answers.size()) {
+            const Place &place = places_[hashes[i + ahead] & mask];  // most lookups end at their first place
+            if (place.word >= 0) {
+                __builtin_prefetch(texts_.data() + place.text);
+                __builtin_prefetch(&slots_[slot(place.word, answers[i + ahead].direction)]);
+            }
+        }
+        keep(answers[i], find(answers[i].word, answers[i].meaning, hashes[i]));
+    }
+}
+
+void Deck::keep(const Answer &answer, int32_t word) {
+    const Taken taken{word, answer.moment, answer.direction, answer.right};
     answers_.push_back(taken);
     if (taken.word < 0) {
         ++unmatched_;
@@ -102,7 +164,7 @@ void Deck::settle() {
 
 int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped) {
     deck.reserve(log.count());
-    const int read = log.read([&](const Answer &answer) { deck.take(answer); }, skipped);
+    const int read = log.read_pieces([&](std::span<const Answer> answers) { deck.take(answers); }, skipped);
     deck.settle();
     return read;
 }
@@ -124,6 +186,15 @@ std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day
     for (int32_t word = 0; word < deck.words() && questions.size() < wanted; ++word)
         if (deck.card(word, direction).reviews == 0) questions.push_back(deck.first_record(word));
     return questions;
+}
+
+std::optional<Day> next_due_day(const Deck &deck, Direction direction) {
+    std::optional<Day> first;
+    for (int32_t word = 0; word < deck.words(); ++word) {
+        const fsrs::Card &card = deck.card(word, direction);
+        if (card.reviews > 0 && (!first || fsrs::due_day(card) < *first)) first = fsrs::due_day(card);
+    }
+    return first;
 }
 
 Statistics statistics(const Deck &deck, Direction direction, Day today) {

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,14 @@ struct Pair {
     std::string word;
     std::string meaning;
 };
+
+// The pairs of the open word table `table`, its first field the word and
+// its second the meaning, of every record in table order (those marked
+// deleted too, as the trainer asks and lists them): each field's bytes up to
+// a zero byte and at most 255 of them, as db_getd gives them, without
+// trailing spaces; a field the table lacks gives the empty text. Read in
+// large pieces. 0, or -1 with errno from the read that failed.
+int read_pairs(DBF *table, std::vector<Pair> &pairs);
 
 // The cards of one word table in both directions. Its words are its
 // distinct pairs: records that hold the same word and meaning are one word,
@@ -41,6 +51,9 @@ public:
     // Takes the log's next answer. An answer whose pair is not in the table
     // counts among the unmatched ones and in the statistics of answers.
     void take(const Answer &answer);
+    // Takes the log's next answers, in order, as take(answer) each: faster
+    // for many, whose words it looks up ahead.
+    void take(std::span<const Answer> answers);
 
     // Once the last answer is taken: works out again, in date order, each
     // card whose answers the log held out of date order (a clock put back,
@@ -71,25 +84,32 @@ private:
         int32_t last_second = 0;   // the second of the card's last answer
         bool disordered = false;   // an answer came before the one taken last
     };
-    // A place of the pair table: a word and the hash of its pair; word -1
-    // for a free place.
+    // A place of the pair table: a word, the hash of its pair and where the
+    // pair's texts lie in texts_; word -1 for a free place.
     struct Place {
         uint32_t hash;
         int32_t word;
+        size_t text;
     };
     static size_t slot(int32_t word, Direction direction) {
         return static_cast<size_t>(word) * direction_count + static_cast<size_t>(direction);
     }
     // The word of the pair `word` / `meaning`, or -1; `hash` is the pair's.
     int32_t find(std::string_view word, std::string_view meaning, uint32_t hash) const;
+    // Takes `answer`, whose word is `word` (-1: none in the table).
+    void keep(const Answer &answer, int32_t word);
     void apply(Slot &slot, const Taken &answer);
 
     std::vector<Pair> records_;
     std::vector<int32_t> word_of_record_;
     std::vector<int32_t> first_record_;
     // The words by their pairs: open addressing with linear probing, in a
-    // power of two of places at least twice the records.
+    // power of two of places at least twice the records. Each word's texts
+    // are kept again in texts_, the word's and the meaning's sizes (4 bytes
+    // each) before the two texts, so that a lookup reads one place and one
+    // run of bytes, seldom two lines of the cache.
     std::vector<Place> places_;
+    std::string texts_;
     std::vector<Slot> slots_;
     std::vector<Taken> answers_;
     int32_t unmatched_ = 0;
@@ -108,6 +128,10 @@ int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped = n
 // table order; at most `count`, no word twice. Words asked but not yet due
 // are not asked.
 std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day today, int32_t count);
+
+// The earliest day a word asked in `direction` is due (today or before,
+// for an overdue one); none when no word has been asked that way.
+std::optional<Day> next_due_day(const Deck &deck, Direction direction);
 
 // Answers in a span of days, and how many of them were right.
 struct Period {

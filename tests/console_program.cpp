@@ -25,7 +25,10 @@ namespace {
 [[noreturn]] void run_in(const std::filesystem::path &folder, const Launch &launch) {
     if (launch.before_exec) launch.before_exec();
     const std::string program = launch.program.empty() ? TRAINER_PROGRAM : launch.program.string();
-    if (chdir(folder.c_str()) == 0) execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+    std::vector<char *> argv{const_cast<char *>(program.c_str())};
+    for (const std::string &argument : launch.arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (chdir(folder.c_str()) == 0) execv(program.c_str(), argv.data());
     _exit(127);
 }
 

@@ -25,6 +25,7 @@ enum class Console { terminal, pipes };
 struct Launch {
     std::filesystem::path program;     // empty: the trainer
     std::function<void()> before_exec;  // runs in the child once its console is in place
+    std::vector<std::string> arguments;  // after the program's name
 };
 
 class ConsoleProgram {

@@ -210,6 +210,10 @@ std::string_view trim_spaces(std::string_view s) {
     return s;
 }
 
+std::string_view without_trailing_spaces(std::string_view s) {
+    return s.substr(0, s.find_last_not_of(' ') + 1);  // npos + 1 is 0: all spaces give the empty text
+}
+
 bool only_spaces(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 void append_upper(std::string_view s, std::string &out) {

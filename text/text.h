@@ -29,6 +29,9 @@ void append_utf8(char32_t code, std::string &out);
 // white space inside stays.
 std::string_view trim_spaces(std::string_view s);
 
+// `s` without the spaces (0x20) at its end, those that fill a field.
+std::string_view without_trailing_spaces(std::string_view s);
+
 // True when `s` holds spaces only, or nothing.
 bool only_spaces(std::string_view s);
 

@@ -1,15 +1,18 @@
-// The trainer's program entry: without arguments the trainer itself, and
-// the two options every installed program answers.
+// The trainer's program entry: without arguments the trainer itself, with
+// --review (and --reverse) its review mode, and the two options every
+// installed program answers.
+#include "clock.h"
 #include "trainer.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
-constexpr const char *usage = "usage: trainer [--help | --version]\n";
+constexpr const char *usage = "usage: trainer [--review [--reverse] | --help | --version]\n";
 
 constexpr const char *help =
     "Vocabulary trainer on the word table data.d in the current folder.\n"
@@ -19,8 +22,18 @@ constexpr const char *help =
     "A word or a meaning is one whole line, phrases too; it is stored in\n"
     "upper case, cut to 24 bytes at a whole UTF-8 character.\n"
     "\n"
+    "Review mode (--review): the same menu, but the test asks the words that\n"
+    "are due, the most overdue first, then the words never asked, each once,\n"
+    "and records every answer in the review log data.log.d beside the table\n"
+    "(made when there is none). --reverse shows each meaning and asks its word.\n"
+    "\n"
+    "  --review   review mode\n"
+    "  --reverse  with --review: from the meaning to the word\n"
     "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "\n"
+    "For tests, TRAINER_TODAY=2026-12-25 (or 2026-12-25T08:30:00) sets the\n"
+    "date and time review mode takes for now.\n";
 
 // Writes `text` to standard output; a failure (a full disk, a closed pipe)
 // is said on standard error and gives status 1.
@@ -28,6 +41,32 @@ int print(const char *text) {
     if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return EXIT_SUCCESS;
     std::perror("trainer: cannot write to standard output");
     return EXIT_FAILURE;
+}
+
+int usage_error(const std::string &what) {
+    std::fprintf(stderr, "trainer: %s\n%s", what.c_str(), usage);
+    return 2;
+}
+
+// Review mode's arguments, in any order, each at most once.
+int run_review_mode(int argc, char **argv) {
+    bool review = false, reverse = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        bool &option = argument == "--review" ? review : reverse;
+        if ((argument != "--review" && argument != "--reverse") || option)
+            return usage_error(std::string("unexpected argument '") + argv[i] + "'");
+        option = true;
+    }
+    if (!review) return usage_error("--reverse needs --review");
+    // A clock set wrong for a test is the caller's mistake, as a wrong argument is.
+    const char *today = std::getenv(review::clock_variable);
+    if (today != nullptr && !review::moment_from_text(today)) {
+        std::fprintf(stderr, "trainer: %s='%s' is no date (give YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n",
+                     review::clock_variable, today);
+        return 2;
+    }
+    return run_trainer(reverse ? TestKind::review_reverse : TestKind::review);
 }
 
 }  // namespace
@@ -38,7 +77,6 @@ int main(int argc, char **argv) {
     const bool version_asked = std::strcmp(argv[1], "--version") == 0;
     if (argc == 2 && help_asked) return print((std::string(usage) + "\n" + help).c_str());
     if (argc == 2 && version_asked) return print("trainer " PROJECT_VERSION "\n");
-    const char *unexpected = help_asked || version_asked ? argv[2] : argv[1];
-    std::fprintf(stderr, "trainer: unexpected argument '%s'\n%s", unexpected, usage);
-    return 2;
+    if (help_asked || version_asked) return usage_error(std::string("unexpected argument '") + argv[2] + "'");
+    return run_review_mode(argc, argv);
 }

@@ -6,8 +6,9 @@
 #include "trainer.h"
 
 #include "console.h"
+#include "dialogue.h"
+#include "review_test.h"
 #include "text.h"
-#include "word_table_shape.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,67 +26,7 @@ int16_t dig[5];
 
 namespace {
 
-constexpr size_t text_length = word_shape::typed_width;  // bytes kept of a typed word, a meaning or a choice
-constexpr int slot_count = 5;       // choices per question; slot 0 holds the right meaning
-
-enum class Input { taken, not_a_number, ended };
-
-bool is_space(int c) {
-    return c != EOF && std::isspace(c) != 0;
-}
-
-bool is_digit(int c) {
-    return c >= '0' && c <= '9';
-}
-
-int skip_spaces() {
-    int c;
-    do c = std::getchar();
-    while (is_space(c));
-    return c;
-}
-
-// Drops the rest of the line that `c` was taken from, so that the same
-// characters never meet the next read.
-Input drop_line(int c) {
-    while (c != '\n' && c != EOF) c = std::getchar();
-    return c == EOF ? Input::ended : Input::not_a_number;
-}
-
-// Reads a whole number from one line: white space, empty lines included, is
-// skipped, then an optional sign and digits. The rest of that line is dropped
-// whether a number came or not, so that nothing typed at one prompt meets the
-// next. The magnitude stops growing far past 16 bits, so an overlong number
-// stays out of range rather than wrapping.
-Input read_number(int32_t &value) {
-    constexpr int32_t beyond_any_prompt = 1000000;
-    int c = skip_spaces();
-    if (c == EOF) return Input::ended;
-    const bool negative = c == '-';
-    if (c == '-' || c == '+') c = std::getchar();
-    if (!is_digit(c)) return drop_line(c);
-    int32_t magnitude = 0;
-    for (; is_digit(c); c = std::getchar())
-        if (magnitude < beyond_any_prompt) magnitude = magnitude * 10 + (c - '0');
-    drop_line(c);  // an end of input right after the number shows at the next read
-    value = negative ? -magnitude : magnitude;
-    return Input::taken;
-}
-
-// Shows `prompt` and reads a number from `low` to `high`, showing the prompt
-// again after anything else. False at the end of input.
-bool ask_number(const char *prompt, int32_t low, int32_t high, int16_t &value) {
-    for (;;) {
-        std::printf("%s", prompt);
-        int32_t number = 0;
-        const Input got = read_number(number);
-        if (got == Input::ended) return false;
-        if (got == Input::taken && number >= low && number <= high) {
-            value = static_cast<int16_t>(number);
-            return true;
-        }
-    }
-}
+using namespace dialogue;
 
 // Reads lines until one holds more than white space and control characters
 // and gives it without them and trimmed, inner spaces kept: a word or a
@@ -102,17 +44,6 @@ bool read_text(std::string &typed) {
     }
 }
 
-// The bytes of field `field` in the open table; 0 for a field it lacks.
-size_t field_width(int16_t field) {
-    DBF_FIELD_INFO info{};
-    return db_field(&demo, field, &info) == 0 ? static_cast<size_t>(info.width) : 0;
-}
-
-// `s` cut to `width` bytes at a whole character.
-std::string cut(const std::string &s, size_t width) {
-    return s.substr(0, text::cut_length(s, width));
-}
-
 // What word entry stores of a typed text in field `field`: upper case, cut to
 // 24 bytes and to a narrower field.
 std::string entry_text(const std::string &typed, int16_t field) {
@@ -127,63 +58,34 @@ void draw_record(int32_t count) {
     db_goto(&demo, static_cast<int32_t>(1 + r * count / 32768));  // a failed move keeps the record before
 }
 
-// Draws orders of the choices until `valid` accepts one. r * 44444 div 32768
-// reaches 44442; kept in 16 bits, 32768 and above wrap to negative values.
-void draw_order() {
-    int16_t flag;
-    do {
-        const int32_t r = console::random_value();
-        flag = valid(static_cast<int16_t>(r * 44444 / 32768));
-    } while (flag == 0);
-}
-
-std::string_view without_trailing_spaces(std::string_view s) {
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
-
 // Whether the choice in `slot` is right: its meaning is the question's,
 // ignoring case, or it comes from a record of the question's word, ignoring
 // case and the spaces that fill the field (a word may be stored more than
 // once, with another meaning each time).
 bool is_right(const std::string ms[], const std::string words[], int slot) {
     return text::equal_ignoring_case(ms[slot], ms[0]) ||
-           text::equal_ignoring_case(without_trailing_spaces(words[slot]), without_trailing_spaces(words[0]));
+           text::equal_ignoring_case(text::without_trailing_spaces(words[slot]), text::without_trailing_spaces(words[0]));
 }
 
 // One question: the word of a drawn record, its meaning among four drawn
-// others, and the answer. Table texts are shown with their control
-// characters as "?", so that no table can drive the terminal. False at the
-// end of input.
+// others, and the answer. False at the end of input.
 bool ask_question(int32_t rn, int16_t &wng) {
-    std::string ms[slot_count];
-    std::string words[slot_count];  // the word of the record each slot's meaning came from
-    console::clear_screen();
-    draw_record(rn);
-    words[0] = db_getd(&demo, 0);
-    std::printf("\n\n\t\t\t%s\n", text::printable(words[0]).c_str());
-    ms[0] = cut(db_getd(&demo, 1), text_length);
-    for (int j = 1; j < slot_count; ++j) {
+    std::string ms[most_choices];
+    std::string words[most_choices];  // the word of the record each slot's meaning came from
+    for (int j = 0; j < most_choices; ++j) {
         draw_record(rn);
         words[j] = db_getd(&demo, 0);
         ms[j] = cut(db_getd(&demo, 1), text_length);
     }
     draw_order();
-
-    std::printf("\n\t\t\t");
-    for (int i = 0; i < slot_count; ++i) std::printf("%d] %s \n\t\t\t", i, text::printable(ms[dig[i]]).c_str());
-    std::printf("\n");
-    std::printf("\n");
+    show_question(words[0], ms, dig, most_choices);
     int16_t ans;
-    if (!ask_number("\t\t\tEnter Answer 0,1,2,3,4 : ", 0, slot_count - 1, ans)) return false;
-
+    if (!ask_answer(most_choices, ans)) return false;
     if (!is_right(ms, words, dig[ans])) {
-        std::printf("\n");
-        std::printf("Sorry the answer is wrong \n The correct answer is : ");
-        std::printf("%s\n", text::printable(text::upper(ms[0])).c_str());
+        show_wrong(ms[0]);
         ++wng;
     }
-    std::printf("\t\t\tWait...  ");
-    console::delay(500);
+    show_wait();
     return true;
 }
 
@@ -213,30 +115,22 @@ void test() {
     int16_t wng = 0;
     // The whole count, not its low 16 bits: draws reach every record of any table.
     const int32_t rn = db_lastrec(&demo);
-    if (rn == 0) {
-        std::printf("\t\t\tThere are no words yet: choose 1 to enter one.\n");
-        console::delay(1500);
-        return;
-    }
+    if (rn == 0) return say_no_words();
     int16_t n;
-    if (!ask_number("\t\t\tHow many words : ", INT16_MIN, INT16_MAX, n)) return;
+    if (!ask_count(n)) return;
     for (int16_t k = 0; k < n; ++k)
         if (!ask_question(rn, wng)) return;
-
-    console::clear_screen();
-    std::printf("\n\t\tYour overall score is %d out of %d", n - wng, n);
-    std::printf("\n\t\t\tWait...  ");
-    console::delay(2500);
+    show_score(n - wng, n);
 }
 
 int16_t valid(int16_t nb) {
     nb = static_cast<int16_t>(nb < 0 ? -nb : nb);  // -(-32768) is 32768, which wraps back to -32768
-    for (int i = 0; i < slot_count; ++i) {
+    for (int i = 0; i < most_choices; ++i) {
         dig[i] = static_cast<int16_t>(nb % 10 % 5);  // remainders keep the dividend's sign
         nb = static_cast<int16_t>(nb / 10);
     }
-    for (int i = 0; i < slot_count; ++i)
-        for (int j = i; j < slot_count; ++j)
+    for (int i = 0; i < most_choices; ++i)
+        for (int j = i; j < most_choices; ++j)
             if (i != j && dig[i] == dig[j]) return 0;
     return 1;
 }
@@ -277,8 +171,6 @@ void DISPLAY(uint16_t numfields) {
 
 namespace {
 
-constexpr const char *table_name = word_shape::default_table;
-
 // Opens the table for reading and writing, or for reading only when it may
 // not be written: the test and the list work then, and word entry cannot
 // add. Null with errno when it cannot be opened either way.
@@ -303,7 +195,7 @@ void explain_open_error(int error) {
 
 }  // namespace
 
-int run_trainer() {
+int run_trainer(TestKind kind) {
     console::unbuffer_output();
     DBF *p = open_table();
     if (p == nullptr) {
@@ -311,6 +203,12 @@ int run_trainer() {
         std::printf("Can't Open Database file \n");
         explain_open_error(error);
         return EXIT_FAILURE;
+    }
+    std::unique_ptr<ReviewTest> review;
+    if (kind != TestKind::random_words) {
+        review = ReviewTest::start(kind == TestKind::review ? review::Direction::word_to_meaning
+                                                            : review::Direction::meaning_to_word);
+        if (review == nullptr) return EXIT_FAILURE;
     }
     console::seed_random_from_clock();
 
@@ -330,7 +228,12 @@ int run_trainer() {
         const int16_t a = got == Input::taken && choice >= INT16_MIN && choice <= INT16_MAX ? static_cast<int16_t>(choice) : 0;
         switch (a) {
         case 1: addrec(); break;
-        case 2: test(); break;
+        case 2:
+            if (review == nullptr)
+                test();
+            else if (!review->run())
+                return EXIT_FAILURE;  // said why; no sign-off
+            break;
         case 3: BROWSE(); break;
         case 4: flag = 0; break;
         default: break;

@@ -11,10 +11,17 @@
 extern DBF demo;       // the table "data.d", open for the life of the process
 extern int16_t dig[5];  // dig[i]: the answer slot shown at position i of a question
 
-// The whole trainer as the program runs it without arguments: opens the
-// table, runs the menu until choice 4 or the end of input, signs off.
-// Returns the process's exit status.
-int run_trainer();
+// What choice 2 of the menu runs: the test of random words, or a review
+// test (review mode), which asks what is due and records every answer in the
+// review log beside the table, asking each word's meaning or, in reverse,
+// each meaning's word.
+enum class TestKind { random_words, review, review_reverse };
+
+// The whole trainer: opens the table (in review mode its review log too),
+// runs the menu until choice 4 or the end of input, signs off. Returns the
+// process's exit status: 1 as well when review mode stops because its log
+// cannot be read or written.
+int run_trainer(TestKind kind = TestKind::random_words);
 // Word entry: reads a word and its meaning, a whole line each, and appends
 // them, upper case and cut to the fields at a whole character.
 void addrec();

@@ -7,6 +7,7 @@
 
 #include "table_file.h"
 #include "review_seed.h"
+#include "test_support/small_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,28 +112,6 @@ TEST(LogKill, KeepsEveryAnswerCompletedBeforeIt) {
         expect_numbered_answers(*log, kept + 1);
     }
 }
-
-// A tmpfs of `size` bytes at `folder`, unmounted when it goes; skips the
-// test where this process may not mount one.
-class SmallDisk {
-public:
-    SmallDisk(const std::filesystem::path &folder, const char *size) : folder_(folder) {
-        std::filesystem::create_directory(folder);
-        const std::string options = std::string("size=") + size;
-        mounted_ = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::filesystem::path folder_;
-    bool mounted_ = false;
-};
-
-#define REQUIRE_SMALL_DISK(disk) \
-    if (!(disk).mounted()) GTEST_SKIP() << "a small tmpfs needs root and a mount that works"
 
 TEST(LogFullDisk, RefusesTheAnswerThatDoesNotFitAndKeepsTheOthers) {
     ScratchDir dir;

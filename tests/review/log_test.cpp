@@ -7,6 +7,7 @@
 
 #include "readers.h"
 #include "table_file.h"
+#include "test_support/logged_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace review;
+using namespace logged_answers;
 using testing_tables::FieldSpec;
 using testing_tables::ScratchDir;
 using testing_tables::TableSpec;
@@ -23,38 +25,6 @@ using testing_tables::TableSpec;
 namespace {
 
 constexpr Day christmas_2026 = 20812;
-
-// An answer with texts of its own, comparable as a whole.
-struct Kept {
-    std::string word;
-    std::string meaning;
-    Day day;
-    int32_t second;
-    Direction direction;
-    bool right;
-    bool operator==(const Kept &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Kept &a) {
-    return out << "{" << a.word << " / " << a.meaning << ", " << a.day << " " << a.second << ", "
-               << (a.direction == Direction::word_to_meaning ? "W" : "M") << ", " << (a.right ? "right" : "wrong") << "}";
-}
-
-Answer answer_of(const Kept &a) {
-    return {a.word, a.meaning, {a.day, a.second}, a.direction, a.right};
-}
-
-std::vector<Kept> read_all(ReviewLog &log, std::vector<SkippedRecord> *skipped = nullptr) {
-    std::vector<Kept> answers;
-    EXPECT_EQ(log.read([&](const Answer &a) {
-        answers.push_back({std::string(a.word), std::string(a.meaning), a.moment.day, a.moment.second, a.direction, a.right});
-    }, skipped), 0);
-    return answers;
-}
-
-void append_all(ReviewLog &log, const std::vector<Kept> &answers) {
-    for (const Kept &a : answers) ASSERT_EQ(log.append(answer_of(a)), 0) << a << ": " << std::strerror(errno);
-}
 
 TEST(LogPath, StandsBesideTheTable) {
     const std::pair<const char *, const char *> cases[] = {
@@ -272,19 +242,6 @@ INSTANTIATE_TEST_SUITE_P(
 // a number, a date or a logical in.
 class LogReadByTools : public testing::TestWithParam<interop::Reader> {};
 
-// A character field's text as any tool gives it back: without the spaces around it.
-std::string trimmed(const std::string &text) {
-    const size_t start = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
-    return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
-}
-
-std::string digits_of(const std::string &text) {
-    std::string digits;
-    for (char c : text)
-        if (c >= '0' && c <= '9') digits.push_back(c);
-    return digits;
-}
-
 TEST_P(LogReadByTools, SeesEveryAnswer) {
     const interop::Reader &reader = GetParam();
     REQUIRE_PEER(*reader.peer);
@@ -300,19 +257,7 @@ TEST_P(LogReadByTools, SeesEveryAnswer) {
     std::filesystem::copy_file(path, named);
     const std::vector<interop::Rows> read = reader.read({named});
     ASSERT_EQ(read.size(), 1u);
-    ASSERT_EQ(read[0].size(), answers.size());
-    for (size_t r = 0; r < answers.size(); ++r) {
-        const std::vector<std::string> &row = read[0][r];
-        ASSERT_EQ(row.size(), 6u) << "record " << r + 1;
-        const Kept &a = answers[r];
-        EXPECT_EQ(trimmed(row[0]), trimmed(a.word));
-        EXPECT_EQ(trimmed(row[1]), a.meaning);
-        EXPECT_EQ(digits_of(row[2]), yyyymmdd(a.day));
-        EXPECT_EQ(digits_of(row[3]), std::to_string(a.second));
-        EXPECT_EQ(trimmed(row[4]), a.direction == Direction::word_to_meaning ? "W" : "M");
-        EXPECT_EQ(std::string("TtYy1").find(row[5].substr(0, 1)) != std::string::npos && !row[5].empty(), a.right)
-            << "RIGHT read as \"" << row[5] << "\"";
-    }
+    expect_read_as(read[0], answers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, LogReadByTools, testing::ValuesIn(interop::readers()), interop::reader_name);

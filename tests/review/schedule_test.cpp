@@ -8,6 +8,7 @@
 #include "schedule.h"
 
 #include "review_seed.h"
+#include "table_file.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,43 @@ TEST(Deck, TakesALogOutOfDateOrderAsInDateOrder) {
         for (Direction d : {W, M}) EXPECT_TRUE(same_card(deck.card(w, d), expected.card(w, d))) << "word " << w;
 }
 
+// take_log hands the deck a piece of the log at a time, whose words it looks
+// up ahead: the cards come out as answer by answer, over pieces of 4,096
+// records, with answers of pairs not in the table and out of date order.
+TEST(Deck, TakesALogPieceByPieceAsAnswerByAnswer) {
+    const uint64_t seed = review_seed();
+    std::cout << "seed " << seed << " (REVIEW_SEED=" << seed << " replays it)\n";
+    std::mt19937_64 random(seed);
+    std::vector<Pair> pairs;
+    for (int w = 0; w < 300; ++w) pairs.push_back({"WORD " + std::to_string(w), "MEANING " + std::to_string(w % 7)});
+    std::vector<Logged> log;
+    for (int i = 0; i < 10000; ++i) {
+        const int w = std::uniform_int_distribution<int>(0, 330)(random);  // 300 and above: no longer in the table
+        log.push_back({"WORD " + std::to_string(w), "MEANING " + std::to_string(w % 7),
+                       i / 50 - std::uniform_int_distribution<Day>(0, 1)(random) * (i % 97 == 0 ? 20 : 0),
+                       std::bernoulli_distribution(0.8)(random), i % 3 == 0 ? M : W, i % 50 * 1000});
+    }
+    const std::vector<int> widths = {24, 24, 8, 5, 1, 1};
+    testing_tables::TableSpec file{.fields = {{"WORD", 'C', 24}, {"MEANING", 'C', 24}, {"DATE", 'D', 8}, {"TIME", 'N', 5},
+                                              {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1}}};
+    for (const Logged &a : log)
+        file.records.push_back(testing_tables::record(
+            widths, {a.word, a.meaning, yyyymmdd(a.day), std::to_string(a.second), a.direction == W ? "W" : "M", a.right ? "T" : "F"}));
+    testing_tables::ScratchDir dir;
+    testing_tables::write_table(dir / "data.log.d", file);
+    auto opened = ReviewLog::open((dir / "data.log.d").string());
+    ASSERT_NE(opened, nullptr);
+    Deck deck(pairs);
+    ASSERT_EQ(take_log(*opened, deck), 0);
+
+    const Deck expected = deck_of(pairs, log);
+    EXPECT_EQ(deck.unmatched(), expected.unmatched());
+    EXPECT_GT(deck.unmatched(), 0);
+    EXPECT_EQ(deck.answers().size(), log.size());
+    for (int32_t w = 0; w < deck.words(); ++w)
+        for (Direction d : {W, M}) EXPECT_TRUE(same_card(deck.card(w, d), expected.card(w, d))) << "word " << w;
+}
+
 TEST(Deck, KeepsTheLogOrderOfAnswersGivenAtOneMoment) {
     // A right then a wrong answer at one moment, and an earlier answer after
     // them in the log, which sends the card to be worked out again.
@@ -228,6 +266,41 @@ TEST(Statistics, CountDueDaysAWeekAheadAndShowTenWordsMostWrong) {
         EXPECT_EQ(stats.most_wrong[i].record, static_cast<int32_t>(i)) << "most first, then equal counts in table order";
         EXPECT_EQ(stats.most_wrong[i].wrong, i < 2 ? 12 : 1) << i;
     }
+}
+
+// The pairs a word table gives, read in pieces of 4,096 records: a third
+// field left out, a deleted record kept, a text cut at a zero byte, a long
+// field at the 255 bytes db_getd gives, and the records after the first piece.
+TEST(ReadPairs, AreTheFirstTwoFieldsAsTheLibraryGivesThem) {
+    using testing_tables::record;
+    const std::vector<int> widths = {6, 300, 2};
+    testing_tables::TableSpec spec{.fields = {{"WORD", 'C', 6}, {"MEANING", 'C', 44, 1}, {"NOTE", 'C', 2}}};
+    spec.records = {record(widths, {"SUN", "STAR", "xy"}), record(widths, {"OLD", "GONE", ""}, '*'),
+                    record(widths, {std::string("AB\0CD", 5), " LEAD", ""}), record(widths, {"LONG", std::string(300, 'a'), ""})};
+    for (int k = 0; k < 4100; ++k) spec.records.push_back(record(widths, {std::to_string(k), "M", ""}));
+    testing_tables::ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", spec);
+    DBF table{};
+    ASSERT_EQ(db_open((dir / "t.d").c_str(), &table), &table);
+    std::vector<Pair> pairs{{"stale", "stale"}};
+    ASSERT_EQ(read_pairs(&table, pairs), 0);
+    ASSERT_EQ(pairs.size(), 4104u);
+    const std::vector<std::pair<std::string, std::string>> first = {
+        {"SUN", "STAR"}, {"OLD", "GONE"}, {"AB", " LEAD"}, {"LONG", std::string(255, 'a')}};
+    for (size_t r = 0; r < first.size(); ++r) {
+        EXPECT_EQ(pairs[r].word, first[r].first) << r;
+        EXPECT_EQ(pairs[r].meaning, first[r].second) << r;
+    }
+    for (const size_t k : {0u, 4091u, 4092u, 4099u}) EXPECT_EQ(pairs[4 + k].word, std::to_string(k));
+    ASSERT_EQ(db_close(&table), 0);
+
+    testing_tables::write_table(dir / "one.d", {.fields = {{"WORD", 'C', 3}}, .records = {record({3}, {"SUN"})}});
+    ASSERT_EQ(db_open((dir / "one.d").c_str(), &table), &table);
+    ASSERT_EQ(read_pairs(&table, pairs), 0);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].word, "SUN");
+    EXPECT_EQ(pairs[0].meaning, "") << "a table of one field has no meaning";
+    ASSERT_EQ(db_close(&table), 0);
 }
 
 }  // namespace

@@ -2,105 +2,22 @@
 // standard output is captured, and the scripted console records clears,
 // pauses and key waits as markers and hands out scripted generator values.
 // Tables are real files written by the tests.
-#include "scripted_console.h"
-#include "table_file.h"
-#include "trainer.h"
-#include "trainer_texts.h"
+#include "dialogue_fixture.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
-#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+using namespace dialogue_fixture;
 using namespace testing_tables;
 using namespace trainer_texts;
 using scripted_console::randoms_left;
 using scripted_console::script_randoms;
 
 namespace {
-
-const std::string menu = menu_screen("<CLEAR>");
-const std::string sign_off = sign_off_screen("<CLEAR>") + "<PAUSE 2000>";
-const std::string word_prompts = "<CLEAR>\n\t\t\tEnter a Word : \n\t\t\tEnter Meaning : ";
-const std::string count_prompt = "\t\t\tHow many words : ";
-const std::string answer_prompt = "\t\t\tEnter Answer 0,1,2,3,4 : ";
-const std::string wait = "\t\t\tWait...  <PAUSE 500>";
-
-// One question screen: the word, the five choices as shown, the answer prompt.
-std::string question(const std::string &word, const std::vector<std::string> &shown) {
-    std::string out = "<CLEAR>\n\n\t\t\t" + pad24(word) + "\n\n\t\t\t";
-    for (size_t i = 0; i < shown.size(); ++i) out += std::to_string(i) + "] " + pad24(shown[i]) + " \n\t\t\t";
-    return out + "\n\n" + answer_prompt;
-}
-
-std::string wrong(const std::string &right_meaning) {
-    return "\nSorry the answer is wrong \n The correct answer is : " + pad24(right_meaning) + "\n";
-}
-
-std::string score(int right, int n) {
-    return "<CLEAR>\n\t\tYour overall score is " + std::to_string(right) + " out of " + std::to_string(n) +
-           "\n\t\t\tWait...  <PAUSE 2500>";
-}
-
-class Dialogue : public testing::Test {
-protected:
-    void SetUp() override {
-        // The global table starts zeroed, handle 0 included: unopened, so that
-        // closing it never closes standard input.
-        demo.handle = -1;
-        home_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        script_randoms({});
-    }
-
-    void TearDown() override {
-        close_demo();
-        std::filesystem::current_path(home_);
-    }
-
-    // Runs `step` with `input` as standard input and returns what it wrote on
-    // standard output, the console's markers included.
-    std::string run(const std::string &input, const std::function<void()> &step) {
-        write_file(dir_ / "input", input);
-        if (std::freopen((dir_ / "input").c_str(), "r", stdin) == nullptr) throw std::runtime_error("freopen stdin");
-        std::fflush(stdout);
-        const int saved = dup(STDOUT_FILENO);
-        const int capture = open((dir_ / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (saved < 0 || capture < 0 || dup2(capture, STDOUT_FILENO) < 0) throw std::runtime_error("capture stdout");
-        close(capture);
-        step();
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-        return read_file(dir_ / "output");
-    }
-
-    std::string run_program(const std::string &input) {
-        return run(input, [this] { status_ = run_trainer(); });
-    }
-
-    void open_demo() {
-        ASSERT_EQ(db_open("data.d", &demo), &demo);
-    }
-
-    // The program never closes its table; between tests the harness does.
-    static void close_demo() { EXPECT_EQ(db_close(&demo), 0); }
-
-    std::string table() const { return read_file(dir_ / "data.d"); }
-    void write(const TableSpec &spec) const { write_table(dir_ / "data.d", spec); }
-
-    int status_ = -1;
-
-private:
-    ScratchDir dir_;
-    std::filesystem::path home_;
-};
 
 // --- The menu and the program's lifecycle ---------------------------------
 
@@ -264,8 +181,8 @@ TEST_F(Dialogue, TestDrawsFiveRecordsThenTheOrderAndJudgesByText) {
                     11000, 32767, 0, 0, 32767, 24160, 24217});      // DOG
     const std::string output = run("2\n1\n3\n", test);
     EXPECT_EQ(output, count_prompt +
-                          question("APPLE", {"animal", "FRUIT", "STAR", "animal", "FRUIT"}) + wait +
-                          question("DOG", {"animal", "STAR", "STAR", "FRUIT", "FRUIT"}) + wrong("ANIMAL") + wait +
+                          question("APPLE", {"animal", "FRUIT", "STAR", "animal", "FRUIT"}) + wait_line +
+                          question("DOG", {"animal", "STAR", "STAR", "FRUIT", "FRUIT"}) + wrong("ANIMAL") + wait_line +
                           score(1, 2));
     EXPECT_EQ(randoms_left(), 0u);
 }
@@ -277,7 +194,7 @@ TEST_F(Dialogue, TestJudgesAccentedMeaningsIgnoringCase) {
     open_demo();
     script_randoms({0, 32767, 32767, 32767, 32767, 910});  // record 1, then record 2 four times
     const std::string upper = "CAF\xC3\x89", lower = "caf\xC3\xA9";
-    EXPECT_EQ(run("1\n0\n", test), count_prompt + question("COFFEE", {upper, upper, upper, upper, lower}) + wait + score(1, 1));
+    EXPECT_EQ(run("1\n0\n", test), count_prompt + question("COFFEE", {upper, upper, upper, upper, lower}) + wait_line + score(1, 1));
 }
 
 // A word stored twice with two meanings: the other record's meaning is a
@@ -290,7 +207,7 @@ TEST_F(Dialogue, TestCountsTheMeaningOfAnotherRecordOfTheSameWordRight) {
     both.insert(both.end(), draws.begin(), draws.end());
     script_randoms(both);
     const std::string shown = question("BANK", {"ANIMAL", "ANIMAL", "ANIMAL", "money house", "SHORE"});
-    EXPECT_EQ(run("2\n3\n0\n", test), count_prompt + shown + wait + shown + wrong("SHORE") + wait + score(1, 2));
+    EXPECT_EQ(run("2\n3\n0\n", test), count_prompt + shown + wait_line + shown + wrong("SHORE") + wait_line + score(1, 2));
     EXPECT_EQ(randoms_left(), 0u);
 }
 
@@ -319,7 +236,7 @@ TEST_F(Dialogue, EveryAnswerIsRightOnAOneRecordTable) {
     std::vector<int16_t> draws;
     for (int k = 0; k < 5; ++k) draws.insert(draws.end(), {32767, 1, 2, 3, 4, 910});
     script_randoms(draws);
-    const std::string shown = question("SUN", {"star", "star", "star", "star", "star"}) + wait;
+    const std::string shown = question("SUN", {"star", "star", "star", "star", "star"}) + wait_line;
     EXPECT_EQ(run("5\n0\n1\n2\n3\n4\n", test), count_prompt + shown + shown + shown + shown + shown + score(5, 5));
 }
 
@@ -331,13 +248,12 @@ TEST_F(Dialogue, NumberPromptsAskAgainAfterOtherInput) {
     const std::string output = run("many\n70000\n1\n5\n-1\nx 3\n99999999999\n0\n", test);
     EXPECT_EQ(output, count_prompt + count_prompt + count_prompt +
                           question("SUN", {"STAR", "STAR", "STAR", "STAR", "STAR"}) + answer_prompt + answer_prompt +
-                          answer_prompt + answer_prompt + wait + score(1, 1));
+                          answer_prompt + answer_prompt + wait_line + score(1, 1));
 }
 
 TEST_F(Dialogue, TestOnAnEmptyTableSaysHowToAddAWord) {
     write(word_table({}));
-    EXPECT_EQ(run_program("2\n4\n"), "<SEED>" + menu + "\t\t\tThere are no words yet: choose 1 to enter one.\n<PAUSE 1500>" +
-                                         menu + sign_off);
+    EXPECT_EQ(run_program("2\n4\n"), "<SEED>" + menu + no_words + menu + sign_off);
 }
 
 // Which record a generator value draws: the question's word is its number.

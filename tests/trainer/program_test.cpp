@@ -33,6 +33,7 @@ const std::string clear = "\x1b[2J\x1b[H";
 const std::string menu = menu_screen(clear);
 const std::string sign_off = sign_off_screen(clear);
 const std::string list_heading = list_heading_screen(clear);
+const std::string usage = "usage: trainer [--review [--reverse] | --help | --version]\n";
 
 std::string words_table(const Words &words) {
     return table_bytes(word_table(words));
@@ -393,8 +394,9 @@ TEST(Arguments, VersionAndHelpPrintAndEndWithoutTouchingTheTable) {
     EXPECT_EQ(version.err, "");
     const interop::RunResult help = run_with_arguments(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: trainer [--help | --version]\n", 0), 0U) << help.out;
-    EXPECT_NE(help.out.find("data.d"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.rfind(usage, 0), 0U) << help.out;
+    for (const char *told : {"data.d", "--review", "--reverse", "data.log.d", "TRAINER_TODAY"})
+        EXPECT_NE(help.out.find(told), std::string::npos) << told << " not in " << help.out;
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -402,14 +404,41 @@ TEST(Arguments, VersionAndHelpPrintAndEndWithoutTouchingTheTable) {
 TEST(Arguments, AnythingElseIsAUsageErrorWithStatus2) {
     ScratchDir dir;
     write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
-    for (const std::vector<std::string> &arguments :
-         std::vector<std::vector<std::string>>{{"-x"}, {"data.d"}, {"--version", "--help"}, {""}}) {
-        SCOPED_TRACE(arguments.size() == 1 ? arguments[0] : arguments[0] + " " + arguments[1]);
-        const interop::RunResult run = run_with_arguments(dir.path(), arguments);
+    const std::string unexpected = "trainer: unexpected argument ";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"-x"}, unexpected + "'-x'"},
+        {{"data.d"}, unexpected + "'data.d'"},
+        {{"--version", "--help"}, unexpected + "'--help'"},
+        {{""}, unexpected + "''"},
+        {{"--reverse"}, "trainer: --reverse needs --review"},
+        {{"--review", "--review"}, unexpected + "'--review'"},
+        {{"--reverse", "--review", "data.d"}, unexpected + "'data.d'"},
+        {{"--review", "--help"}, unexpected + "'--help'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        const interop::RunResult run = run_with_arguments(dir.path(), c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "trainer: unexpected argument '" + arguments.back() + "'\nusage: trainer [--help | --version]\n");
+        EXPECT_EQ(run.err, c.error + "\n" + usage);
     }
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "data.d") << "no log was made";
+}
+
+// A clock for tests that holds no date is refused as an argument would be.
+TEST(Arguments, ReviewModeRefusesATrainerTodayThatIsNoDate) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+    ASSERT_EQ(setenv("TRAINER_TODAY", "2026-02-30", 1), 0);
+    const interop::RunResult run = run_with_arguments(dir.path(), {"--review"});
+    unsetenv("TRAINER_TODAY");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "trainer: TRAINER_TODAY='2026-02-30' is no date (give YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "data.log.d"));
 }
 
 // A version that cannot be written is no success.

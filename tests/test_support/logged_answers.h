@@ -1,0 +1,82 @@
+// Answers of a review log as the tests write and read them: each with texts
+// of its own, comparable as a whole, appended and read back through the
+// review log's calls. For test binaries that link the review layer.
+#ifndef TESTS_TEST_SUPPORT_LOGGED_ANSWERS_H
+#define TESTS_TEST_SUPPORT_LOGGED_ANSWERS_H
+
+#include "log.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace logged_answers {
+
+struct Kept {
+    std::string word;
+    std::string meaning;
+    review::Day day;
+    int32_t second;
+    review::Direction direction;
+    bool right;
+    bool operator==(const Kept &) const = default;
+};
+
+inline std::ostream &operator<<(std::ostream &out, const Kept &a) {
+    return out << "{" << a.word << " / " << a.meaning << ", " << a.day << " " << a.second << ", "
+               << (a.direction == review::Direction::word_to_meaning ? "W" : "M") << ", "
+               << (a.right ? "right" : "wrong") << "}";
+}
+
+inline review::Answer answer_of(const Kept &a) {
+    return {a.word, a.meaning, {a.day, a.second}, a.direction, a.right};
+}
+
+inline std::vector<Kept> read_all(review::ReviewLog &log, std::vector<review::SkippedRecord> *skipped = nullptr) {
+    std::vector<Kept> answers;
+    EXPECT_EQ(log.read([&](const review::Answer &a) {
+        answers.push_back({std::string(a.word), std::string(a.meaning), a.moment.day, a.moment.second, a.direction, a.right});
+    }, skipped), 0);
+    return answers;
+}
+
+inline void append_all(review::ReviewLog &log, const std::vector<Kept> &answers) {
+    for (const Kept &a : answers) ASSERT_EQ(log.append(answer_of(a)), 0) << a << ": " << std::strerror(errno);
+}
+
+// Fails the test unless `rows`, a third-party tool's reading of a log (a
+// row of field texts per record, in the log's field order), holds `answers`,
+// whatever form the tool gives a number, a date or a logical in.
+inline void expect_read_as(const std::vector<std::vector<std::string>> &rows, const std::vector<Kept> &answers) {
+    const auto trimmed = [](const std::string &text) {
+        const size_t start = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+        return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
+    };
+    const auto digits_of = [](const std::string &text) {
+        std::string digits;
+        for (char c : text)
+            if (c >= '0' && c <= '9') digits.push_back(c);
+        return digits;
+    };
+    ASSERT_EQ(rows.size(), answers.size());
+    for (size_t r = 0; r < answers.size(); ++r) {
+        const std::vector<std::string> &row = rows[r];
+        ASSERT_EQ(row.size(), 6u) << "record " << r + 1;
+        const Kept &a = answers[r];
+        EXPECT_EQ(trimmed(row[0]), trimmed(a.word)) << "record " << r + 1;
+        EXPECT_EQ(trimmed(row[1]), a.meaning) << "record " << r + 1;
+        EXPECT_EQ(digits_of(row[2]), review::yyyymmdd(a.day)) << "record " << r + 1;
+        EXPECT_EQ(digits_of(row[3]), std::to_string(a.second)) << "record " << r + 1;
+        EXPECT_EQ(trimmed(row[4]), a.direction == review::Direction::word_to_meaning ? "W" : "M") << "record " << r + 1;
+        EXPECT_EQ(!row[5].empty() && std::string("TtYy1").find(row[5][0]) != std::string::npos, a.right)
+            << "record " << r + 1 << ": RIGHT read as \"" << row[5] << "\"";
+    }
+}
+
+}  // namespace logged_answers
+
+#endif
