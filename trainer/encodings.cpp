@@ -79,14 +79,16 @@ bool read_cpg(const std::string &path, std::optional<std::string> &contents) {
     return true;
 }
 
-}  // namespace
-
+// The file beside the table `table_path` that may name its encoding, the
+// table's extension replaced by ".cpg".
 std::string cpg_path(std::string_view table_path) {
     const size_t slash = table_path.rfind('/');
     const size_t dot = table_path.rfind('.');
     const bool has_extension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash + 1);
     return std::string(table_path.substr(0, has_extension ? dot : table_path.size())) + ".cpg";
 }
+
+}  // namespace
 
 void use(const std::optional<std::string> &table, const std::string &terminal) {
     Directions &d = directions();

@@ -20,14 +20,10 @@
 
 namespace encodings {
 
-// The name of the file beside the table `table_path` that may name its
-// encoding: "data.cpg" for "data.d", the extension replaced.
-std::string cpg_path(std::string_view table_path);
-
 // Settles the encodings for the open table `demo`, whose file is
 // `table_path`: the table's as it is claimed, strongest first, by `option`
-// (a name iconv knows: the caller checks), the .cpg file beside the table and
-// the table's language-driver byte, unclaimed when none names an encoding
+// (a name iconv knows: the caller checks), the .cpg file beside the table
+// ("data.cpg" for "data.d") and the table's language-driver byte, unclaimed when none names an encoding
 // iconv knows; the terminal's from the locale (text::terminal_encoding).
 // False, with `why` saying so, when a .cpg file is there but cannot be read:
 // the trainer must not guess then, or it could store texts in an encoding

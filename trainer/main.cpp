@@ -60,6 +60,8 @@ int usage_error(const std::string &what) {
     return 2;
 }
 
+constexpr std::string_view encoding_option = "--encoding", encoding_prefix = "--encoding=";
+
 int unexpected(const char *argument) {
     return usage_error(std::string("unexpected argument '") + argument + "'");
 }
@@ -75,10 +77,10 @@ int run_with_options(int argc, char **argv) {
             bool &option = argument == "--review" ? review : reverse;
             if (option) return unexpected(argv[i]);
             option = true;
-        } else if (argument == "--encoding" || argument.starts_with("--encoding=")) {
+        } else if (argument == encoding_option || argument.starts_with(encoding_prefix)) {
             if (encoding) return unexpected(argv[i]);
-            if (argument == "--encoding" && i + 1 == argc) return usage_error("--encoding needs the name of an encoding");
-            encoding = argument == "--encoding" ? std::string(argv[++i]) : std::string(argument.substr(11));
+            if (argument == encoding_option && i + 1 == argc) return usage_error("--encoding needs the name of an encoding");
+            encoding = argument == encoding_option ? std::string(argv[++i]) : std::string(argument.substr(encoding_prefix.size()));
             if (!text::encoding_known(*encoding))
                 return usage_error("unknown encoding '" + *encoding + "' (iconv -l lists the names it knows)");
         } else {
