@@ -52,6 +52,13 @@ int read_pairs(DBF *table, std::vector<Pair> &pairs) {
     });
 }
 
+void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log) {
+    for (Pair &pair : pairs) {
+        pair.word = logged_text(pair.word, log.word_width());
+        pair.meaning = logged_text(pair.meaning, log.meaning_width());
+    }
+}
+
 Deck::Deck(std::vector<Pair> records) : records_(std::move(records)) {
     size_t places = 16;
     while (places < 2 * records_.size()) places *= 2;

@@ -35,6 +35,10 @@ struct Pair {
 // large pieces. 0, or -1 with errno from the read that failed.
 int read_pairs(DBF *table, std::vector<Pair> &pairs);
 
+// Cuts every pair's texts as `log` keeps a table's texts (logged_text), so
+// that the pairs match the answers logged of them.
+void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log);
+
 // The cards of one word table in both directions. Its words are its
 // distinct pairs: records that hold the same word and meaning are one word,
 // with one history, asked at most once in a test and counted once, and it
