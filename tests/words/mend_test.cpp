@@ -303,13 +303,6 @@ TEST_P(InToolTable, RemoveAndFixKeepEveryOtherByte) {
     EXPECT_EQ(read_file(path), expected);
 }
 
-std::vector<const interop::Writer *> every_writer() {
-    std::vector<const interop::Writer *> all;
-    for (const interop::Writer &w : interop::writers()) all.push_back(&w);
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tools, InToolTable, testing::ValuesIn(every_writer()),
-                         [](const testing::TestParamInfo<const interop::Writer *> &w) { return w.param->name; });
+INSTANTIATE_TEST_SUITE_P(Tools, InToolTable, testing::ValuesIn(interop::every_writer()), interop::writer_name);
 
 }  // namespace
