@@ -52,10 +52,12 @@ int read_pairs(DBF *table, std::vector<Pair> &pairs) {
     });
 }
 
-void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log) {
-    for (Pair &pair : pairs) {
-        pair.word = logged_text(pair.word, log.word_width());
-        pair.meaning = logged_text(pair.meaning, log.meaning_width());
+void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log, std::vector<std::pair<size_t, Pair>> *whole) {
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        Pair logged{logged_text(pairs[p].word, log.word_width()), logged_text(pairs[p].meaning, log.meaning_width())};
+        if (whole != nullptr && (logged.word != pairs[p].word || logged.meaning != pairs[p].meaning))
+            whole->emplace_back(p, std::move(pairs[p]));
+        pairs[p] = std::move(logged);
     }
 }
 

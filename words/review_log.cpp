@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace words {
 namespace {
@@ -51,41 +50,43 @@ LogFindings check_log(const Table &table) {
     if (!opened.problem.empty()) found.problems.push_back(about + opened.problem);
     if (opened.log == nullptr) return found;
 
+    // The deck matches the answers to the table's pairs as review mode
+    // does; a pair that is not the table's is named by a second reading,
+    // where the deck has no word for the answer.
     std::vector<review::Pair> pairs = table_pairs(table);
     review::keep_as_logged(pairs, *opened.log);
-    std::unordered_set<std::string> in_table;
-    for (const review::Pair &pair : pairs) {
-        std::string key;
-        make_key(key, pair.word, pair.meaning);
-        in_table.insert(std::move(key));
-    }
-    std::vector<Orphan> orphans;
-    std::unordered_map<std::string, size_t> orphan_at;
+    review::Deck deck(std::move(pairs));
     std::vector<review::SkippedRecord> skipped;
-    std::string key;
-    const int read = opened.log->read(
-        [&](const review::Answer &answer) {
-            make_key(key, answer.word, answer.meaning);
-            if (in_table.contains(key)) return;
+    bool read = review::take_log(*opened.log, deck, &skipped) == 0;
+    std::vector<Orphan> orphans;
+    if (read && deck.unmatched() > 0) {
+        std::unordered_map<std::string, size_t> orphan_at;
+        std::string key;
+        size_t answer = 0;
+        read = opened.log->read([&](const review::Answer &a) {
+            if (answer >= deck.answers().size() || deck.answers()[answer++].word >= 0) return;
+            make_key(key, a.word, a.meaning);
             const auto [at, added] = orphan_at.try_emplace(key, orphans.size());
-            if (added) orphans.push_back({std::string(answer.word), std::string(answer.meaning)});
+            if (added) orphans.push_back({std::string(a.word), std::string(a.meaning)});
             ++orphans[at->second].answers;
-        },
-        &skipped);
-    if (read != 0) found.problems.push_back(about + "cannot read: " + std::strerror(errno));
+        }) == 0;
+    }
+    if (!read) found.problems.push_back(about + "cannot read: " + std::strerror(errno));
 
     for (size_t k = 0; k < skipped.size() && k < named_at_most; ++k) {
         const auto &[number, why] = skipped[k];
         found.problems.push_back(about + "record " + std::to_string(number) + " holds no answer (" + why + ")");
     }
     if (skipped.size() > named_at_most)
-        found.problems.push_back(about + "and " + counted(static_cast<int64_t>(skipped.size() - named_at_most), "more record") +
+        found.problems.push_back(about + "and " +
+                                 counted(static_cast<int64_t>(skipped.size() - named_at_most), "more record") +
                                  " holding no answer");
     for (size_t k = 0; k < orphans.size() && k < named_at_most; ++k)
         found.notes.push_back(about + counted(orphans[k].answers, "answer") + " of " + quoted(orphans[k].word) + " / " +
                               quoted(orphans[k].meaning) + ", a pair the table no longer holds (kept)");
     if (orphans.size() > named_at_most)
-        found.notes.push_back(about + "answers of " + counted(static_cast<int64_t>(orphans.size() - named_at_most), "more pair") +
+        found.notes.push_back(about + "answers of " +
+                              counted(static_cast<int64_t>(orphans.size() - named_at_most), "more pair") +
                               " the table no longer holds (kept)");
     return found;
 }

@@ -11,6 +11,7 @@
 #include "text.h"
 #include "word_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -39,27 +40,35 @@ std::string period_line(const char *label, const review::Period &p) {
     return line + "\n";
 }
 
-// The table's words, its texts whole, and the deck of them and the log.
+// The deck of the table's words and the log.
 struct Progress {
-    std::vector<review::Pair> pairs;  // the table's records, as read_pairs gives them
     std::optional<review::Deck> deck;
+    // The texts of the records that the log keeps cut (the deck holds them
+    // so), as the table holds them, by record.
+    std::vector<std::pair<size_t, review::Pair>> whole;
     std::string log_path;
     bool logged = false;
     std::vector<review::SkippedRecord> skipped;
+
+    // Record `record`'s texts as the table holds them.
+    const review::Pair &texts(int32_t record) const {
+        const auto r = static_cast<size_t>(record);
+        const auto at = std::lower_bound(whole.begin(), whole.end(), r, [](const auto &w, size_t n) { return w.first < n; });
+        return at != whole.end() && at->first == r ? at->second : deck->pair(deck->word_of(record));
+    }
 };
 
 Progress read_progress(const std::string &path) {
     Table table(path, Access::read);
     require_word_fields(table);
-    Progress progress;
-    progress.pairs = table_pairs(table);
+    std::vector<review::Pair> pairs = table_pairs(table);
     table.close();
+    Progress progress;
     TableLog opened = open_log_to_read(path);
     progress.log_path = opened.path;
     if (!opened.problem.empty()) throw TableError{opened.path + ": " + opened.problem};
-    std::vector<review::Pair> matched = progress.pairs;
-    if (opened.log != nullptr) review::keep_as_logged(matched, *opened.log);
-    progress.deck.emplace(std::move(matched));
+    if (opened.log != nullptr) review::keep_as_logged(pairs, *opened.log, &progress.whole);
+    progress.deck.emplace(std::move(pairs));
     if (opened.log == nullptr) return progress;
     progress.logged = true;
     if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
@@ -87,7 +96,7 @@ std::string summary(const std::string &path, const Progress &progress, review::D
     if (s.most_wrong.empty()) return out + "most often wrong: none\n";
     out += "most often wrong:\n";
     for (const auto &[record, wrong] : s.most_wrong) {
-        const review::Pair &pair = progress.pairs[static_cast<size_t>(record)];
+        const review::Pair &pair = progress.texts(record);
         out += "  " + std::to_string(wrong) + "  " + text::printable(pair.word) + " = " + text::printable(pair.meaning) +
                "\n";
     }
@@ -99,7 +108,7 @@ std::string word_lines(const Progress &progress, review::Direction direction) {
     const review::Deck &deck = *progress.deck;
     std::string out = "word\tmeaning\treviews\tlapses\tstability\tdifficulty\tdue\n";
     for (int32_t word = 0; word < deck.words(); ++word) {
-        const review::Pair &pair = progress.pairs[static_cast<size_t>(deck.first_record(word))];
+        const review::Pair &pair = progress.texts(deck.first_record(word));
         const review::fsrs::Card &card = deck.card(word, direction);
         append_cell(out, pair.word, ListFormat::tsv);
         out += '\t';
