@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "messages.h"
+#include "review_log.h"
 #include "text.h"
 #include "word_table.h"
 #include "word_table_shape.h"
@@ -183,9 +184,12 @@ const Usage check_usage{check_option_list, 1, "words check [--repair] [TABLE]",
     "Reports what is wrong with TABLE, one line each: records counted but not in\n"
     "the file, bytes after the last counted record, a misplaced end mark, a stored\n"
     "record width the fields do not give, fields the trainer cannot use as words,\n"
-    "records marked deleted. --repair drops uncounted bytes, puts the end mark back\n"
-    "and lowers the count to the records held, never losing a record with text\n"
-    "(a partly written one marked deleted is dropped).\n"
+    "records marked deleted; in the review log beside it, if any (NAME.log.d),\n"
+    "fields a log lacks and records that hold no answer, and it names the pairs it\n"
+    "holds answers of that the table does not (kept, as history: no problem).\n"
+    "--repair drops uncounted bytes, puts the end mark back and lowers the count\n"
+    "to the records held, never losing a record with text (a partly written one\n"
+    "marked deleted is dropped); it leaves the log as it is.\n"
     "Exits 0 when nothing is (left) wrong, 1 otherwise.\n"};
 
 int cmd_check(const Arguments &arguments) { return check_table(arguments.table(0), arguments.has("--repair")); }
@@ -209,8 +213,11 @@ int check_table(const std::string &path, bool mend) {
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
         const std::string deleted = deleted_problem(*table, l.held);
         if (!deleted.empty()) problems.push_back(deleted);
+        const LogFindings log = check_log(*table);
+        problems.insert(problems.end(), log.problems.begin(), log.problems.end());
         Report report(path);
         for (const std::string &p : problems) report.line(p);
+        for (const std::string &note : log.notes) report.line(note);
         if (problems.empty()) report.line("no problems found");
         const int found = problems.empty() ? done : refused;
         if (!mend) return report.print(found);

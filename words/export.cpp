@@ -34,6 +34,8 @@ bool needs_quotes(std::string_view cell, ListFormat format) {
     return cell.starts_with('"') || (format == ListFormat::csv ? csv_specials : tsv_specials).any_in(cell);
 }
 
+}  // namespace
+
 void append_cell(std::string &out, std::string_view cell, ListFormat format) {
     if (!needs_quotes(cell, format)) {
         out += cell;
@@ -46,6 +48,8 @@ void append_cell(std::string &out, std::string_view cell, ListFormat format) {
     }
     out += '"';
 }
+
+namespace {
 
 class ListWriter {
 public:

@@ -6,6 +6,7 @@
 #include "word_list.h"
 
 #include <string>
+#include <string_view>
 
 namespace words {
 
@@ -17,6 +18,10 @@ extern const Usage export_usage;
 // without the spaces after it: TSV, or CSV quoted where a cell must be.
 // Returns the exit status.
 int export_table(const std::string &table, ListFormat format);
+
+// Appends `cell` to `out` as a cell of a `format` list, quoted as RFC 4180
+// has it where it must be to read back as it is (in other readers too).
+void append_cell(std::string &out, std::string_view cell, ListFormat format);
 
 }  // namespace words
 

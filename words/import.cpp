@@ -15,7 +15,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace words {
@@ -29,11 +28,6 @@ constexpr size_t records_per_append = 8192;
 // and the threads at most.
 constexpr int64_t records_per_part = 1 << 17;
 constexpr int64_t most_parts = 4;
-
-bool exists(const std::string &path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // One line on standard error that shows how far a long job got, rewritten
 // in place; only on a terminal.
@@ -72,10 +66,8 @@ struct Target {
 // The target a table is, or TableError when it is no word table the
 // library writes.
 Target target_of(const Table &table) {
-    const std::string &path = table.path();
-    if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
-        throw TableError{path + ": not a word table: its first two fields must be character (\"C\") fields"};
-    if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
+    require_word_fields(table);
+    require_writable(table);
     return {{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}};
 }
 

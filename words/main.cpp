@@ -4,7 +4,9 @@
 #include "command_line.h"
 #include "export.h"
 #include "import.h"
+#include "mend.h"
 #include "messages.h"
+#include "stats.h"
 
 #include <new>
 #include <string>
@@ -26,6 +28,9 @@ const std::vector<Command> &commands() {
         {"export", cmd_export, &export_usage},
         {"check", cmd_check, &check_usage},
         {"info", cmd_info, &info_usage},
+        {"stats", cmd_stats, &stats_usage},
+        {"remove", cmd_remove, &remove_usage},
+        {"fix", cmd_fix, &fix_usage},
         {"help", cmd_help, &help_usage},
     };
     return table;

@@ -38,6 +38,10 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
+std::string counted(int64_t n, std::string_view thing) {
+    return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
 bool write_out(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());

@@ -25,6 +25,9 @@ void complain(const std::string &message);
 // written as an escape, so that the message stays on one line.
 std::string quoted(std::string_view text);
 
+// `n` and `thing`, in the plural unless `n` is 1: "1 record", "2 records".
+std::string counted(int64_t n, std::string_view thing);
+
 // Writes all of `bytes` to standard output; false, with a message, when
 // the output cannot take them.
 bool write_out(std::string_view bytes);

@@ -85,6 +85,9 @@ TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
         {"export", "words export [--csv | --tsv] [TABLE]"},
         {"check", "words check [--repair] [TABLE]"},
         {"info", "words info [TABLE]"},
+        {"stats", "words stats [--words] [--reverse] [TABLE]"},
+        {"remove", "words remove [--table TABLE] WORD [MEANING]"},
+        {"fix", "words fix [--table TABLE] WORD MEANING [--word NEW] [--meaning NEW]"},
         {"help", "words help COMMAND"},
     };
     const std::string overview = words_run::run_words(dir.path(), {"--help"}).out;

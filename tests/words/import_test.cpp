@@ -360,14 +360,7 @@ TEST_P(IntoToolTable, KeepsTheirLayout) {
     }
 }
 
-std::vector<const interop::Writer *> every_writer() {
-    std::vector<const interop::Writer *> all;
-    for (const interop::Writer &w : interop::writers()) all.push_back(&w);
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tools, IntoToolTable, testing::ValuesIn(every_writer()),
-                         [](const testing::TestParamInfo<const interop::Writer *> &w) { return w.param->name; });
+INSTANTIATE_TEST_SUITE_P(Tools, IntoToolTable, testing::ValuesIn(interop::every_writer()), interop::writer_name);
 
 TEST(Import, RefusesATableWhoseFirstTwoFieldsAreNotCharacterFields) {
     for (const char *fixture : {"mixed_pydbf.dbf", "logical_libshp.dbf", "memo_pydbf.dbf"}) {

@@ -20,7 +20,8 @@ TEST(Program, HelpVersionAndHelpForACommand) {
     ScratchDir dir;
     const interop::RunResult help = run_words(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char *command : {"words new", "words import", "words export", "words check", "words info", "words help"})
+    for (const char *command : {"words new", "words import", "words export", "words check", "words info", "words stats",
+                                "words remove", "words fix", "words help"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     const interop::RunResult version = run_words(dir.path(), {"--version"});
     EXPECT_EQ(version.status, 0);
@@ -126,13 +127,15 @@ TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableRefusesAndChangesNothing
     EXPECT_NE(read_file(dir / "data.d"), before);
 }
 
+testing_tables::TableSpec apple() {
+    return {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
+}
+
 // A list whose words are all there changes nothing, so it needs no
 // replacement: it is taken while the trainer runs.
 TEST(Import, AListOfWordsAllThereIsTakenWhileTheTrainerRunsAndChangesNothing) {
     ScratchDir dir;
-    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
-                                   {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
-    testing_tables::write_table(dir / "data.d", spec);
+    testing_tables::write_table(dir / "data.d", apple());
     write_list(dir.path(), "l.tsv", "apple\tpomme\n");
     const std::string before = read_file(dir / "data.d");
     console_program::ConsoleProgram trainer(dir.path(), console_program::Console::pipes);
@@ -146,15 +149,16 @@ TEST(Import, AListOfWordsAllThereIsTakenWhileTheTrainerRunsAndChangesNothing) {
 }
 
 testing_tables::TableSpec counting_more_than_it_holds() {
-    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
-                                   {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
+    testing_tables::TableSpec spec = apple();
     spec.count = 3;
     return spec;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WhileTheTrainerRuns,
                          testing::Values(ReplacingCase{"Import", counting_more_than_it_holds(), {"import", "l.tsv"}},
-                                         ReplacingCase{"Repair", counting_more_than_it_holds(), {"check", "--repair"}}),
+                                         ReplacingCase{"Repair", counting_more_than_it_holds(), {"check", "--repair"}},
+                                         ReplacingCase{"Remove", apple(), {"remove", "apple"}},
+                                         ReplacingCase{"Fix", apple(), {"fix", "apple", "pomme", "--word", "apples"}}),
                          [](const auto &param) { return std::string(param.param.name); });
 
 }  // namespace
