@@ -204,6 +204,21 @@ size_t first_not_utf8(std::string_view s) {
 
 bool is_utf8(std::string_view s) { return first_not_utf8(s) == std::string_view::npos; }
 
+bool holds_control(std::string_view s) {
+    unsigned found = 0;
+    for (const char c : s) {
+        const auto byte = static_cast<unsigned char>(c);
+        found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
+    }
+    return found != 0;
+}
+
+bool holds_c1(std::string_view s) {
+    for (size_t at = s.find('\xC2'); at != std::string_view::npos; at = s.find('\xC2', at + 1))
+        if (c1_length(s, at, true) > 0) return true;
+    return false;
+}
+
 std::string_view trim_spaces(std::string_view s) {
     while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_white_space(s.back())) s.remove_suffix(1);

@@ -21,6 +21,14 @@ bool is_ascii(std::string_view s);
 // checked eight bytes at a time, so that a long text costs about one pass.
 size_t first_not_utf8(std::string_view s);
 
+// Whether `s` holds a C0 control byte (0x00 to 0x1F) or DEL: one pass
+// without a branch per byte, since nearly every text holds none.
+bool holds_control(std::string_view s);
+// Whether `s` holds a C1 control as UTF-8 writes it, a character U+0080 to
+// U+009F (0xC2 0x80 to 0xC2 0x9F); for text that is UTF-8 only, since in a
+// code page those bytes are letters.
+bool holds_c1(std::string_view s);
+
 // Appends the UTF-8 bytes of the character `code` (at most U+10FFFF, no
 // surrogate).
 void append_utf8(char32_t code, std::string &out);

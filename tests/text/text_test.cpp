@@ -245,4 +245,28 @@ TEST(Printable, ShowsEveryControlAsAQuestionMark) {
     }
 }
 
+// What word lists and words check call a control character: C0 and DEL in
+// any text, C1 only as UTF-8 writes it (as bytes of a code page they are
+// letters), wherever in the text it stands.
+TEST(HoldsControl, FindsC0AndDelAnywhereAndC1AsUtf8) {
+    const struct {
+        const char *name;
+        std::string text;
+        bool control, c1;
+    } cases[] = {
+        {"plain", "caf\xC3\xA9 au lait, longer than sixteen bytes", false, false},
+        {"tab at the end of a long text", "sixteen bytes and more\t", true, false},
+        {"DEL first", "\x7F" "a", true, false},
+        {"zero byte", std::string("a\0b", 3), true, false},
+        {"C1 NEL", "a\xC2\x85", false, true},
+        {"C1 CSI after a no-break space", "\xC2\xA0\xC2\x9B" "2J", false, true},
+        {"no-break space alone", "a\xC2\xA0" "b", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::holds_control(c.text), c.control);
+        EXPECT_EQ(text::holds_c1(c.text), c.c1);
+    }
+}
+
 }  // namespace
