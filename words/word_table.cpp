@@ -193,6 +193,16 @@ std::string_view Table::text(const char *record, uint16_t field) const {
     }
 }
 
+void Table::set_language(uint8_t driver) {
+    if (db_set_language(d_, driver) != 0) throw system_error(path_, "cannot write");
+}
+
+void Table::store(int32_t record, std::span<const std::pair<uint16_t, std::string>> texts) {
+    if (db_goto(d_, record) < 0) throw TableError{path_ + ": cannot read record " + std::to_string(record) + ": " + reason(errno)};
+    for (const auto &[field, text] : texts)
+        if (db_store(d_, static_cast<int16_t>(field), text.c_str()) != 0) throw system_error(path_, "cannot write");
+}
+
 void Table::append(const std::vector<const char *> &texts, uint16_t per_record) {
     const auto records = static_cast<int32_t>(texts.size() / per_record);
     if (db_append_records(d_, texts.data(), records, per_record) != 0) throw system_error(path_, "cannot write");
