@@ -2,6 +2,7 @@
 // and words(1).
 #include "check.h"
 #include "command_line.h"
+#include "convert.h"
 #include "export.h"
 #include "import.h"
 #include "messages.h"
@@ -26,6 +27,7 @@ const std::vector<Command> &commands() {
         {"export", cmd_export, &export_usage},
         {"check", cmd_check, &check_usage},
         {"info", cmd_info, &info_usage},
+        {"convert", cmd_convert, &convert_usage},
         {"help", cmd_help, &help_usage},
     };
     return table;
@@ -38,7 +40,7 @@ const Command *command_named(const std::string &name) {
 }
 
 std::string usage() {
-    std::string text = "Usage: words COMMAND [OPTION]... [ARGUMENT]...\n"
+    std::string text = "usage: words COMMAND [OPTION]... [ARGUMENT]...\n"
                        "Word lists in and out of the trainer's table (default TABLE: data.d).\n\n";
     for (const Command &command : commands()) text += std::string("  ") + command.usage->synopsis + "\n";
     text += "  words --help | --version\n\n"

@@ -64,6 +64,7 @@ TEST(Import, RefusesAListWithBadLinesNamingEveryOneAndLeavesTheTableAsItWas) {
                                    "words: bad.csv:11: an empty word: \",\\\"\\x01\\\"\"",
                                    "words: bad.csv:11: a control character in the meaning: \"\\x01\"",
                                    "words: bad.csv:12: a quote left open: \"\\\"open,quote\"",
+                                   "words: bad.csv: 1 text longer than its field: --cut would cut them",
                                    "words: bad.csv: 9 bad lines; nothing imported into t.d",
                                }));
     EXPECT_EQ(r.out, "");
@@ -92,11 +93,12 @@ TEST(Import, CutKeepsWholeCharactersAndWarnsOncePerText) {
                times(e2, 13) + "\t" + times(euro, 9) + "\n" + "a" + times(e2, 12) + "\t" + times(smile, 7) + "\n");
     const interop::RunResult refused = run_words(dir.path(), {"import", "long.tsv", "t.d"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(lines_of(refused.err).size(), 5u) << refused.err;
+    EXPECT_EQ(lines_of(refused.err).size(), 6u) << refused.err;
+    EXPECT_NE(refused.err.find("words: long.tsv: 4 texts longer than their fields: --cut would cut them\n"), std::string::npos);
 
     const interop::RunResult r = run_words(dir.path(), {"import", "--cut", "long.tsv", "t.d"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 2 words to t.d (0 already there)\n");
+    EXPECT_EQ(r.out, "added 2 words to t.d (0 already there, 2 cut)\n");
     const std::vector<std::string> warnings = lines_of(r.err);
     ASSERT_EQ(warnings.size(), 4u) << r.err;
     EXPECT_EQ(warnings[0], "words: long.tsv:1: word longer than 24 bytes, cut to \"" + times(E2, 12) + "\": \"" +
@@ -131,7 +133,7 @@ TEST(Import, FindsPairsAlreadyThereAllThroughALargeTable) {
                                     "word150000\tmeaning 150000\nword299999\tmeaning 299999\n");
     const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 1 words to t.d (4 already there)\n");
+    EXPECT_EQ(r.out, "added 1 word to t.d (4 already there)\n");
     const Records records = read_records(dir / "t.d");
     ASSERT_EQ(records.size(), 300001u);
     EXPECT_EQ(records.back(), (std::vector<std::string>{"SUN", "SOLEIL"}));
@@ -199,7 +201,7 @@ words: r_write_table.tsv: 4 bad lines; nothing imported into t.d
 )"},
         {"r_write_table.tsv", {"--columns", "2,3"},
          R"(words: r_write_table.tsv:4: text after a closing quote (a quote inside a quoted cell is doubled): "\"3\"\t\"Zitat\"\t\"say \\\"hi\\\"\""
-words: r_write_table.tsv: 1 bad lines; nothing imported into t.d
+words: r_write_table.tsv: 1 bad line; nothing imported into t.d
 )"},
         {"pandas_to_csv.csv", {}, ""},
         {"pandas_to_csv_tab.tsv", {}, ""},
@@ -240,7 +242,7 @@ TEST(Import, ListWithoutAClearSeparatorIsRefusedUntilTheOptionNamesIt) {
     EXPECT_EQ(none.err, "words: mixed.txt: no separator splits every line (tab, \",\", \";\" or \"|\"); the bad lines as "
                         "\",\" splits them follow; name the separator with --separator\n"
                         "words: mixed.txt:1: no meaning: \"a;b\"\n"
-                        "words: mixed.txt: 1 bad lines; nothing imported into t.d\n");
+                        "words: mixed.txt: 1 bad line; nothing imported into t.d\n");
 }
 
 TEST(Import, HeaderOptionsSayWhatTheFirstLineIs) {
@@ -259,9 +261,9 @@ TEST(Import, FromStandardInputIntoTheDefaultTable) {
     const interop::RunResult r = run_words(dir.path(), {"import", "-"}, "sun\tsoleil\nmoon\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "words: (standard input):2: no meaning: \"moon\"\n"
-                     "words: (standard input): 1 bad lines; nothing imported into data.d\n");
+                     "words: (standard input): 1 bad line; nothing imported into data.d\n");
     const interop::RunResult good = run_words(dir.path(), {"import", "-"}, "sun\tsoleil\n");
-    EXPECT_EQ(good.out, "added 1 words to data.d (0 already there)\n");
+    EXPECT_EQ(good.out, "added 1 word to data.d (0 already there)\n");
     EXPECT_EQ(read_records(dir / "data.d"), (Records{{"SUN", "SOLEIL"}}));
 }
 
@@ -312,14 +314,15 @@ void expect_import_keeps_layout(const std::filesystem::path &table) {
     const size_t records_end = before.size() - (marked ? 1 : 0);
     EXPECT_EQ(after.substr(data_off, records_end - data_off), before.substr(data_off, records_end - data_off));
     EXPECT_EQ(after.back() == '\x1a', marked);
-    Records expected = old_records;
-    const size_t fields = read_records(table)[0].size();
-    for (const std::vector<std::string> &w : {std::vector<std::string>{"NEU", "NEW"}, {"\xc3\x89T\xc3\x89", "SUMMER"}}) {
-        std::vector<std::string> record = w;
-        record.resize(fields);
-        expected.push_back(record);
-    }
-    EXPECT_EQ(read_records(table), expected);
+    const Records records = read_records(table);
+    ASSERT_EQ(records.size(), old_records.size() + 2);
+    EXPECT_EQ(Records(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(old_records.size())), old_records);
+    // The new words in the table's encoding (the language-driver byte of
+    // most tools' tables names a code page): as export reads them back.
+    const std::string empty_cells(records[0].size() - 2, '\t');
+    const interop::RunResult exported = run_words(folder, {"export", table.filename()});
+    EXPECT_TRUE(exported.out.ends_with("NEU\tNEW" + empty_cells + "\n\xc3\x89T\xc3\x89\tSUMMER" + empty_cells + "\n"))
+        << exported.out;
 }
 
 // Tables shapelib, GDAL and XBase.pm wrote earlier (with and without the

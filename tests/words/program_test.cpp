@@ -20,15 +20,17 @@ TEST(Program, HelpVersionAndHelpForACommand) {
     ScratchDir dir;
     const interop::RunResult help = run_words(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char *command : {"words new", "words import", "words export", "words check", "words info", "words help"})
+    for (const char *command :
+         {"words new", "words import", "words export", "words check", "words info", "words convert", "words help"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     const interop::RunResult version = run_words(dir.path(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "words " PROJECT_VERSION_TEXT "\n");
     const interop::RunResult import_help = run_words(dir.path(), {"help", "import"});
     EXPECT_EQ(import_help.status, 0);
-    EXPECT_TRUE(import_help.out.starts_with("Usage: words import [OPTION]... LIST [TABLE]\n")) << import_help.out;
-    for (const char *option : {"--separator C", "--columns W,M", "--header", "--no-header", "--cut"})
+    EXPECT_TRUE(import_help.out.starts_with("usage: words import [OPTION]... LIST [TABLE]\n")) << import_help.out;
+    for (const char *option : {"--separator C", "--columns W,M", "--header", "--no-header", "--cut", "--encoding NAME",
+                               "--table-encoding NAME", "--skip-bad", "--quiet", "--all-errors"})
         EXPECT_NE(import_help.out.find(option), std::string::npos) << option;
 }
 
@@ -80,7 +82,7 @@ TEST(Import, ShowsProgressOnATerminalForLongListsOnly) {
     const auto on_terminal = start_words(dir.path(), console_program::Console::terminal, {"import", "big.tsv", "t.d"});
     EXPECT_TRUE(on_terminal->expect("\rwords: big.tsv into t.d: line 65536 of 150000"));
     EXPECT_TRUE(on_terminal->expect("words written 150000 of 150000"));
-    EXPECT_TRUE(on_terminal->expect("added 150000 words to t.d (0 already there)"));
+    EXPECT_TRUE(on_terminal->expect("added 150,000 words to t.d (0 already there)"));
     EXPECT_EQ(on_terminal->exit_status(), 0);
 
     const interop::RunResult on_pipes = run_words(dir.path(), {"import", "big.tsv", "u.d"});
@@ -89,7 +91,7 @@ TEST(Import, ShowsProgressOnATerminalForLongListsOnly) {
     write_list(dir.path(), "short.tsv", numbered_list(1000));
     const auto short_list = start_words(dir.path(), console_program::Console::terminal, {"import", "short.tsv", "v.d"});
     EXPECT_EQ(short_list->exit_status(), 0);
-    EXPECT_NE(short_list->output().find("added 1000 words to v.d (0 already there)"), std::string::npos);
+    EXPECT_NE(short_list->output().find("added 1,000 words to v.d (0 already there)"), std::string::npos);
     EXPECT_EQ(short_list->output().find("words:"), std::string::npos) << short_list->output();
 }
 
