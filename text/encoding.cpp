@@ -566,9 +566,11 @@ int64_t line_at(std::string_view text, size_t at) {
     return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
 }
 
-// Valid UTF-8 that holds zero bytes, in one of the two places of every pair
-// of its first bytes and never in the other: UTF-16 of mostly ASCII text,
-// written without a byte-order mark. Its name, or nothing.
+// Bytes that hold zero bytes in one of the two places of every pair of
+// their first bytes and never in the other: UTF-16 of mostly ASCII text,
+// written without a byte-order mark (as R's fileEncoding = "UTF-16LE"
+// writes it), whatever letters beyond ASCII make of it as UTF-8. Its name,
+// or nothing.
 std::optional<std::string> utf16_without_mark(std::string_view bytes) {
     const size_t pairs = std::min<size_t>(bytes.size() / 2, 64);
     if (pairs < 2 || bytes.find('\0') == std::string_view::npos) return std::nullopt;
@@ -584,10 +586,10 @@ std::optional<std::string> utf16_without_mark(std::string_view bytes) {
 
 std::variant<ListText, ListProblem> checked_utf8(std::string_view bytes) {
     drop_prefix(bytes, utf8_mark);
+    if (auto utf16 = utf16_without_mark(bytes)) return ListProblem{ListProblem::Kind::utf16_without_mark, 1, 0, *utf16};
     if (const size_t bad = first_not_utf8(bytes); bad != std::string_view::npos)
         return ListProblem{ListProblem::Kind::not_utf8, line_at(bytes, bad), static_cast<unsigned char>(bytes[bad]),
                            std::string(utf8_name)};
-    if (auto utf16 = utf16_without_mark(bytes)) return ListProblem{ListProblem::Kind::utf16_without_mark, 1, 0, *utf16};
     return ListText::viewed(bytes);
 }
 

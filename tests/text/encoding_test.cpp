@@ -586,6 +586,8 @@ TEST(ListAsUtf8, RefusesAListItCannotReadNamingTheLineAndTheByte) {
          "UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE"},
         {"utf-16be without a mark", std::string("\0s\0u\0n", 6), "", Kind::utf16_without_mark, 1,
          "UTF-16BE without a byte-order mark: name it with --encoding UTF-16BE"},
+        {"utf-16le without a mark, a letter beyond ASCII", utf16le("sun,") + std::string("\xE9\x00", 2) + utf16le("t\n"), "",
+         Kind::utf16_without_mark, 1, "UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE"},
         {"no cp932", "a,b\nc,\x93\xFA\n\x81\n", "cp932", Kind::not_in_encoding, 3,
          "not cp932 (byte 0x81): name the list's encoding with --encoding"},
         {"utf-16 cut off", "\xFF\xFE" + utf16le("a\nb") + "c", "", Kind::not_in_encoding, 2,
