@@ -216,6 +216,17 @@ words: r_write_table.tsv: 1 bad line; nothing imported into t.d
         {"flashcards_notes.txt", {}, ""},
         {"flashcards_semicolon.txt", {}, ""},
         {"term_definition.txt", {}, ""},
+        {"pandas_utf16.csv", {}, ""},
+        {"libreoffice_utf16.csv", {}, ""},
+        {"r_write_csv_utf16le.csv", {},
+         "words: r_write_csv_utf16le.csv:1: UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE\n"
+         "words: r_write_csv_utf16le.csv: nothing imported into t.d\n"},
+        {"r_write_csv_utf16le.csv", {"--encoding", "UTF-16LE"}, ""},
+        {"pandas_cp1252.csv", {},
+         "words: pandas_cp1252.csv:2: not UTF-8 (byte 0xE9): name the list's encoding, for example --encoding cp1252\n"
+         "words: pandas_cp1252.csv: nothing imported into t.d\n"},
+        {"pandas_cp1252.csv", {"--encoding", "cp1252"}, ""},
+        {"libreoffice_cp1252.csv", {"--encoding=windows-1252"}, ""},
     }),
     [](const testing::TestParamInfo<WrittenList> &w) {
         std::string name = w.param.file;

@@ -54,7 +54,8 @@ TEST(Program, UsageErrorsExitWithTwoAndTouchNothing) {
 
 TEST(New, StarterTableHoldsTheListsWordsAndNewRefusesATableThatExists) {
     ScratchDir dir;
-    ASSERT_EQ(run_words(dir.path(), {"new", "--starter"}).status, 0);
+    const interop::RunResult made = run_words(dir.path(), {"new", "--starter"});
+    ASSERT_EQ(made.status, 0) << made.err;
     std::vector<std::vector<std::string>> expected;
     std::ifstream list(WORD_LIST);
     std::string word, meaning, line;
@@ -64,6 +65,8 @@ TEST(New, StarterTableHoldsTheListsWordsAndNewRefusesATableThatExists) {
         expected.push_back({word, meaning});
     }
     EXPECT_EQ(read_records(dir / "data.d"), expected);
+    EXPECT_EQ(made.out, "made data.d: a word table of the " + std::to_string(expected.size()) +
+                            " starter words in UTF-8 (language-driver byte 0x00)\n");
 
     const std::string before = read_file(dir / "data.d");
     const interop::RunResult again = run_words(dir.path(), {"new"});
@@ -93,6 +96,27 @@ TEST(Import, ShowsProgressOnATerminalForLongListsOnly) {
     EXPECT_EQ(short_list->exit_status(), 0);
     EXPECT_NE(short_list->output().find("added 1,000 words to v.d (0 already there)"), std::string::npos);
     EXPECT_EQ(short_list->output().find("words:"), std::string::npos) << short_list->output();
+}
+
+// A new table in a code page says so in its language-driver byte, or,
+// where the code page has none, in a .cpg file; one left there names the
+// encoding of a table made without the option.
+TEST(New, SaysWhatItMadeAndMarksItsEncoding) {
+    ScratchDir dir;
+    const interop::RunResult empty = run_words(dir.path(), {"new", "e.d"});
+    EXPECT_EQ(empty.out, "made e.d: an empty word table in UTF-8 (language-driver byte 0x00)\n");
+    const interop::RunResult cp = run_words(dir.path(), {"new", "--encoding", "windows-1252", "c.d"});
+    EXPECT_EQ(cp.out, "made c.d: an empty word table in cp1252 (language-driver byte 0x03)\n");
+    EXPECT_EQ(read_file(dir / "c.d")[29], '\x03');
+    const interop::RunResult latin = run_words(dir.path(), {"new", "--encoding", "latin1", "l.d"});
+    EXPECT_EQ(latin.out, "made l.d: an empty word table in ISO-8859-1 (language-driver byte 0x00, l.cpg \"88591\")\n");
+    EXPECT_EQ(read_file(dir / "l.cpg"), "88591");
+    testing_tables::write_file(dir / "k.cpg", "KOI8-R\n");
+    const interop::RunResult left = run_words(dir.path(), {"new", "k.d"});
+    EXPECT_EQ(left.out, "made k.d: an empty word table in KOI8-R (language-driver byte 0x00)\n");
+    EXPECT_EQ(read_file(dir / "k.cpg"), "KOI8-R\n");
+    EXPECT_TRUE(run_words(dir.path(), {"info", "k.d"}).out.ends_with("\nencoding KOI8-R (k.cpg)\n"));
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"c.d", "e.d", "k.cpg", "k.d", "l.cpg", "l.d"}));
 }
 
 // A command that replaces the table, run while the trainer has it open.
@@ -156,7 +180,8 @@ testing_tables::TableSpec counting_more_than_it_holds() {
 
 INSTANTIATE_TEST_SUITE_P(Commands, WhileTheTrainerRuns,
                          testing::Values(ReplacingCase{"Import", counting_more_than_it_holds(), {"import", "l.tsv"}},
-                                         ReplacingCase{"Repair", counting_more_than_it_holds(), {"check", "--repair"}}),
+                                         ReplacingCase{"Repair", counting_more_than_it_holds(), {"check", "--repair"}},
+                                         ReplacingCase{"Convert", counting_more_than_it_holds(), {"convert", "--to", "cp1252"}}),
                          [](const auto &param) { return std::string(param.param.name); });
 
 }  // namespace

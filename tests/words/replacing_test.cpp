@@ -120,7 +120,7 @@ TEST_F(Replacing, ATableThatMayOnlyBeReadIsReadAndNotChanged) {
         EXPECT_EQ(r.out, run_words(dir.path(), reading).out) << reading[0];
     }
     for (const std::vector<std::string> &writing :
-         {std::vector<std::string>{"import", "l.tsv", "t.d"}, {"check", "--repair", "t.d"}}) {
+         {std::vector<std::string>{"import", "l.tsv", "t.d"}, {"check", "--repair", "t.d"}, {"convert", "--to", "cp850", "t.d"}}) {
         const interop::RunResult r = run_words_as({nobody, {}, ""}, dir.path(), writing);
         EXPECT_EQ(r.status, 1) << writing[0];
         EXPECT_EQ(r.err, "words: t.d: may not be written (Permission denied)\n") << writing[0];
