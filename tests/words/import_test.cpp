@@ -425,3 +425,85 @@ TEST(Import, NamesAListOrTableItCannotOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string lines_numbered(int from, int to, const std::string &prefix, const std::string &rest) {
+    std::string lines;
+    for (int i = from; i < to; ++i) lines += prefix + std::to_string(i) + rest + "\n";
+    return lines;
+}
+
+// A refusal names the first 100 bad lines, counts the rest, and says that
+// --cut would take the texts that are too long; --all-errors names them all.
+TEST(Import, ARefusalNamesAHundredBadLinesAndCountsTheRest) {
+    ScratchDir dir;
+    write_list(dir.path(), "l.tsv",
+               lines_numbered(0, 3, "word", "\tmeaning far too long for its field") + lines_numbered(0, 150, "lonely", "") +
+                   "sun\tsoleil\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), 103u) << r.err;
+    EXPECT_EQ(lines[0], "words: l.tsv:1: meaning longer than 24 bytes: \"meaning far too long for its field\"");
+    EXPECT_EQ(lines[99], "words: l.tsv:100: no meaning: \"lonely96\"");
+    EXPECT_EQ(lines[100], "words: l.tsv: 53 more bad lines (--all-errors names every one)");
+    EXPECT_EQ(lines[101], "words: l.tsv: 3 texts longer than their fields: --cut would cut them");
+    EXPECT_EQ(lines[102], "words: l.tsv: 153 bad lines; nothing imported into t.d");
+
+    const interop::RunResult all = run_words(dir.path(), {"import", "--all-errors", "l.tsv", "t.d"});
+    const std::vector<std::string> every = lines_of(all.err);
+    ASSERT_EQ(every.size(), 155u) << all.err;
+    EXPECT_EQ(every[152], "words: l.tsv:153: no meaning: \"lonely149\"");
+    EXPECT_EQ(every[154], "words: l.tsv: 153 bad lines; nothing imported into t.d");
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
+}
+
+// --skip-bad takes the good lines all at once and names the bad ones;
+// --quiet keeps the warnings back and the last line counts them.
+TEST(Import, SkipBadTakesTheGoodLinesAndQuietCountsWhatItDoesNotSay) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"W0", "M0"}, {"W1", "M1"}}));
+    write_list(dir.path(), "l.tsv",
+               lines_numbered(0, 1100, "w", "\tmeaning number " + std::string(20, 'x')) + "lonely\n" +
+                   lines_numbered(1100, 1203, "w", "\tm") + "alone\nw0\tm0\nw1\tm1\nagain alone\n");
+    const interop::RunResult quiet = run_words(dir.path(), {"import", "--cut", "--skip-bad", "--quiet", "l.tsv", "t.d"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, "added 1,203 words to t.d (2 already there, 1,100 cut, 3 bad lines skipped)\n");
+    const Records records = read_records(dir / "t.d");
+    ASSERT_EQ(records.size(), 1205u);
+    EXPECT_EQ(records[2], (std::vector<std::string>{"W0", "MEANING NUMBER XXXXXXXXX"}));
+    EXPECT_EQ(records.back(), (std::vector<std::string>{"W1202", "M"}));
+
+    testing_tables::write_table(dir / "u.d", word_table({}));
+    const interop::RunResult said = run_words(dir.path(), {"import", "--cut", "--skip-bad", "l.tsv", "u.d"});
+    ASSERT_EQ(said.status, 0) << said.err;
+    const std::vector<std::string> lines = lines_of(said.err);
+    ASSERT_EQ(lines.size(), 104u) << said.err;
+    EXPECT_EQ(lines[0], "words: l.tsv:1101: no meaning: \"lonely\"");
+    EXPECT_EQ(lines[2], "words: l.tsv:1208: no meaning: \"again alone\"");
+    EXPECT_EQ(lines[3], "words: l.tsv:1: meaning longer than 24 bytes, cut to \"MEANING NUMBER XXXXXXXXX\": \"meaning number "
+                        "xxxxxxxxxxxxxxxxxxxx\"");
+    EXPECT_EQ(lines[103], "words: l.tsv: 1,000 more texts cut (--all-errors names every one)");
+    EXPECT_EQ(said.out, "added 1,205 words to u.d (0 already there, 1,100 cut, 3 bad lines skipped)\n");
+
+    // A list whose separator cannot be told is refused all the same.
+    write_list(dir.path(), "unclear.csv", "laufen;to run, to walk\n");
+    EXPECT_EQ(run_words(dir.path(), {"import", "--skip-bad", "unclear.csv", "u.d"}).status, 1);
+}
+
+// A cut that ends in a space is trimmed again, so that the word compares
+// with the one the table holds and with the same word earlier in the list.
+TEST(Import, ACutLeavesNoTrailingSpace) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"ABCDEFGHIJKLMNOPQRSTUVW", "X"}}));
+    write_list(dir.path(), "l.tsv", "abcdefghijklmnopqrstuvw yz\tx\nabcdefghijklmnopqrstuvw\tx\nbcdefghijklmnopqrstuvwx y\tz\n"
+                                    "bcdefghijklmnopqrstuvwx\tz\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "--cut", "--quiet", "l.tsv", "t.d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "added 1 word to t.d (3 already there, 2 cut)\n");
+    EXPECT_EQ(read_records(dir / "t.d"), (Records{{"ABCDEFGHIJKLMNOPQRSTUVW", "X"}, {"BCDEFGHIJKLMNOPQRSTUVWX", "Z"}}));
+}
+
+}  // namespace
