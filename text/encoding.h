@@ -146,6 +146,8 @@ public:
     explicit TextCensus(const EncodingClaims &claims = {});
 
     void add(std::string_view text, TextPlace place);
+    // Counts texts known to be ASCII without looking at them.
+    void add_ascii(int64_t count) { texts += count; }
 
     struct Misfit {
         std::string encoding;              // canonical name

@@ -100,14 +100,18 @@ std::vector<std::string> field_problems(Table &table) {
 // characters.
 class RecordSurvey {
 public:
-    explicit RecordSurvey(const text::EncodingClaims &claims)
-        : census_(claims), texts_(claimed_name(claims)) {}
+    RecordSurvey(const Table &table, const text::EncodingClaims &claims)
+        : width_(static_cast<size_t>(table.record_width())), census_(claims), texts_(claimed_name(claims)) {}
 
-    void take_record(const char *record, int32_t number) {
-        if (!Table::deleted(record)) return;
-        if (deleted_named_.size() < deleted_named) deleted_named_.push_back(number);
-        ++deleted_;
+    void take_records(int32_t first, const char *records, int32_t count) {
+        for (int32_t k = 0; k < count; ++k) {
+            if (!Table::deleted(records + static_cast<size_t>(k) * width_)) continue;
+            if (deleted_named_.size() < deleted_named) deleted_named_.push_back(first + k);
+            ++deleted_;
+        }
     }
+
+    void take_ascii(int64_t texts) { census_.add_ascii(texts); }
 
     void take_text(std::string_view stored, text::TextPlace place) {
         census_.add(stored, place);
@@ -155,6 +159,7 @@ private:
         return text::holds_c1(utf8_);
     }
 
+    size_t width_;
     text::TextCensus census_;
     TableTexts texts_;
     int64_t deleted_ = 0;
@@ -268,11 +273,11 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         if (!unwritable.empty()) problems.push_back(unwritable);
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
         const text::EncodingClaims claims = encoding_claims(*table, encoding);
-        RecordSurvey survey(claims);
-        each_text(
+        RecordSurvey survey(*table, claims);
+        survey.take_ascii(each_text_beyond_ascii(
             *table, 1, static_cast<int32_t>(l.held),
             [&](std::string_view stored, text::TextPlace place) { survey.take_text(stored, place); },
-            [&](const char *record, int32_t number) { survey.take_record(record, number); });
+            [&](int32_t first, const char *records, int32_t count) { survey.take_records(first, records, count); }));
         for (const std::string &p : {survey.deleted_problem(), survey.control_problem()})
             if (!p.empty()) problems.push_back(p);
         for (const text::EncodingProblem &p : text::encoding_problems(claims, survey.census())) problems.push_back(p.sentence);

@@ -2,6 +2,7 @@
 
 #include "code_page_file.h"
 #include "messages.h"
+#include "text.h"
 
 #include <filesystem>
 #include <vector>
@@ -65,20 +66,41 @@ void each_record(const Table &table, int32_t first, int32_t last, const RecordTa
     });
 }
 
-void each_text(const Table &table, int32_t first, int32_t last, const TextTaker &take_text, const RecordTaker &take_record) {
+int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, const TextTaker &take_text,
+                               const PieceTaker &take_piece) {
     std::vector<uint16_t> fields;
     for (uint16_t f = 0; f < table.field_count(); ++f)
         if (table.field_type(f) == 'C') fields.push_back(f);
-    each_record(table, first, last, [&](const char *record, int32_t number) {
-        if (take_record) take_record(record, number);
-        for (const uint16_t f : fields) take_text(table.text(record, f), {number, f});
+    const auto width = static_cast<size_t>(table.record_width());
+    int64_t plain = 0;
+    // A whole piece of printable ASCII is told in one pass; only the records
+    // of other pieces are looked at one by one.
+    table.read_records(first, last, [&](int32_t number, const char *records, int32_t count) {
+        if (take_piece) take_piece(number, records, count);
+        if (text::printable_ascii({records, static_cast<size_t>(count) * width})) {
+            plain += int64_t{count} * static_cast<int64_t>(fields.size());
+            return true;
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            const char *record = records + static_cast<size_t>(k) * width;
+            for (const uint16_t f : fields) {
+                const std::string_view stored = table.text(record, f);
+                if (text::printable_ascii(stored))
+                    ++plain;
+                else
+                    take_text(stored, {number + k, f});
+            }
+        }
+        return true;
     });
+    return plain;
 }
 
 text::TableEncoding decide_encoding(const Table &table, const text::EncodingClaims &claims) {
     if (auto claimed = text::claimed_encoding(claims)) return *claimed;
     text::TextCensus census(claims);
-    each_text(table, 1, table.count(), [&](std::string_view text, text::TextPlace place) { census.add(text, place); });
+    census.add_ascii(each_text_beyond_ascii(table, 1, table.count(),
+                                            [&](std::string_view text, text::TextPlace place) { census.add(text, place); }));
     return text::decide_table_encoding(claims, census);
 }
 

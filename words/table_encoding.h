@@ -44,13 +44,18 @@ text::TableEncoding decide_encoding(const Table &table, const text::EncodingClai
 using RecordTaker = std::function<void(const char *record, int32_t number)>;
 void each_record(const Table &table, int32_t first, int32_t last, const RecordTaker &take_record);
 
-// The same, handing on every text of a character field, as Table::text
-// gives it, with its place to `take_text`; and each record before its texts
-// to `take_record` when there is one, so that a command that looks at
-// records too reads the table once.
+// Reads records `first` to `last` in large pieces and hands every text of a
+// character field that holds more than printable ASCII (a byte from 0x80, a
+// control character), as Table::text gives it, with its place to
+// `take_text`; and each piece of records (the number of its first, its
+// records, how many) before its texts to `take_piece` when there is one,
+// so that a command that looks at records too reads the table once. The
+// texts of printable ASCII alone, nearly all in most tables, are only
+// counted: returns how many texts were not handed on.
 using TextTaker = std::function<void(std::string_view text, text::TextPlace place)>;
-void each_text(const Table &table, int32_t first, int32_t last, const TextTaker &take_text,
-               const RecordTaker &take_record = {});
+using PieceTaker = std::function<void(int32_t first, const char *records, int32_t count)>;
+int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, const TextTaker &take_text,
+                               const PieceTaker &take_piece = {});
 
 // What tells other tools a table's encoding once it is in `encoding`: the
 // language-driver byte (the encoding's, or 0 where it has none), and the

@@ -245,6 +245,25 @@ TEST(Printable, ShowsEveryControlAsAQuestionMark) {
     }
 }
 
+// Every byte from 0x20 to 0x7E is printable ASCII; each byte around them,
+// at every place of a text of whole and part words, makes it not so.
+TEST(PrintableAscii, TellsEveryByteOutsideSpaceToTildeAtEveryPlace) {
+    std::string all;
+    for (char c = ' '; c <= '~'; ++c) all += c;
+    EXPECT_TRUE(text::printable_ascii(all));
+    EXPECT_TRUE(text::printable_ascii(""));
+    for (size_t length : {1u, 7u, 8u, 9u, 49u}) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const char bad : {'\x00', '\x1f', '\x7f', '\x80', '\xa0', '\xff'}) {
+                std::string record(length, 'A');
+                record[at] = bad;
+                EXPECT_FALSE(text::printable_ascii(record)) << "byte " << int{static_cast<unsigned char>(bad)} << " at " << at
+                                                            << " of " << length;
+            }
+        }
+    }
+}
+
 // What word lists and words check call a control character: C0 and DEL in
 // any text, C1 only as UTF-8 writes it (as bytes of a code page they are
 // letters), wherever in the text it stands.
