@@ -145,12 +145,14 @@ int export_table(const std::string &path, ListFormat format, const std::optional
         const uint16_t fields = table.field_count();
         std::string utf8;
         table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
+            // A piece of printable ASCII needs no text looked at for UTF-8.
+            const bool plain = text::printable_ascii({records, static_cast<size_t>(count) * width});
             for (int32_t k = 0; k < count && written; ++k) {
                 const char *record = records + static_cast<size_t>(k) * width;
                 for (uint16_t f = 0; f < fields; ++f) {
                     const std::string_view stored = table.text(record, f);
-                    if (!texts.converts()) {
-                        if (!claimed && !text::is_utf8(stored)) doubts.not_utf8();
+                    if (plain || !texts.converts()) {
+                        if (!plain && !claimed && !text::is_utf8(stored)) doubts.not_utf8();
                         writer.cell(stored);
                         continue;
                     }
