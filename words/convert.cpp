@@ -133,7 +133,7 @@ constexpr Option convert_option_list[] = {{"--to", "NAME"}, {"--encoding", "NAME
 
 }  // namespace
 
-const Usage convert_usage{convert_option_list, 1, "words convert --to NAME [--encoding NAME] [--cut] [TABLE]",
+const Usage convert_usage{convert_option_list, 1, "words convert --to NAME [--encoding NAME] [--cut] [--all-errors] [TABLE]",
     "Rewrites every text of TABLE into the encoding NAME (UTF-8, cp1252, cp850,\n"
     "ISO-8859-15, ... any that iconv knows and a table can be in), from TABLE's\n"
     "encoding: --encoding NAME, else what its .cpg file or language-driver byte\n"

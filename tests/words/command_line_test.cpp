@@ -85,7 +85,7 @@ TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
         {"export", "words export [--csv | --tsv] [--encoding NAME] [TABLE]"},
         {"check", "words check [--repair] [--encoding NAME] [TABLE]"},
         {"info", "words info [--encoding NAME] [TABLE]"},
-        {"convert", "words convert --to NAME [--encoding NAME] [--cut] [TABLE]"},
+        {"convert", "words convert --to NAME [--encoding NAME] [--cut] [--all-errors] [TABLE]"},
         {"help", "words help COMMAND"},
     };
     const std::string overview = words_run::run_words(dir.path(), {"--help"}).out;
