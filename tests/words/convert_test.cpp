@@ -10,22 +10,12 @@
 
 using namespace words_run;
 using testing_tables::read_file;
-using testing_tables::record;
 using testing_tables::ScratchDir;
 using testing_tables::TableSpec;
 
 namespace {
 
-const std::vector<int> widths{24, 24};
 const std::string ete = "\xc3\xa9t\xc3\xa9";  // été
-
-TableSpec word_table(const std::vector<std::vector<std::string>> &words, uint8_t driver = 0) {
-    TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}};
-    for (const auto &w : words) spec.records.push_back(record(widths, w));
-    spec.end_mark = true;
-    spec.language_driver = driver;
-    return spec;
-}
 
 uint8_t language_driver(const std::filesystem::path &table) { return static_cast<uint8_t>(read_file(table)[29]); }
 
@@ -154,8 +144,7 @@ class ConvertRefuses : public testing::TestWithParam<Refusal> {};
 TEST_P(ConvertRefuses, NamingTheTextsAndChangingNothing) {
     const Refusal &c = GetParam();
     ScratchDir dir;
-    testing_tables::write_table(dir / "t.d", c.table);
-    if (c.cpg) testing_tables::write_file(dir / "t.cpg", *c.cpg);
+    write_table_and_cpg(dir / "t.d", c.table, c.cpg);
     const std::string before = read_file(dir / "t.d");
     const std::vector<std::string> files = files_in(dir.path());
     const interop::RunResult r = run_words(dir.path(), {"convert", "--to", c.to, "t.d"});

@@ -19,14 +19,6 @@ const std::vector<int> widths{24, 24};
 const std::string ete_utf8 = "\xc3\x89T\xc3\x89";  // ÉTÉ
 const std::string ete_lower_utf8 = "\xc3\xa9t\xc3\xa9";  // été
 
-TableSpec word_table(const std::vector<std::vector<std::string>> &words, uint8_t driver = 0) {
-    TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}};
-    for (const auto &w : words) spec.records.push_back(record(widths, w));
-    spec.end_mark = true;
-    spec.language_driver = driver;
-    return spec;
-}
-
 // The bytes of record `n` (from 1) of a table of 24-byte word fields.
 std::string record_bytes(const std::filesystem::path &table, size_t n) {
     const std::string bytes = read_file(table);
@@ -52,8 +44,7 @@ class IntoAMarkedTable : public testing::TestWithParam<MarkedTable> {};
 TEST_P(IntoAMarkedTable, ImportStoresTheTablesBytesAndExportGivesUtf8) {
     const MarkedTable &t = GetParam();
     ScratchDir dir;
-    testing_tables::write_table(dir / "t.d", word_table({{"SUN", "SOLEIL"}, {t.ete, "SUMMER"}}, t.driver));
-    if (t.cpg) testing_tables::write_file(dir / "t.cpg", *t.cpg);
+    write_table_and_cpg(dir / "t.d", word_table({{"SUN", "SOLEIL"}, {t.ete, "SUMMER"}}, t.driver), t.cpg);
     write_list(dir.path(), "l.tsv", ete_lower_utf8 + "\tsummer\n" + ete_lower_utf8 + "\tsummer time\nsun\tsoleil\n");
     std::vector<std::string> args{"import"};
     args.insert(args.end(), t.import_options.begin(), t.import_options.end());
@@ -145,8 +136,7 @@ class Info : public testing::TestWithParam<InfoCase> {};
 TEST_P(Info, NamesTheEncodingAndWhereItCameFrom) {
     const InfoCase &c = GetParam();
     ScratchDir dir;
-    testing_tables::write_table(dir / "t.d", c.table);
-    if (c.cpg) testing_tables::write_file(dir / "t.cpg", *c.cpg);
+    write_table_and_cpg(dir / "t.d", c.table, c.cpg);
     std::vector<std::string> args{"info"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("t.d");
@@ -193,8 +183,7 @@ class CheckTexts : public testing::TestWithParam<CheckCase> {};
 TEST_P(CheckTexts, ReportsControlCharactersAndTextsAgainstTheMarks) {
     const CheckCase &c = GetParam();
     ScratchDir dir;
-    testing_tables::write_table(dir / "t.d", c.table);
-    if (c.cpg) testing_tables::write_file(dir / "t.cpg", *c.cpg);
+    write_table_and_cpg(dir / "t.d", c.table, c.cpg);
     const std::string before = read_file(dir / "t.d");
     std::string report;
     for (const std::string &line : c.report) report += "t.d: " + line + "\n";

@@ -16,15 +16,6 @@ using Records = std::vector<std::vector<std::string>>;
 
 namespace {
 
-const std::vector<int> word_widths{24, 24};
-
-testing_tables::TableSpec word_table(const std::vector<std::vector<std::string>> &words, bool end_mark = true) {
-    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}};
-    for (const auto &w : words) spec.records.push_back(testing_tables::record(word_widths, w));
-    spec.end_mark = end_mark;
-    return spec;
-}
-
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
     for (size_t pos = 0; pos < text.size();) {
