@@ -122,7 +122,7 @@ void check_last_record(const fs::path &table, int64_t count, const std::string &
 // Check and export of one table: reading it once, check, export to nowhere
 // (for the kernel's time), and the CSV export to a file by `words` and by
 // ogr2ogr.
-enum { cat_at, check_at, export_at, export_csv_at, ogr2ogr_at, job_count };
+enum : size_t { cat_at, check_at, export_at, export_csv_at, ogr2ogr_at, job_count };
 const char *const job_names[job_count] = {"cat", "words check", "words export", "words export --csv", "ogr2ogr"};
 const char *const job_commands[job_count] = {
     "cat FILE > /dev/null", "words check FILE", "words export FILE > /dev/null", "words export --csv FILE > OUT.csv",
@@ -141,7 +141,7 @@ JobResult time_jobs(const fs::path &dir, const std::string &words, const WholePl
     const fs::path table = word_table(dir, records), log = dir / "job.log";
     const fs::path words_csv = dir / "words-export.csv", ogr_csv = dir / "ogr2ogr-export.csv";
     const int64_t runs = std::max<int64_t>(1, plan.runs_per_sample / records);
-    const auto run_job = [&](int job) -> Sample {
+    const auto run_job = [&](size_t job) -> Sample {
         switch (job) {
         case cat_at: return run_timed({"cat", table}, log, "/dev/null", runs);
         case check_at: return run_timed({words, "check", table}, log, "/dev/null", runs);
@@ -154,8 +154,8 @@ JobResult time_jobs(const fs::path &dir, const std::string &words, const WholePl
     std::vector<double> check_to, kernel_to, ogr2ogr_to;
     for (int rep = 0; rep < plan.reps_by_size[size_at]; ++rep) {
         std::array<Sample, job_count> s;
-        for (int i = 0; i < job_count; ++i) {
-            const int job = (i + rep) % job_count;
+        for (size_t i = 0; i < job_count; ++i) {
+            const size_t job = (i + static_cast<size_t>(rep)) % job_count;
             s[job] = run_job(job);
             samples[job].push_back(s[job]);
         }
@@ -174,13 +174,13 @@ JobResult time_jobs(const fs::path &dir, const std::string &words, const WholePl
     fs::remove(words_csv);
     fs::remove(ogr_csv);
     JobResult result{records, {}, median(check_to), median(kernel_to), median(ogr2ogr_to)};
-    for (int job = 0; job < job_count; ++job) result.median[job] = median_of(samples[job]);
+    for (size_t job = 0; job < job_count; ++job) result.median[job] = median_of(samples[job]);
     return result;
 }
 
 // A short list into a large table: copying the table once with a flush,
 // `words import`, and ogr2ogr's -append, which checks no duplicates.
-enum { dd_at, words_into_at, ogr2ogr_into_at, into_count };
+enum : size_t { dd_at, words_into_at, ogr2ogr_into_at, into_count };
 const char *const into_names[into_count] = {"dd", "words import", "ogr2ogr -append"};
 const char *const into_commands[into_count] = {
     "dd if=TABLE of=COPY bs=1M conv=fsync", "words import LIST.csv TABLE",
@@ -207,7 +207,7 @@ IntoResult time_into(const fs::path &dir, const std::string &words, const WholeP
         if (!out.flush() || !types.flush()) fail("cannot write " + list.string());
     }
     const fs::path dd_copy = dir / "dd-copy.dbf", words_table = dir / "words-into.d", ogr_table = dir / "ogr2ogr-into.dbf";
-    const auto run_into = [&](int who) -> Sample {
+    const auto run_into = [&](size_t who) -> Sample {
         const fs::path target = who == dd_at ? dd_copy : who == words_into_at ? words_table : ogr_table;
         fs::remove(target);
         if (who != dd_at) fs::copy_file(table, target);
@@ -223,8 +223,8 @@ IntoResult time_into(const fs::path &dir, const std::string &words, const WholeP
     std::vector<double> to_dd, ogr2ogr_to;
     for (int rep = 0; rep < plan.import_reps; ++rep) {
         std::array<Sample, into_count> s;
-        for (int i = 0; i < into_count; ++i) {
-            const int who = (i + rep) % into_count;
+        for (size_t i = 0; i < into_count; ++i) {
+            const size_t who = (i + static_cast<size_t>(rep)) % into_count;
             s[who] = run_into(who);
             samples[who].push_back(s[who]);
         }
@@ -238,7 +238,7 @@ IntoResult time_into(const fs::path &dir, const std::string &words, const WholeP
     }
     for (const fs::path &p : {dd_copy, words_table, ogr_table}) fs::remove(p);
     IntoResult result{{}, median(to_dd), median(ogr2ogr_to)};
-    for (int who = 0; who < into_count; ++who) result.median[who] = median_of(samples[who]);
+    for (size_t who = 0; who < into_count; ++who) result.median[who] = median_of(samples[who]);
     return result;
 }
 
@@ -309,7 +309,7 @@ void write_results(std::ostream &out, const WholePlan &plan, const std::vector<J
         << "| job | command | records | repetitions | time (ms) | processor, program (ms) | processor, kernel (ms) |\n"
         << "|---|---|---:|---:|---:|---:|---:|\n";
     for (size_t k = 0; k < jobs.size(); ++k)
-        for (int job = 0; job < job_count; ++job) {
+        for (size_t job = 0; job < job_count; ++job) {
             out << "| " << job_names[job] << " | `" << job_commands[job] << "` | " << grouped(jobs[k].records) << " | "
                 << plan.reps_by_size[k];
             sample_cells(out, jobs[k].median[job]);
@@ -318,7 +318,7 @@ void write_results(std::ostream &out, const WholePlan &plan, const std::vector<J
         << grouped(plan.import_table) << " records, each program on a fresh copy of the table (dd on a new file),"
         << " after a `sync`; medians of " << plan.import_reps << " repetitions:\n\n"
         << "| program | command | time (ms) | processor, program (ms) | processor, kernel (ms) |\n|---|---|---:|---:|---:|\n";
-    for (int who = 0; who < into_count; ++who) {
+    for (size_t who = 0; who < into_count; ++who) {
         out << "| " << into_names[who] << " | `" << into_commands[who] << "`";
         sample_cells(out, into.median[who]);
     }
@@ -367,13 +367,13 @@ void write_plot_data(std::ostream &out, const WholePlan &plan, const std::vector
     out << "# job, then milliseconds for each table size:";
     for (const int64_t n : plan.sizes) out << ' ' << n;
     out << '\n';
-    for (int job = 0; job < job_count; ++job) {
+    for (size_t job = 0; job < job_count; ++job) {
         out << '"' << job_names[job] << '"';
         for (const JobResult &j : jobs) out << ' ' << format("%.3f", j.median[job].seconds * 1e3);
         out << '\n';
     }
     out << "\n\n# program milliseconds (import into " << plan.import_table << " records)\n";
-    for (int who = 0; who < into_count; ++who)
+    for (size_t who = 0; who < into_count; ++who)
         out << '"' << into_names[who] << "\" " << format("%.3f", into.median[who].seconds * 1e3) << '\n';
     out << "\n\n# words microseconds-per-word (import into a new table)\n";
     for (size_t i = 0; i < plan.new_table_words.size(); ++i)

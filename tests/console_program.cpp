@@ -22,7 +22,11 @@ namespace console_program {
 
 namespace {
 
+// The program runs in a UTF-8 locale unless the test's before_exec sets
+// another: what it shows must not depend on the locale of whoever runs the
+// tests.
 [[noreturn]] void run_in(const std::filesystem::path &folder, const Launch &launch) {
+    if (setenv("LC_ALL", "C.UTF-8", 1) != 0) _exit(127);
     if (launch.before_exec) launch.before_exec();
     const std::string program = launch.program.empty() ? TRAINER_PROGRAM : launch.program.string();
     std::vector<char *> argv{const_cast<char *>(program.c_str())};

@@ -24,7 +24,7 @@ enum class Console { terminal, pipes };
 
 struct Launch {
     std::filesystem::path program;     // empty: the trainer
-    std::function<void()> before_exec;  // runs in the child once its console is in place
+    std::function<void()> before_exec;  // runs in the child once its console is in place, LC_ALL=C.UTF-8 set
     std::vector<std::string> arguments;  // after the program's name
 };
 

@@ -32,6 +32,15 @@ inline std::string pad24(std::string text) {
     return text;
 }
 
+// A UTF-8 text filled with spaces to 24 characters, as a 24-byte field of a
+// table in a one-byte code page shows once converted.
+inline std::string pad24_characters(std::string text) {
+    size_t characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters < 24) text.append(24 - characters, ' ');
+    return text;
+}
+
 // One row of the word list for a word table.
 inline std::string list_row(const std::string &word, const std::string &meaning) {
     return pad24(word) + "  " + pad24(meaning) + "  \n";

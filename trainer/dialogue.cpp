@@ -4,6 +4,7 @@
 #include "dialogue.h"
 
 #include "console.h"
+#include "encodings.h"
 #include "text.h"
 #include "trainer.h"
 
@@ -96,9 +97,9 @@ void draw_order() {
 
 void show_question(std::string_view asked, const std::string slots[], const int16_t order[], int count) {
     console::clear_screen();
-    std::printf("\n\n\t\t\t%s\n", text::printable(asked).c_str());
+    std::printf("\n\n\t\t\t%s\n", encodings::for_screen(asked).c_str());
     std::printf("\n\t\t\t");
-    for (int i = 0; i < count; ++i) std::printf("%d] %s \n\t\t\t", i, text::printable(slots[order[i]]).c_str());
+    for (int i = 0; i < count; ++i) std::printf("%d] %s \n\t\t\t", i, encodings::for_screen(slots[order[i]]).c_str());
     std::printf("\n");
     std::printf("\n");
 }
@@ -113,7 +114,7 @@ bool ask_answer(int count, int16_t &position) {
 void show_wrong(const std::string &right) {
     std::printf("\n");
     std::printf("Sorry the answer is wrong \n The correct answer is : ");
-    std::printf("%s\n", text::printable(text::upper(right)).c_str());
+    std::printf("%s\n", encodings::for_screen(text::upper(right)).c_str());
 }
 
 void show_wait() {

@@ -48,16 +48,16 @@ void say_no_words();
 void draw_order();
 
 // A question on a cleared screen: the text asked, whole, then positions 0
-// to `count` - 1, position i showing the choice in slot order[i]. Table texts
-// show with their control characters as "?", so that no table can drive the
-// terminal.
+// to `count` - 1, position i showing the choice in slot order[i]. The texts
+// are UTF-8 (encodings::from_table); they show in the terminal's encoding,
+// their control characters as "?", so that no table can drive the terminal.
 void show_question(std::string_view asked, const std::string slots[], const int16_t order[], int count);
 
 // The answer prompt naming the `count` positions ("Enter Answer 0,1,2 : "),
 // shown again until one of them is typed. False at the end of input.
 bool ask_answer(int count, int16_t &position);
 
-// A wrong answer's verdict: the right choice, in upper case.
+// A wrong answer's verdict: the right choice (UTF-8), in upper case.
 void show_wrong(const std::string &right);
 
 // The pause after each question.

@@ -20,6 +20,7 @@
 
 #include "console.h"
 #include "dialogue.h"
+#include "encodings.h"
 #include "text.h"
 #include "trainer.h"
 
@@ -63,9 +64,9 @@ std::string as_logged(const std::string &text, size_t width) {
     return std::string(text::without_trailing_spaces(cut(text, width)));
 }
 
-// What a choice shows of a text, as its choices are told apart.
-std::string choice_key(std::string_view text) {
-    return text::upper(text::without_trailing_spaces(cut(text, text_length)));
+// What a choice shows of a stored text, as its choices are told apart.
+std::string choice_key(std::string_view stored) {
+    return text::upper(text::without_trailing_spaces(encodings::from_table(stored, text_length)));
 }
 
 // Five choices take the order `valid` accepts; fewer, the one drawn here.
@@ -139,7 +140,7 @@ void ReviewTest::index_choices(const std::vector<review::Pair> &pairs) {
             choice_of.try_emplace(choice_key(choice), static_cast<int32_t>(choice_records_.size()));
         if (new_choice) choice_records_.push_back(static_cast<int32_t>(r));
         const auto [known_group, new_group] =
-            group_of.try_emplace(text::upper(asked), static_cast<int32_t>(group_choices_.size()));
+            group_of.try_emplace(text::upper(encodings::from_table(asked)), static_cast<int32_t>(group_choices_.size()));
         if (new_group) group_choices_.emplace_back();
         group_of_record_.push_back(known_group->second);
         group_choices_[static_cast<size_t>(known_group->second)].push_back(known_choice->second);
@@ -188,11 +189,11 @@ ReviewTest::Asked ReviewTest::ask(int32_t record, int16_t &wrong) {
     const int count = 1 + static_cast<int>(wrong_records.size());
     std::string slots[most_choices];
     db_goto(&demo, record + 1);  // a failed move keeps the record before, as in the test of random words
-    const std::string asked = db_getd(&demo, asked_field_);
-    slots[0] = cut(db_getd(&demo, choice_field_), text_length);
+    const std::string asked = encodings::from_table(db_getd(&demo, asked_field_));
+    slots[0] = encodings::from_table(db_getd(&demo, choice_field_), text_length);
     for (int j = 1; j < count; ++j) {
         db_goto(&demo, wrong_records[static_cast<size_t>(j - 1)] + 1);
-        slots[j] = cut(db_getd(&demo, choice_field_), text_length);
+        slots[j] = encodings::from_table(db_getd(&demo, choice_field_), text_length);
     }
     int16_t order[most_choices];
     order_choices(count, order);

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "dialogue.h"
+#include "encodings.h"
 #include "review_test.h"
 #include "text.h"
 
@@ -29,25 +30,25 @@ namespace {
 using namespace dialogue;
 
 // Reads lines until one holds more than white space and control characters
-// and gives it without them and trimmed, inner spaces kept: a word or a
-// meaning may be a phrase, and a key such as an arrow, which the terminal
-// sends as an escape sequence, never reaches the table. False at the end of
-// input before such a line.
+// and gives it as UTF-8, without them and trimmed, inner spaces kept: a word
+// or a meaning may be a phrase, and a key such as an arrow, which the
+// terminal sends as an escape sequence, never reaches the table. False at
+// the end of input before such a line.
 bool read_text(std::string &typed) {
     for (;;) {
         std::string line;
         int c;
         while ((c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-        typed = text::trim_spaces(text::without_controls(line));
+        typed = text::trim_spaces(text::without_controls(encodings::from_keyboard(line)));
         if (!typed.empty()) return true;
         if (c == EOF) return false;
     }
 }
 
-// What word entry stores of a typed text in field `field`: upper case, cut to
-// 24 bytes and to a narrower field.
+// What word entry stores of a typed text in field `field`: upper case, in the
+// table's encoding, cut to 24 bytes of it and to a narrower field.
 std::string entry_text(const std::string &typed, int16_t field) {
-    return cut(text::upper(typed), std::min(text_length, field_width(field)));
+    return encodings::for_table(text::upper(typed), std::min(text_length, field_width(field)));
 }
 
 // Moves to a record drawn from the generator: 1 + r * count div 32768. Up to
@@ -74,8 +75,8 @@ bool ask_question(int32_t rn, int16_t &wng) {
     std::string words[most_choices];  // the word of the record each slot's meaning came from
     for (int j = 0; j < most_choices; ++j) {
         draw_record(rn);
-        words[j] = db_getd(&demo, 0);
-        ms[j] = cut(db_getd(&demo, 1), text_length);
+        words[j] = encodings::from_table(db_getd(&demo, 0));
+        ms[j] = encodings::from_table(db_getd(&demo, 1), text_length);
     }
     draw_order();
     show_question(words[0], ms, dig, most_choices);
@@ -148,18 +149,18 @@ void BROWSE() {
     console::wait_for_key();
 }
 
-// Each field takes as many columns as it has bytes: a text that shows in
-// fewer (characters of several bytes, combining marks, control characters
-// shown as "?") gets the spaces it does not fill, so columns stay aligned;
-// wide characters count two. The row goes out in one write, so that the
-// terminal shows it whole.
+// Each field takes as many columns as it has bytes in the table: a text that
+// shows in fewer (characters of several bytes, combining marks, control
+// characters shown as "?") gets the spaces it does not fill, so columns stay
+// aligned; wide characters count two. The row goes out in one write, so that
+// the terminal shows it whole.
 void DISPLAY(uint16_t numfields) {
     std::string row;
     for (uint16_t x = 0; x < numfields; ++x) {
         const std::string_view field = db_getd(&demo, static_cast<int16_t>(x));
-        const std::string shown = text::printable(field);
+        const std::string shown = encodings::for_screen(encodings::from_table(field));
         row += shown;
-        row.append(field.size() - std::min(field.size(), text::shown_width(shown)), ' ');
+        row.append(field.size() - std::min(field.size(), encodings::screen_columns(shown)), ' ');
         row += "  ";
     }
     row += '\n';
@@ -195,13 +196,17 @@ void explain_open_error(int error) {
 
 }  // namespace
 
-int run_trainer(TestKind kind) {
+int run_trainer(TestKind kind, const std::optional<std::string> &encoding) {
     console::unbuffer_output();
     DBF *p = open_table();
     if (p == nullptr) {
         const int error = errno;
         std::printf("Can't Open Database file \n");
         explain_open_error(error);
+        return EXIT_FAILURE;
+    }
+    if (std::string why; !encodings::settle(table_name, encoding, why)) {
+        std::fprintf(stderr, "trainer: %s\n", why.c_str());
         return EXIT_FAILURE;
     }
     std::unique_ptr<ReviewTest> review;

@@ -7,6 +7,8 @@
 #include "dbf.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 extern DBF demo;       // the table "data.d", open for the life of the process
 extern int16_t dig[5];  // dig[i]: the answer slot shown at position i of a question
@@ -18,10 +20,12 @@ extern int16_t dig[5];  // dig[i]: the answer slot shown at position i of a ques
 enum class TestKind { random_words, review, review_reverse };
 
 // The whole trainer: opens the table (in review mode its review log too),
-// runs the menu until choice 4 or the end of input, signs off. Returns the
-// process's exit status: 1 as well when review mode stops because its log
-// cannot be read or written.
-int run_trainer(TestKind kind = TestKind::random_words);
+// settles the encodings of its texts (`encoding`, a name iconv knows, when
+// the person named one), runs the menu until choice 4 or the end of input,
+// signs off. Returns the process's exit status: 1 as well when the table's
+// .cpg file cannot be read, or review mode stops because its log cannot be
+// read or written.
+int run_trainer(TestKind kind = TestKind::random_words, const std::optional<std::string> &encoding = {});
 // Word entry: reads a word and its meaning, a whole line each, and appends
 // them, upper case and cut to the fields at a whole character.
 void addrec();

@@ -5,6 +5,7 @@
 #include "console_program.h"
 #include "peers.h"
 #include "table_file.h"
+#include "test_support/other_users.h"
 #include "trainer_texts.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,8 @@ constexpr uid_t nobody = 65534;
 
 // Runs the trainer in `folder` on pipes, as user nobody when `as_nobody`.
 interop::RunResult run_trainer(const std::filesystem::path &folder, bool as_nobody) {
-    std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", folder.string(), TRAINER_PROGRAM};
+    const std::string program = as_nobody ? test_support::runnable_by_others(TRAINER_PROGRAM) : TRAINER_PROGRAM;
+    std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", folder.string(), program};
     if (as_nobody)
         argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
     return interop::run(argv);
@@ -78,7 +80,7 @@ TEST(ReadOnlyTable, IsTestedAndListedAndWordEntryCannotAdd) {
     ASSERT_EQ(chmod((dir / "data.d").c_str(), 0444), 0);
     const std::string before = read_file(dir / "data.d");
     const std::string clear = "\x1b[2J\x1b[H";
-    ConsoleProgram trainer(dir.path(), Console::terminal, Launch{{}, [] {
+    ConsoleProgram trainer(dir.path(), Console::terminal, Launch{test_support::runnable_by_others(TRAINER_PROGRAM), [] {
                                                                     if (setgid(nobody) != 0 || setuid(nobody) != 0)
                                                                         _exit(126);
                                                                 }});

@@ -33,7 +33,9 @@ const std::string clear = "\x1b[2J\x1b[H";
 const std::string menu = menu_screen(clear);
 const std::string sign_off = sign_off_screen(clear);
 const std::string list_heading = list_heading_screen(clear);
-const std::string usage = "usage: trainer [--review [--reverse] | --help | --version]\n";
+const std::string usage =
+    "usage: trainer [--review [--reverse]] [--encoding NAME]\n"
+    "       trainer --help | --version\n";
 
 std::string words_table(const Words &words) {
     return table_bytes(word_table(words));
@@ -395,7 +397,7 @@ TEST(Arguments, VersionAndHelpPrintAndEndWithoutTouchingTheTable) {
     const interop::RunResult help = run_with_arguments(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0U) << help.out;
-    for (const char *told : {"data.d", "--review", "--reverse", "data.log.d", "TRAINER_TODAY"})
+    for (const char *told : {"data.d", "--review", "--reverse", "data.log.d", "TRAINER_TODAY", "--encoding", "data.cpg"})
         EXPECT_NE(help.out.find(told), std::string::npos) << told << " not in " << help.out;
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -417,6 +419,13 @@ TEST(Arguments, AnythingElseIsAUsageErrorWithStatus2) {
         {{"--review", "--review"}, unexpected + "'--review'"},
         {{"--reverse", "--review", "data.d"}, unexpected + "'data.d'"},
         {{"--review", "--help"}, unexpected + "'--help'"},
+        {{"--encoding"}, "trainer: --encoding needs the name of an encoding"},
+        {{"--encoding", "klingon"}, "trainer: unknown encoding 'klingon' (iconv -l lists the names it knows)"},
+        {{"--review", "--encoding="}, "trainer: unknown encoding '' (iconv -l lists the names it knows)"},
+        // iconv would take these as conversions with side effects, not as encodings
+        {{"--encoding", "UTF-8//TRANSLIT"}, "trainer: unknown encoding 'UTF-8//TRANSLIT' (iconv -l lists the names it knows)"},
+        {{"--encoding", "cp850", "--encoding=cp850"}, unexpected + "'--encoding=cp850'"},
+        {{"--encoding=cp850", "--reverse"}, "trainer: --reverse needs --review"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.error);

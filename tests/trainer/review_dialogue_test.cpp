@@ -227,6 +227,24 @@ TEST_F(ReviewDialogue, TheLogKeepsTheTablesWidthsAndANarrowerLogStillMatchesItsW
     EXPECT_EQ(review("2\n4\n"), "<SEED>" + menu + nothing_due("2026-12-27") + menu + sign_off);
 }
 
+// A table in cp850 (its language-driver byte 0x02): ÉTÉ is été in upper
+// case only as Unicode sees it, so it is the same word, whose meaning is no
+// wrong choice for it and which is asked once; the log keeps the texts in the
+// table's bytes, so that they match the table's records.
+TEST_F(ReviewDialogue, ACp850TableIsGroupedAsUnicodeAndLoggedInItsBytes) {
+    write(word_table({{"\x82t\x82", "saison"}, {"\x90T\x90", "summer"}, {"MER", "sea"}}), 0x02);
+    script_randoms({0, 0,      // été: its one wrong choice, the right one first
+                    0, 0, 0});  // MER: two wrong ones, the right one first
+    const std::string output = review("2\n9\n0\n2\n4\n");
+    EXPECT_EQ(output, "<SEED>" + menu + count_prompt +
+                          question("\xC3\xA9t\xC3\xA9", {"saison", "sea"}, pad24_characters) + wait_line +
+                          question("MER", {"sea", "saison", "summer"}, pad24_characters) + wrong("SEA") + wait_line +
+                          score(1, 2) + menu + sign_off);
+    EXPECT_EQ(randoms_left(), 0u);
+    EXPECT_EQ(logged(), (std::vector<Kept>{{"\x82t\x82", "saison", today, ten_o_clock, W, true},
+                                           {"MER", "sea", today, ten_o_clock, W, false}}));
+}
+
 struct BadLogCase {
     const char *name;
     std::string bytes;

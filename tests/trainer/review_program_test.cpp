@@ -9,6 +9,7 @@
 #include "review/review_seed.h"
 #include "table_file.h"
 #include "test_support/logged_answers.h"
+#include "test_support/other_users.h"
 #include "test_support/small_disk.h"
 #include "trainer_texts.h"
 
@@ -288,7 +289,9 @@ TEST_P(ReviewReadOnlyFolder, StopsReviewModeBeforeTheMenu) {
     }
     std::filesystem::permissions(folder, std::filesystem::perms(0555));
     ConsoleProgram trainer(folder, Console::pipes,
-                           {.before_exec = on_christmas_morning(dir / "errors", geteuid() == 0), .arguments = {"--review"}});
+                           {.program = test_support::runnable_by_others(TRAINER_PROGRAM),
+                            .before_exec = on_christmas_morning(dir / "errors", geteuid() == 0),
+                            .arguments = {"--review"}});
     trainer.type("2\n1\n0\n4\n");
     const int status = trainer.exit_status();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);

@@ -2,6 +2,7 @@
 
 #include "dbf.h"
 #include "table_file.h"
+#include "test_support/other_users.h"
 
 #include <algorithm>
 #include <csignal>
@@ -34,7 +35,8 @@ interop::RunResult run_words_as(const RunAs &as, const std::filesystem::path &fo
     const std::vector<std::string> shell{"/bin/sh", "-c",
                                          "dir=$1; out=$2; shift 2; cd \"$dir\" || exit 126; "
                                          "if [ -n \"$out\" ]; then exec \"$@\" >\"$out\"; else exec \"$@\"; fi",
-                                         "sh", folder.string(), as.output, WORDS_PROGRAM};
+                                         "sh", folder.string(), as.output,
+                                         as.user ? test_support::runnable_by_others(WORDS_PROGRAM) : WORDS_PROGRAM};
     argv.insert(argv.end(), shell.begin(), shell.end());
     argv.insert(argv.end(), args.begin(), args.end());
     return interop::run(argv);

@@ -1,0 +1,150 @@
+// The trainer's conversions: four directions at most (table to UTF-8 and
+// back, UTF-8 to the terminal and back), each one iconv converter opened once
+// by use(). Where the table or the terminal is UTF-8, or the table's
+// encoding is unclaimed, its two directions have no converter and texts go
+// through as they are.
+#include "encodings.h"
+
+#include "dbf.h"
+#include "dialogue.h"
+#include "text.h"
+#include "trainer.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+namespace encodings {
+
+namespace {
+
+struct Directions {
+    std::optional<text::Converter> table_to_utf8, utf8_to_table;
+    std::optional<text::Converter> utf8_to_terminal, terminal_to_utf8;
+};
+
+Directions &directions() {
+    static Directions held;
+    return held;
+}
+
+bool is_utf8_name(std::string_view name) {
+    return text::canonical_encoding(name) == text::utf8_name;
+}
+
+// Both directions between `encoding` and UTF-8, or none where it is UTF-8 or
+// a name iconv does not know.
+void open_pair(const std::optional<std::string> &encoding, std::optional<text::Converter> &from,
+               std::optional<text::Converter> &to) {
+    from.reset();
+    to.reset();
+    if (!encoding || is_utf8_name(*encoding)) return;
+    from = text::Converter::open(text::utf8_name, *encoding);
+    to = text::Converter::open(*encoding, text::utf8_name);
+    if (!from || !to) {
+        from.reset();
+        to.reset();
+    }
+}
+
+std::string lossy(text::Converter &converter, std::string_view in, size_t width = text::no_width) {
+    std::string out;
+    converter.convert_lossy(in, out, width);
+    return out;
+}
+
+// What a .cpg file holds, as far as a name can take: its first line is all
+// that counts.
+constexpr size_t cpg_bytes_read = 4096;
+
+// The start of the .cpg file `path` into `contents`, left empty when there is
+// no such file. False with errno when it is there but cannot be read.
+bool read_cpg(const std::string &path, std::optional<std::string> &contents) {
+    errno = 0;
+    std::ifstream cpg(path, std::ios::binary);
+    if (!cpg.is_open()) {
+        if (errno == 0) errno = EIO;
+        return errno == ENOENT;
+    }
+    std::array<char, cpg_bytes_read> bytes;
+    cpg.read(bytes.data(), bytes.size());
+    if (cpg.bad()) {
+        if (errno == 0) errno = EIO;
+        return false;
+    }
+    contents = std::string(bytes.data(), static_cast<size_t>(cpg.gcount()));
+    return true;
+}
+
+// The file beside the table `table_path` that may name its encoding, the
+// table's extension replaced by ".cpg".
+std::string cpg_path(std::string_view table_path) {
+    const size_t slash = table_path.rfind('/');
+    const size_t dot = table_path.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash + 1);
+    return std::string(table_path.substr(0, has_extension ? dot : table_path.size())) + ".cpg";
+}
+
+}  // namespace
+
+void use(const std::optional<std::string> &table, const std::string &terminal) {
+    Directions &d = directions();
+    open_pair(table, d.table_to_utf8, d.utf8_to_table);
+    open_pair(terminal, d.terminal_to_utf8, d.utf8_to_terminal);
+}
+
+bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why) {
+    text::EncodingClaims claims{.option = option, .cpg = {}, .cpg_name = cpg_path(table_path), .language_driver = db_language(&demo)};
+    if (!option && !read_cpg(claims.cpg_name, claims.cpg)) {
+        why = claims.cpg_name + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::optional<text::TableEncoding> claimed = text::claimed_encoding(claims);
+    use(claimed ? std::optional<std::string>(claimed->name) : std::nullopt, text::terminal_encoding());
+    return true;
+}
+
+std::string from_table(std::string_view stored, size_t width) {
+    Directions &d = directions();
+    if (!d.table_to_utf8) return dialogue::cut(stored, width);
+    const std::string_view kept = stored.substr(0, std::min(width, stored.size()));
+    std::string out;
+    const text::Converted converted = d.table_to_utf8->convert(kept, out);
+    if (!converted.failure) return out;
+    // A character of several bytes that the width cuts is left out whole;
+    // anything else that is no character shows as "?".
+    const text::Unconvertible &bad = *converted.failure;
+    const bool cut_by_width = bad.in_source && bad.at + bad.length == kept.size() && kept.size() < stored.size();
+    return lossy(*d.table_to_utf8, cut_by_width ? kept.substr(0, bad.at) : kept);
+}
+
+std::string for_table(std::string_view utf8, size_t width) {
+    Directions &d = directions();
+    if (!d.utf8_to_table) return dialogue::cut(utf8, width);
+    return lossy(*d.utf8_to_table, utf8, width);
+}
+
+std::string from_keyboard(std::string_view typed) {
+    Directions &d = directions();
+    if (!d.terminal_to_utf8) return std::string(typed);
+    return lossy(*d.terminal_to_utf8, typed);
+}
+
+std::string for_screen(std::string_view shown) {
+    std::string safe = text::printable(shown);
+    Directions &d = directions();
+    // Bytes of an unclaimed table that are not UTF-8 go out as they are.
+    if (!d.utf8_to_terminal || !text::is_utf8(safe)) return safe;
+    return lossy(*d.utf8_to_terminal, safe);
+}
+
+size_t screen_columns(std::string_view shown) {
+    Directions &d = directions();
+    if (!d.terminal_to_utf8) return text::shown_width(shown);
+    return text::shown_width(lossy(*d.terminal_to_utf8, shown));
+}
+
+}  // namespace encodings
