@@ -16,6 +16,8 @@ namespace {
 constexpr char end_mark = '\x1a';
 // Deleted records named one by one in a report, at most.
 constexpr size_t deleted_named = 10;
+// Texts holding control characters named one by one in a report, at most.
+constexpr size_t controls_named = 10;
 
 // Where the file's bytes stand against what its header counts.
 struct Layout {
@@ -116,7 +118,7 @@ public:
     void take_text(std::string_view stored, text::TextPlace place) {
         census_.add(stored, place);
         if (!holds_control(stored)) return;
-        if (controlled_named_.size() < deleted_named) {
+        if (controlled_named_.size() < controls_named) {
             shown_.clear();
             texts_.append_utf8(stored, shown_);
             controlled_named_.push_back(text::describe(place) + " " + quoted(shown_));

@@ -17,11 +17,6 @@ namespace {
 // unless --all-errors.
 constexpr int64_t most_named = 100;
 
-std::string hex_byte(unsigned char byte) {
-    static const char hex[] = "0123456789ABCDEF";
-    return std::string("0x") + hex[byte >> 4] + hex[byte & 0xF];
-}
-
 // The texts of one table on their way into another encoding: each checked
 // and converted, what does not go named.
 class TextConversion {

@@ -48,6 +48,11 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
+std::string hex_byte(unsigned char byte) {
+    static const char hex[] = "0123456789ABCDEF";
+    return std::string("0x") + hex[byte >> 4] + hex[byte & 0xF];
+}
+
 std::string grouped(int64_t count) {
     std::string digits = std::to_string(count);
     const std::ptrdiff_t sign = count < 0 ? 1 : 0;

@@ -27,6 +27,9 @@ void complain(const std::string &message);
 // terminal; in a text that is not UTF-8, every byte from 0x80 too.
 std::string quoted(std::string_view text);
 
+// A byte as messages show it: "0x02", "0xE9".
+std::string hex_byte(unsigned char byte);
+
 // `count` with its thousands separated: "204,319".
 std::string grouped(int64_t count);
 

@@ -19,11 +19,6 @@ std::optional<std::string> known_encoding_option(const Arguments &arguments, std
     return text::canonical_encoding(*given);
 }
 
-std::string hex_byte(uint8_t byte) {
-    static const char hex[] = "0123456789ABCDEF";
-    return std::string("0x") + hex[byte >> 4] + hex[byte & 0xF];
-}
-
 text::EncodingClaims claims_beside(const std::string &path, const std::optional<std::string> &option) {
     text::EncodingClaims claims;
     claims.option = option;
