@@ -275,7 +275,7 @@ int remove_records(const std::string &path, const Wanted &typed) {
         take_out(table, found.wanted);
         const bool sure = copy.commit();
         const auto removed = static_cast<int64_t>(found.wanted.size());
-        return report_change(path, "removed " + counted(removed, "record") + " from " + path + "\n", sure);
+        return report_change(path, "removed " + counted(removed, "record", "records") + " from " + path + "\n", sure);
     });
 }
 
@@ -318,8 +318,10 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
             followed = follow_in_log(*log_copy, log_path, changes);
         }
         for (const Change &c : changes) {
-            if (c.new_word != c.word) table.store(c.number, 0, c.new_word);
-            if (c.new_meaning != c.meaning) table.store(c.number, 1, c.new_meaning);
+            std::vector<std::pair<uint16_t, std::string>> texts;
+            if (c.new_word != c.word) texts.emplace_back(0, c.new_word);
+            if (c.new_meaning != c.meaning) texts.emplace_back(1, c.new_meaning);
+            table.store(c.number, texts);
         }
         bool sure = log_copy == nullptr || log_copy->commit();
         try {
@@ -329,8 +331,9 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
             throw TableError{e.message + "; the review log " + log_path +
                              " follows the fix already: run the same command again to make the table follow too"};
         }
-        std::string lines = "changed " + counted(static_cast<int64_t>(changes.size()), "record") + " in " + path + "\n";
-        if (log_copy != nullptr) lines += "changed " + counted(followed, "record") + " in " + log_path + "\n";
+        std::string lines =
+            "changed " + counted(static_cast<int64_t>(changes.size()), "record", "records") + " in " + path + "\n";
+        if (log_copy != nullptr) lines += "changed " + counted(followed, "record", "records") + " in " + log_path + "\n";
         return report_change(path, lines, sure);
     });
 }

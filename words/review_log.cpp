@@ -79,14 +79,14 @@ LogFindings check_log(const Table &table) {
     }
     if (skipped.size() > named_at_most)
         found.problems.push_back(about + "and " +
-                                 counted(static_cast<int64_t>(skipped.size() - named_at_most), "more record") +
+                                 counted(static_cast<int64_t>(skipped.size() - named_at_most), "more record", "more records") +
                                  " holding no answer");
     for (size_t k = 0; k < orphans.size() && k < named_at_most; ++k)
-        found.notes.push_back(about + counted(orphans[k].answers, "answer") + " of " + quoted(orphans[k].word) + " / " +
+        found.notes.push_back(about + counted(orphans[k].answers, "answer", "answers") + " of " + quoted(orphans[k].word) + " / " +
                               quoted(orphans[k].meaning) + ", a pair the table no longer holds (kept)");
     if (orphans.size() > named_at_most)
         found.notes.push_back(about + "answers of " +
-                              counted(static_cast<int64_t>(orphans.size() - named_at_most), "more pair") +
+                              counted(static_cast<int64_t>(orphans.size() - named_at_most), "more pair", "more pairs") +
                               " the table no longer holds (kept)");
     return found;
 }

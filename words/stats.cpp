@@ -34,7 +34,7 @@ std::string fixed(double value) {
 }
 
 std::string period_line(const char *label, const review::Period &p) {
-    std::string line = std::string(label) + ": " + counted(p.answers, "answer");
+    std::string line = std::string(label) + ": " + counted(p.answers, "answer", "answers");
     if (p.answers > 0)
         line += ", " + std::to_string(p.right) + " right (" + std::to_string(int64_t{p.right} * 100 / p.answers) + "%)";
     return line + "\n";
@@ -81,12 +81,13 @@ std::string summary(const std::string &path, const Progress &progress, review::D
     const review::Statistics s = review::statistics(deck, direction, today);
     const auto answers = static_cast<int64_t>(deck.answers().size());
     std::string out = "table: " + path + "\n";
-    out += "review log: " + (progress.logged ? progress.log_path + " (" + counted(answers, "answer") + ")" : "none") + "\n";
+    out += "review log: " +
+           (progress.logged ? progress.log_path + " (" + counted(answers, "answer", "answers") + ")" : "none") + "\n";
     out += std::string("direction: ") +
            (direction == review::Direction::word_to_meaning ? "word to meaning" : "meaning to word") + "\n";
     out += "today: " + review::iso_date(today) + "\n";
     out += "words: " + std::to_string(s.words);
-    if (s.records != s.words) out += " (in " + counted(s.records, "record") + ")";
+    if (s.records != s.words) out += " (in " + counted(s.records, "record", "records") + ")";
     out += "\n";
     out += "never asked: " + std::to_string(s.never_asked) + "\n";
     out += "due today: " + std::to_string(s.due[0]) + "\n";
@@ -159,7 +160,7 @@ int show_stats(const std::string &path, review::Direction direction, bool per_wo
         if (progress.skipped.empty()) return done;
         const auto &[number, why] = progress.skipped.front();
         complain("warning: " + progress.log_path + ": left out " +
-                 counted(static_cast<int64_t>(progress.skipped.size()), "record") + " holding no answer (record " +
+                 counted(static_cast<int64_t>(progress.skipped.size()), "record", "records") + " holding no answer (record " +
                  std::to_string(number) + ": " + why + "); words check names them");
         return done_but;
     });

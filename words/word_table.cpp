@@ -208,9 +208,15 @@ std::string_view Table::text(const char *record, uint16_t field) const {
     }
 }
 
-void Table::store(int32_t record, uint16_t field, const std::string &text) {
-    if (db_goto(d_, record) < 0 || db_store(d_, static_cast<int16_t>(field), text.c_str()) != 0)
-        throw system_error(path_, "cannot write record " + std::to_string(record));
+void Table::set_language(uint8_t driver) {
+    if (db_set_language(d_, driver) != 0) throw system_error(path_, "cannot write");
+}
+
+void Table::store(int32_t record, std::span<const std::pair<uint16_t, std::string>> texts) {
+    if (db_goto(d_, record) < 0) throw system_error(path_, "cannot read record " + std::to_string(record));
+    for (const auto &[field, text] : texts)
+        if (db_store(d_, static_cast<int16_t>(field), text.c_str()) != 0)
+            throw system_error(path_, "cannot write record " + std::to_string(record));
 }
 
 void Table::write_records(int32_t first, const char *records, int32_t count) {

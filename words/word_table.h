@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace words {
@@ -61,6 +62,11 @@ public:
     std::string unwritable_reason() const;
     // The header's date of last update as YYYY-MM-DD.
     std::string date() const;
+    // The language-driver byte (header offset 29), which names the table's
+    // code page for other tools; 0 names none.
+    uint8_t language() const { return db_language(d_); }
+    // Writes the language-driver byte; throws TableError.
+    void set_language(uint8_t driver);
 
     // Reads counted records `first` to `last` (from 1) in pieces of a
     // quarter MiB with db_read_records, past 2 GiB too, and hands each piece to
@@ -84,9 +90,10 @@ public:
     // Whether `record` is marked deleted.
     static bool deleted(const char *record) { return record[0] == '*'; }
 
-    // Stores `text` into field `field` of record `record` (from 1), as
-    // db_store does; throws TableError.
-    void store(int32_t record, uint16_t field, const std::string &text);
+    // Stores each text into its field (from 0) of counted record `record`,
+    // filled with spaces to the field's width as db_store does; throws
+    // TableError.
+    void store(int32_t record, std::span<const std::pair<uint16_t, std::string>> texts);
     // Writes records `first` on from `records`, `count` whole records as
     // read_records hands them, over their places; throws TableError.
     void write_records(int32_t first, const char *records, int32_t count);

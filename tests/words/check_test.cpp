@@ -265,7 +265,8 @@ TEST(Info, ShowsCountFieldsWidthDateSizeAndMark) {
     const interop::RunResult r = run_words(dir.path(), {"info", "t.d"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "table t.d\nrecords 1\nfields 2\n  WORD C 24\n  MEANING C 24\nrecord width 49\n"
-                     "header date 2022-12-22\nfile size 147 bytes\nends with the end mark 0x1A yes\n");
+                     "header date 2022-12-22\nfile size 147 bytes\nends with the end mark 0x1A yes\n"
+                     "encoding UTF-8 (every text is UTF-8)\n");
 }
 
 }  // namespace
