@@ -1,10 +1,10 @@
 // Fuzz target of the table library. Every input is written out as a table
 // file, opened with db_open, walked record by record, read in bulk and its
 // layout taken (both checked against the walk's view), read field by field,
-// stored into, appended to one record at a time and in bulk, truncated, and
-// closed; the harness checks what the library promises about the handle, the
-// file position and the file's bytes, and aborts on the first broken promise
-// so that the fuzzer keeps the input.
+// stored into, appended to one record at a time and in bulk, its records
+// rewritten in bulk, truncated, and closed; the harness checks what the
+// library promises about the handle, the file position and the file's bytes,
+// and aborts on the first broken promise so that the fuzzer keeps the input.
 //
 // Each input's table is closed with db_close, and the harness fails when an
 // input left a file descriptor open. The size of every file the process
@@ -367,6 +367,36 @@ void append_many(DBF &d, const std::string &text) {
     check_append(d, b, db_append_records(&d, texts.data(), count, per_record), count);
 }
 
+// A rewrite of one to four counted records from a place cut from the input,
+// with bytes of the input. It either puts exactly those bytes over the
+// records, the current record's buffer following them, every other byte and
+// the header as they were; or it fails and leaves the file byte for byte
+// and the handle as they were.
+void rewrite_records(DBF &d, const std::string &text) {
+    const BeforeAppend b = before_append(d);
+    if (b.count == 0) return;
+    const auto pick = static_cast<unsigned char>(text.empty() ? 0 : text[0]);
+    const auto first = static_cast<int32_t>(1 + pick % b.count);
+    const int32_t count = std::min<int32_t>(1 + pick / 64, b.count - first + 1);
+    const auto width = static_cast<size_t>(d.head.rec_size);
+    std::string bytes;
+    while (bytes.size() < static_cast<size_t>(count) * width) bytes += text.empty() ? std::string(1, '*') : text;
+    bytes.resize(static_cast<size_t>(count) * width);
+    if (db_write_records(&d, first, count, bytes.data()) != count) return check_unchanged(d, b, "rewrite of records");
+    const int64_t at = record_offset(d, first);
+    const auto end = static_cast<int64_t>(at + static_cast<int64_t>(bytes.size()));
+    check(file_size(d) == std::max(b.size, end), "a rewrite lengthens the file only by the records it writes");
+    check(file_bytes(d, 0, at) == b.bytes.substr(0, static_cast<size_t>(at)), "a rewrite keeps every byte before the records");
+    check(file_bytes(d, at, end - at) == bytes, "a rewrite writes the records as given");
+    if (end < b.size)
+        check(file_bytes(d, end, b.size - end) == b.bytes.substr(static_cast<size_t>(end)), "a rewrite keeps every byte after them");
+    check(d.head.last_rec == b.count && d.recnum == b.current, "a rewrite keeps the count and the current record");
+    const bool among = b.current >= first && b.current - first < count;
+    check(std::string(d.record, width) ==
+              (among ? bytes.substr(static_cast<size_t>(b.current - first) * width, width) : b.record),
+          "a rewrite leaves the record buffer holding the current record as the file does");
+}
+
 // A truncation to a count cut from the input, now and then past what the
 // file holds. It either leaves exactly the kept records (a partly held last
 // one completed with spaces, over a last byte 0x1A of the file too), the
@@ -432,6 +462,7 @@ void exercise(const uint8_t *data, size_t size) {
     append(d);
     store_some_fields(d, text);
     append_many(d, text);
+    rewrite_records(d, text);
     truncate(d, text);
     walk(d, size);
     check_handle(d);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace review {
@@ -75,6 +76,13 @@ LogFields locate_fields(DBF *d, std::vector<std::string> &problems) {
     return fields;
 }
 
+// The bytes of field `which` in `record` as the library gives them: cut at
+// a zero byte, which a record seldom holds at all (`zero_free`: it holds none).
+std::string_view field_of(std::string_view record, const LogFields &fields, LogField which, bool zero_free) {
+    const std::string_view bytes = record.substr(fields.offset[which], fields.width[which]);
+    return zero_free ? bytes : bytes.substr(0, bytes.find('\0'));
+}
+
 // A stored value as a reason may show it: bytes outside printable ASCII as "?".
 std::string shown(std::string_view value) {
     std::string out(value);
@@ -120,10 +128,57 @@ std::string log_path(std::string_view table_path) {
     return std::string(table_path) + ".log.d";
 }
 
+std::string logged_text(std::string_view text, size_t width) {
+    return std::string(text::without_trailing_spaces(text.substr(0, text::cut_length(text, width))));
+}
+
 std::vector<std::string> log_field_problems(DBF *d) {
     std::vector<std::string> problems;
     locate_fields(d, problems);
     return problems;
+}
+
+std::string unusable_log_reason(const std::vector<std::string> &problems) {
+    if (problems.front().starts_with("not a dBASE III table")) return problems.front();
+    std::string fields;
+    for (const std::string &problem : problems) fields += (fields.empty() ? "" : ", ") + problem;
+    return "not a review log (" + fields + ")";
+}
+
+int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &rewritten) {
+    std::vector<std::string> problems;
+    const LogFields fields = locate_fields(d, problems);
+    if (!problems.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    // The pairs as the log keeps them, by their texts joined at a zero byte,
+    // which neither holds.
+    const auto key = [](std::string_view word, std::string_view meaning) {
+        return std::string(word).append(1, '\0').append(meaning);
+    };
+    struct Kept {
+        std::string word, meaning;
+    };
+    std::unordered_map<std::string, Kept> new_pair_of;
+    const size_t word_width = fields.width[word_field], meaning_width = fields.width[meaning_field];
+    for (const PairChange &c : changes)
+        new_pair_of.try_emplace(key(logged_text(c.word, word_width), logged_text(c.meaning, meaning_width)),
+                                Kept{logged_text(c.new_word, word_width), logged_text(c.new_meaning, meaning_width)});
+    std::vector<std::pair<int32_t, const Kept *>> followed;
+    const int read = for_each_record(d, [&](int32_t n, std::string_view record) {
+        const auto text = [&](LogField which) { return text::without_trailing_spaces(field_of(record, fields, which, false)); };
+        const auto found = new_pair_of.find(key(text(word_field), text(meaning_field)));
+        if (found != new_pair_of.end()) followed.emplace_back(n, &found->second);
+    });
+    if (read != 0) return -1;
+    for (const auto &[n, pair] : followed) {
+        if (db_goto(d, n) < 0 || db_store(d, static_cast<int16_t>(fields.at[word_field]), pair->word.c_str()) != 0 ||
+            db_store(d, static_cast<int16_t>(fields.at[meaning_field]), pair->meaning.c_str()) != 0)
+            return -1;
+        ++rewritten;
+    }
+    return 0;
 }
 
 ReviewLog::ReviewLog(std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields)
@@ -203,10 +258,8 @@ int ReviewLog::append(const Answer &answer) {
     }
     const std::string time = std::to_string(answer.moment.second);
     const char direction[2] = {direction_letter(answer.direction), '\0'};
-    const auto cut = [&](std::string_view text, LogField field) {
-        return std::string(text.substr(0, text::cut_length(text, fields_->width[field])));
-    };
-    const std::string word = cut(answer.word, word_field), meaning = cut(answer.meaning, meaning_field);
+    const std::string word = logged_text(answer.word, fields_->width[word_field]);
+    const std::string meaning = logged_text(answer.meaning, fields_->width[meaning_field]);
 
     // Fields of other tools' making stay blank.
     std::vector<const char *> texts(db_fcount(d_.get()), nullptr);
@@ -231,13 +284,8 @@ int ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &t
     std::optional<Day> last_day;
     // The answer record `n` holds, into `piece`; or why it holds none.
     const auto parse = [&](int32_t n, std::string_view record, std::vector<Answer> &piece) {
-        // A field's bytes as the library gives them: cut at a zero byte,
-        // which a record seldom holds at all.
         const bool zero_free = std::memchr(record.data(), '\0', record.size()) == nullptr;
-        const auto field = [&](LogField which) {
-            const std::string_view bytes = record.substr(fields.offset[which], fields.width[which]);
-            return zero_free ? bytes : bytes.substr(0, bytes.find('\0'));
-        };
+        const auto field = [&](LogField which) { return field_of(record, fields, which, zero_free); };
         if (record[0] == '*') return skip(n, "marked deleted");
         const std::string_view date = record.substr(fields.offset[date_field], 8);
         if (date != last_date) {

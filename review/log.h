@@ -56,11 +56,39 @@ struct SkippedRecord {
 // whole name ("words" -> "words.log.d", "list.dbf" -> "list.dbf.log.d").
 std::string log_path(std::string_view table_path);
 
+// A table's text as a log field of `width` bytes keeps it: cut at a whole
+// character (text::cut_length), without the spaces at its end. A pair's
+// answers are found by its texts kept so.
+std::string logged_text(std::string_view text, size_t width);
+
 // Why the open table `d` cannot be read and written as a review log: one
 // text per field missing or not of the kind above ("no field DATE", "field
 // TIME is C, not N", "field TIME is 3 bytes wide, fewer than 5"); none when
 // it can. Other fields, and the fields in another order, are fine.
 std::vector<std::string> log_field_problems(DBF *d);
+
+// A pair of a word table and the pair it becomes, each text as the table
+// holds it (without trailing spaces).
+struct PairChange {
+    std::string_view word, meaning;
+    std::string_view new_word, new_meaning;
+};
+
+// Makes the log records of changed pairs follow them: in the open log `d`
+// (for an all-or-nothing change, the copy of a replacement), every record
+// whose WORD and MEANING hold a changed pair's texts as the log keeps them
+// (logged_text; the first change of a pair counts) gets the new pair's,
+// kept alike, in those two fields; its other bytes stay, and so do records
+// that read as no answer. Adds the records changed to `rewritten`. Returns
+// 0; or -1 with errno: EINVAL for a table that is no log (see
+// log_field_problems), or errno from the read or store that failed, records
+// before it changed.
+int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &rewritten);
+
+// What the problems an open of a log gave (never empty) say of it, on one
+// line: "not a dBASE III table (REASON)", or "not a review log (PROBLEM,
+// PROBLEM, ...)" with the texts of log_field_problems.
+std::string unusable_log_reason(const std::vector<std::string> &problems);
 
 // An open review log; closed when it goes.
 struct LogFields;  // where an open log keeps each of its fields

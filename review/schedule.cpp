@@ -52,6 +52,15 @@ int read_pairs(DBF *table, std::vector<Pair> &pairs) {
     });
 }
 
+void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log, std::vector<std::pair<size_t, Pair>> *whole) {
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        Pair logged{logged_text(pairs[p].word, log.word_width()), logged_text(pairs[p].meaning, log.meaning_width())};
+        if (whole != nullptr && (logged.word != pairs[p].word || logged.meaning != pairs[p].meaning))
+            whole->emplace_back(p, std::move(pairs[p]));
+        pairs[p] = std::move(logged);
+    }
+}
+
 Deck::Deck(std::vector<Pair> records) : records_(std::move(records)) {
     size_t places = 16;
     while (places < 2 * records_.size()) places *= 2;

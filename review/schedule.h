@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace review {
@@ -34,6 +35,12 @@ struct Pair {
 // trailing spaces; a field the table lacks gives the empty text. Read in
 // large pieces. 0, or -1 with errno from the read that failed.
 int read_pairs(DBF *table, std::vector<Pair> &pairs);
+
+// Cuts every pair's texts as `log` keeps a table's texts (logged_text), so
+// that the pairs match the answers logged of them. When `whole` is given,
+// the pairs it cut go there as they were, with their indices.
+void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log,
+                    std::vector<std::pair<size_t, Pair>> *whole = nullptr);
 
 // The cards of one word table in both directions. Its words are its
 // distinct pairs: records that hold the same word and meaning are one word,

@@ -207,6 +207,23 @@ DBF_API int16_t db_set_language(DBF *d, uint8_t driver);
 // file position.
 DBF_API int32_t db_read_records(DBF *d, int32_t first, int32_t count, char *buffer);
 
+// Writes counted records `first` to `first` + `count` - 1 from `buffer`,
+// `count` * db_record_width bytes: each record whole, its flag byte first,
+// over its place in the file, in one positioned write, as they are (no
+// field is filled or cut: the bytes of db_read_records go back unchanged).
+// A current record among them is loaded from `buffer`; the record number,
+// flags, count, header and file position stay. Returns `count` (0 writes
+// nothing); or -1 with the file as before, as far as the system lets it
+// (the bytes overwritten, kept on the heap meanwhile, are written back and
+// a file the write made longer is cut back): errno EINVAL for a range
+// outside 1 to the count, a negative count, a null buffer, records that
+// would begin past the end of the file (a gap before them would read as
+// zero bytes) or inside the header or the descriptors, or a table the
+// library does not write (see db_writable); EBADF for a handle open for
+// reading only; ENOMEM when the heap has no room; or errno from the read or
+// write that failed (ENOSPC too for a write that makes no progress).
+DBF_API int32_t db_write_records(DBF *d, int32_t first, int32_t count, const char *buffer);
+
 // Reads up to `size` bytes of the file from `offset`, which is at or after
 // the first record (the header length), into `buffer`, counted records or
 // not: the file's bytes as they are, fewer at its end. Returns the bytes

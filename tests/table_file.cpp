@@ -50,6 +50,7 @@ std::string table_bytes(const TableSpec &spec) {
     put_le(out, static_cast<uint16_t>(spec.data_off.value_or(static_cast<int16_t>(header_length))), 2);
     put_le(out, static_cast<uint16_t>(spec.stored_width.value_or(static_cast<int16_t>(width))), 2);
     out.append(20, '\0');
+    out[29] = static_cast<char>(spec.language_driver);
     for (const FieldSpec &f : spec.fields) {
         std::string name = f.name.substr(0, 10);
         name.resize(11, '\0');

@@ -31,6 +31,7 @@ struct TableSpec {
     std::optional<int16_t> data_off;      // default: right after the terminator
     std::optional<int16_t> stored_width;  // default: 1 + the sum of the field widths, as table_bytes counts them
     std::string after_terminator;         // bytes between the terminator and the first record
+    uint8_t language_driver = 0;          // header byte 29, which names a code page (0: none)
 };
 
 // The file bytes of a table, widths from the dBASE III layout ("C" fields

@@ -114,15 +114,15 @@ std::string hex_byte(unsigned byte) {
     return hex;
 }
 
-std::string place_of(const TextPlace &place) {
-    return "record " + std::to_string(place.record) + ", field " + std::to_string(place.field + 1);
-}
-
 std::string texts_count(int64_t count) { return std::to_string(count) + (count == 1 ? " text" : " texts"); }
 
 std::string is_or_are(int64_t count) { return count == 1 ? " is" : " are"; }
 
 }  // namespace
+
+std::string describe(const TextPlace &place) {
+    return "record " + std::to_string(place.record) + ", field " + std::to_string(place.field + 1);
+}
 
 // --- Names --------------------------------------------------------------
 
@@ -155,10 +155,24 @@ bool encoding_known(std::string_view name) {
     return known;
 }
 
+bool keeps_ascii(std::string_view name) {
+    std::string ascii;
+    for (char c = ' '; c <= '~'; ++c) ascii += c;
+    const auto converted = convert_text(ascii, name, utf8_name);
+    return converted && *converted == ascii;
+}
+
+std::string cpg_contents(std::string_view encoding) {
+    const std::string name = canonical_encoding(encoding);
+    if (const auto part = iso_8859_part(name)) return "8859" + std::to_string(*part);
+    if (name.starts_with("cp") && all_digits(std::string_view(name).substr(2))) return name.substr(2);
+    return name;
+}
+
 std::optional<std::string> cpg_encoding(std::string_view contents) {
     drop_prefix(contents, "\xEF\xBB\xBF");
     const std::string_view line = trim_spaces(contents.substr(0, contents.find_first_of("\r\n")));
-    if (line.empty() || !encoding_known(line)) return std::nullopt;
+    if (line.empty() || !encoding_known(line) || !keeps_ascii(line)) return std::nullopt;
     return canonical_encoding(line);
 }
 
@@ -434,13 +448,17 @@ std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, con
         problems.push_back({Kind::driver_unknown,
                             "the language-driver byte " + hex_byte(claims.language_driver) + " names no encoding known here"});
     const std::vector<Claim> named = claims_of(claims);
+    bool driver_doubted = false;  // the texts contradict the byte: said already
     for (const Claim &claim : named) {
         const std::string said = claim_said(claim, claims);
+        const size_t before = problems.size();
+        const auto doubted = [&] { driver_doubted |= claim.source == EncodingSource::language_driver && problems.size() > before; };
         if (is_utf8_name(claim.encoding)) {
             if (census.not_utf8 > 0)
                 problems.push_back({Kind::texts_not_utf8, said + ", but " + texts_count(census.not_utf8) +
                                                               is_or_are(census.not_utf8) + " not UTF-8 (the first: " +
-                                                              place_of(*census.first_not_utf8) + ")"});
+                                                              describe(*census.first_not_utf8) + ")"});
+            doubted();
             continue;
         }
         const auto misfit = std::find_if(census.misfits.begin(), census.misfits.end(),
@@ -448,18 +466,27 @@ std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, con
         if (misfit != census.misfits.end() && misfit->count > 0) {
             problems.push_back({Kind::texts_not_in_encoding, said + ", but " + texts_count(misfit->count) +
                                                                  is_or_are(misfit->count) + " not " + claim.encoding +
-                                                                 " (the first: " + place_of(*misfit->first) + ")"});
+                                                                 " (the first: " + describe(*misfit->first) + ")"});
         } else if (census.not_ascii > 0 && census.not_utf8 == 0) {
             problems.push_back({Kind::texts_look_utf8, said + ", but every text that is not ASCII is UTF-8 (" +
                                                            texts_count(census.utf8_not_ascii) + "): the table looks like UTF-8"});
         }
+        doubted();
     }
+    const auto cpg = std::find_if(named.begin(), named.end(), [](const Claim &c) { return c.source == EncodingSource::cpg; });
+    const auto driver =
+        std::find_if(named.begin(), named.end(), [](const Claim &c) { return c.source == EncodingSource::language_driver; });
+    if (cpg != named.end() && driver != named.end() && !same_encoding(cpg->encoding, driver->encoding) &&
+        census.not_ascii > 0 && !driver_doubted)
+        problems.push_back({Kind::claims_differ, claim_said(*cpg, claims) + " and " + claim_said(*driver, claims) +
+                                                     " name different encodings: tools that read only the byte read "
+                                                     "the texts that are not ASCII otherwise"});
     const bool utf8_claimed = std::any_of(named.begin(), named.end(), [](const Claim &c) { return is_utf8_name(c.encoding); });
     if (!utf8_claimed && census.utf8_not_ascii > 0 && census.not_utf8 > 0)
         problems.push_back({Kind::mixed, "the texts mix encodings: " + texts_count(census.utf8_not_ascii) + is_or_are(census.utf8_not_ascii) +
-                                             " UTF-8 (the first: " + place_of(*census.first_utf8_not_ascii) + ") and " +
+                                             " UTF-8 (the first: " + describe(*census.first_utf8_not_ascii) + ") and " +
                                              texts_count(census.not_utf8) + is_or_are(census.not_utf8) + " not (the first: " +
-                                             place_of(*census.first_not_utf8) + ")"});
+                                             describe(*census.first_not_utf8) + ")"});
     return problems;
 }
 
@@ -539,9 +566,11 @@ int64_t line_at(std::string_view text, size_t at) {
     return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
 }
 
-// Valid UTF-8 that holds zero bytes, in one of the two places of every pair
-// of its first bytes and never in the other: UTF-16 of mostly ASCII text,
-// written without a byte-order mark. Its name, or nothing.
+// Bytes that hold zero bytes in one of the two places of every pair of
+// their first bytes and never in the other: UTF-16 of mostly ASCII text,
+// written without a byte-order mark (as R's fileEncoding = "UTF-16LE"
+// writes it), whatever letters beyond ASCII make of it as UTF-8. Its name,
+// or nothing.
 std::optional<std::string> utf16_without_mark(std::string_view bytes) {
     const size_t pairs = std::min<size_t>(bytes.size() / 2, 64);
     if (pairs < 2 || bytes.find('\0') == std::string_view::npos) return std::nullopt;
@@ -557,10 +586,10 @@ std::optional<std::string> utf16_without_mark(std::string_view bytes) {
 
 std::variant<ListText, ListProblem> checked_utf8(std::string_view bytes) {
     drop_prefix(bytes, utf8_mark);
+    if (auto utf16 = utf16_without_mark(bytes)) return ListProblem{ListProblem::Kind::utf16_without_mark, 1, 0, *utf16};
     if (const size_t bad = first_not_utf8(bytes); bad != std::string_view::npos)
         return ListProblem{ListProblem::Kind::not_utf8, line_at(bytes, bad), static_cast<unsigned char>(bytes[bad]),
                            std::string(utf8_name)};
-    if (auto utf16 = utf16_without_mark(bytes)) return ListProblem{ListProblem::Kind::utf16_without_mark, 1, 0, *utf16};
     return ListText::viewed(bytes);
 }
 

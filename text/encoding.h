@@ -38,11 +38,21 @@ std::string canonical_encoding(std::string_view name);
 // does) and the empty name (iconv's "the locale's") are no encodings.
 bool encoding_known(std::string_view name);
 
+// Whether ASCII text is the same bytes in `name` as in ASCII: what a
+// table's encoding must be, since fields are filled with spaces and numbers
+// and dates are ASCII. UTF-8 and the code pages are; UTF-16 and UTF-7 are not.
+bool keeps_ascii(std::string_view name);
+
 // The encoding a .cpg file beside a table names, from its `contents` as
 // other dBASE tools write them: the first line, a byte-order mark and spaces
 // dropped, read by canonical_encoding. Nothing when that names no encoding
-// iconv knows ("OEM", an empty file).
+// iconv knows ("OEM", an empty file) or one no table can be in (UTF-16).
 std::optional<std::string> cpg_encoding(std::string_view contents);
+
+// What a .cpg file for a table in `encoding` holds, as other dBASE tools
+// write it (one line, no line end): "UTF-8"; a code page's number ("1252",
+// "850"); "8859N" for ISO-8859-N ("88591"); any other encoding by its name.
+std::string cpg_contents(std::string_view encoding);
 
 // --- The language-driver byte (offset 29 of a table's header) -------------
 
@@ -124,6 +134,9 @@ struct TextPlace {
     int field = 0;
 };
 
+// A place as sentences name it: "record 3, field 2" (the field from 1).
+std::string describe(const TextPlace &place);
+
 // How many of a table's texts there are of each kind, and whether they fit
 // each encoding that the claims name, counted text by text. Only texts that
 // are not ASCII are looked at more closely.
@@ -133,6 +146,8 @@ public:
     explicit TextCensus(const EncodingClaims &claims = {});
 
     void add(std::string_view text, TextPlace place);
+    // Counts texts known to be ASCII without looking at them.
+    void add_ascii(int64_t count) { texts += count; }
 
     struct Misfit {
         std::string encoding;              // canonical name
@@ -193,11 +208,16 @@ std::string describe(const TableEncoding &encoding);
 //   byte this system does not know;
 // - texts that mix encodings: valid UTF-8 that is not ASCII beside texts
 //   that are not UTF-8 (UTF-8 imported into a code-page table byte for
-//   byte), unless a claim of UTF-8 has named those already.
+//   byte), unless a claim of UTF-8 has named those already;
+// - a .cpg file and a language-driver byte that name different encodings,
+//   where texts that are not ASCII do not contradict the byte already (the
+//   .cpg is believed; a tool that reads only the byte reads them otherwise).
 // Each claim (option, .cpg, language-driver byte) is judged on its own, so a
 // table whose .cpg is right and whose byte is wrong hears of the byte.
 struct EncodingProblem {
-    enum class Kind { texts_not_utf8, texts_not_in_encoding, texts_look_utf8, cpg_unknown, driver_unknown, mixed };
+    enum class Kind {
+        texts_not_utf8, texts_not_in_encoding, texts_look_utf8, cpg_unknown, driver_unknown, mixed, claims_differ
+    };
     Kind kind;
     std::string sentence;
 };

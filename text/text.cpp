@@ -187,6 +187,26 @@ bool is_ascii(std::string_view s) {
     return (all & high_bits) == 0;
 }
 
+bool printable_ascii(std::string_view s) {
+    // Adding to the low seven bits of each byte sets its high bit from a
+    // bound on: from 0x20 (wanted everywhere) and from 0x7F (DEL, wanted nowhere).
+    uint64_t high = 0, from_space = high_bits, from_del = 0;
+    const auto take = [&](uint64_t word) {
+        const uint64_t low7 = word & ~high_bits;
+        high |= word;
+        from_space &= low7 + each_byte(0x80 - 0x20);
+        from_del |= low7 + each_byte(0x80 - 0x7F);
+    };
+    size_t at = 0;
+    for (; s.size() - at >= 8; at += 8) take(load8(s.data() + at));
+    if (at < s.size()) {
+        uint64_t last = each_byte(' ');  // a short last piece reads as spaces after its end
+        std::memcpy(&last, s.data() + at, s.size() - at);
+        take(last);
+    }
+    return ((high | from_del) & high_bits) == 0 && (from_space & high_bits) == high_bits;
+}
+
 size_t first_not_utf8(std::string_view s) {
     for (size_t at = 0; at < s.size();) {
         if (s.size() - at >= 16 && ((load8(s.data() + at) | load8(s.data() + at + 8)) & high_bits) == 0) {
@@ -203,6 +223,21 @@ size_t first_not_utf8(std::string_view s) {
 }
 
 bool is_utf8(std::string_view s) { return first_not_utf8(s) == std::string_view::npos; }
+
+bool holds_control(std::string_view s) {
+    unsigned found = 0;
+    for (const char c : s) {
+        const auto byte = static_cast<unsigned char>(c);
+        found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
+    }
+    return found != 0;
+}
+
+bool holds_c1(std::string_view s) {
+    for (size_t at = s.find('\xC2'); at != std::string_view::npos; at = s.find('\xC2', at + 1))
+        if (c1_length(s, at, true) > 0) return true;
+    return false;
+}
 
 std::string_view trim_spaces(std::string_view s) {
     while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);

@@ -16,10 +16,21 @@ namespace text {
 bool is_utf8(std::string_view s);
 // True when every byte of `s` is below 0x80.
 bool is_ascii(std::string_view s);
+// True when every byte of `s` is printable ASCII, 0x20 to 0x7E: no byte
+// from 0x80 and no control. Eight bytes at a time, for whole records.
+bool printable_ascii(std::string_view s);
 // Where the first byte of `s` stands that begins no well-formed UTF-8
 // character; std::string_view::npos when `s` is UTF-8. Runs of ASCII are
 // checked eight bytes at a time, so that a long text costs about one pass.
 size_t first_not_utf8(std::string_view s);
+
+// Whether `s` holds a C0 control byte (0x00 to 0x1F) or DEL: one pass
+// without a branch per byte, since nearly every text holds none.
+bool holds_control(std::string_view s);
+// Whether `s` holds a C1 control as UTF-8 writes it, a character U+0080 to
+// U+009F (0xC2 0x80 to 0xC2 0x9F); for text that is UTF-8 only, since in a
+// code page those bytes are letters.
+bool holds_c1(std::string_view s);
 
 // Appends the UTF-8 bytes of the character `code` (at most U+10FFFF, no
 // surrogate).

@@ -53,15 +53,7 @@ bool stop(const std::string &file, const char *what, int error) {
 // What makes the log unusable, from ReviewLog's problems and errno.
 std::string why_not_opened(const std::vector<std::string> &problems, int error) {
     if (problems.empty()) return std::string("cannot open or make it: ") + std::strerror(error);
-    if (problems.front().starts_with("not a dBASE III table")) return problems.front();
-    std::string fields;
-    for (const std::string &problem : problems) fields += (fields.empty() ? "" : ", ") + problem;
-    return "not a review log (" + fields + ")";
-}
-
-// A text as the log keeps it in a field of `width` bytes.
-std::string as_logged(const std::string &text, size_t width) {
-    return std::string(text::without_trailing_spaces(cut(text, width)));
+    return review::unusable_log_reason(problems);
 }
 
 // What a choice shows of a stored text, as its choices are told apart.
@@ -109,11 +101,7 @@ bool ReviewTest::load() {
     std::vector<review::Pair> pairs;
     if (review::read_pairs(&demo, pairs) != 0) return stop(table_name, "cannot read its words", errno);
     index_choices(pairs);
-    // The log is matched by its texts, which it keeps cut to its fields.
-    for (review::Pair &pair : pairs) {
-        pair.word = as_logged(pair.word, log_->word_width());
-        pair.meaning = as_logged(pair.meaning, log_->meaning_width());
-    }
+    review::keep_as_logged(pairs, *log_);
     deck_ = std::make_unique<review::Deck>(std::move(pairs));
     std::vector<review::SkippedRecord> skipped;
     if (review::take_log(*log_, *deck_, &skipped) != 0) return stop(log_name_, "cannot read it", errno);

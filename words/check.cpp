@@ -1,6 +1,10 @@
 #include "check.h"
 
+#include "encoding.h"
 #include "messages.h"
+#include "review_log.h"
+#include "table_encoding.h"
+#include "table_text.h"
 #include "text.h"
 #include "word_table.h"
 #include "word_table_shape.h"
@@ -13,6 +17,8 @@ namespace {
 constexpr char end_mark = '\x1a';
 // Deleted records named one by one in a report, at most.
 constexpr size_t deleted_named = 10;
+// Texts holding control characters named one by one in a report, at most.
+constexpr size_t controls_named = 10;
 
 // Where the file's bytes stand against what its header counts.
 struct Layout {
@@ -92,23 +98,79 @@ std::vector<std::string> field_problems(Table &table) {
     return problems;
 }
 
-std::string deleted_problem(const Table &table, int64_t records) {
-    int64_t deleted = 0;
-    std::vector<int32_t> named;
-    table.read_records(1, static_cast<int32_t>(records), [&](int32_t first, const char *bytes, int32_t count) {
-        const size_t width = static_cast<size_t>(table.record_width());
+// What a walk through the records finds: the records marked deleted, and
+// what the texts say of their encoding and whether they hold control
+// characters.
+class RecordSurvey {
+public:
+    RecordSurvey(const Table &table, const text::EncodingClaims &claims)
+        : width_(static_cast<size_t>(table.record_width())), census_(claims), texts_(claimed_name(claims)) {}
+
+    void take_records(int32_t first, const char *records, int32_t count) {
         for (int32_t k = 0; k < count; ++k) {
-            if (!Table::deleted(bytes + static_cast<size_t>(k) * width)) continue;
-            if (named.size() < deleted_named) named.push_back(first + k);
-            ++deleted;
+            if (!Table::deleted(records + static_cast<size_t>(k) * width_)) continue;
+            if (deleted_named_.size() < deleted_named) deleted_named_.push_back(first + k);
+            ++deleted_;
         }
-        return true;
-    });
-    if (deleted == 0) return "";
-    std::string problem = std::to_string(deleted) + " records marked deleted (the trainer shows them): ";
-    for (size_t k = 0; k < named.size(); ++k) problem += (k > 0 ? ", " : "") + std::to_string(named[k]);
-    return problem + (deleted > static_cast<int64_t>(named.size()) ? ", ..." : "");
-}
+    }
+
+    void take_ascii(int64_t texts) { census_.add_ascii(texts); }
+
+    void take_text(std::string_view stored, text::TextPlace place) {
+        census_.add(stored, place);
+        if (!holds_control(stored)) return;
+        if (controlled_named_.size() < controls_named) {
+            shown_.clear();
+            texts_.append_utf8(stored, shown_);
+            controlled_named_.push_back(text::describe(place) + " " + quoted(shown_));
+        }
+        ++controlled_;
+    }
+
+    const text::TextCensus &census() const { return census_; }
+
+    std::string deleted_problem() const {
+        if (deleted_ == 0) return "";
+        std::string problem = std::to_string(deleted_) + " records marked deleted (the trainer shows them): ";
+        for (size_t k = 0; k < deleted_named_.size(); ++k) problem += (k > 0 ? ", " : "") + std::to_string(deleted_named_[k]);
+        return problem + (deleted_ > static_cast<int64_t>(deleted_named_.size()) ? ", ..." : "");
+    }
+
+    std::string control_problem() const {
+        if (controlled_ == 0) return "";
+        std::string problem = std::to_string(controlled_) + (controlled_ == 1 ? " text holds" : " texts hold") +
+                              " control characters, which the trainer shows as ?: ";
+        for (size_t k = 0; k < controlled_named_.size(); ++k) problem += (k > 0 ? "; " : "") + controlled_named_[k];
+        return problem + (controlled_ > static_cast<int64_t>(controlled_named_.size()) ? "; ..." : "");
+    }
+
+private:
+    static std::string claimed_name(const text::EncodingClaims &claims) {
+        const auto claimed = text::claimed_encoding(claims);
+        return claimed ? claimed->name : "";
+    }
+
+    // A C0 byte or DEL; or a C1 character of the text as UTF-8: the text
+    // itself where it is UTF-8, its conversion where the table's encoding
+    // is known (in a code page those bytes are letters).
+    bool holds_control(std::string_view stored) {
+        if (text::holds_control(stored)) return true;
+        if (text::is_ascii(stored)) return false;
+        if (!texts_.converts()) return text::is_utf8(stored) && text::holds_c1(stored);
+        utf8_.clear();
+        texts_.append_utf8(stored, utf8_);
+        return text::holds_c1(utf8_);
+    }
+
+    size_t width_;
+    text::TextCensus census_;
+    TableTexts texts_;
+    int64_t deleted_ = 0;
+    std::vector<int32_t> deleted_named_;
+    int64_t controlled_ = 0;
+    std::vector<std::string> controlled_named_;
+    std::string utf8_, shown_;
+};
 
 std::string count_problem(const Layout &l) {
     if (l.held == l.count) return "";
@@ -176,27 +238,36 @@ private:
 }  // namespace
 
 namespace {
-constexpr Option check_option_list[] = {{"--repair"}};
+constexpr Option check_option_list[] = {{"--repair"}, {"--encoding", "NAME"}};
+constexpr Option info_option_list[] = {{"--encoding", "NAME"}};
 }  // namespace
 
-const Usage check_usage{check_option_list, 1, "words check [--repair] [TABLE]",
+const Usage check_usage{check_option_list, 1, "words check [--repair] [--encoding NAME] [TABLE]",
     "Reports what is wrong with TABLE, one line each: records counted but not in\n"
     "the file, bytes after the last counted record, a misplaced end mark, a stored\n"
     "record width the fields do not give, fields the trainer cannot use as words,\n"
-    "records marked deleted. --repair drops uncounted bytes, puts the end mark back\n"
-    "and lowers the count to the records held, never losing a record with text\n"
-    "(a partly written one marked deleted is dropped).\n"
+    "records marked deleted, texts holding control characters, texts that mix\n"
+    "encodings or that the .cpg file or the language-driver byte (or --encoding\n"
+    "NAME) contradict; in the review log beside it, if any (NAME.log.d), fields a\n"
+    "log lacks and records that hold no answer, and it names the pairs it holds\n"
+    "answers of that the table does not (kept, as history: no problem).\n"
+    "--repair drops uncounted bytes, puts the end mark back and lowers the count\n"
+    "to the records held, never losing a record with text (a partly written one\n"
+    "marked deleted is dropped); it leaves the log as it is.\n"
     "Exits 0 when nothing is (left) wrong, 1 otherwise.\n"};
 
-int cmd_check(const Arguments &arguments) { return check_table(arguments.table(0), arguments.has("--repair")); }
+int cmd_check(const Arguments &arguments) {
+    return check_table(arguments.table(0), arguments.has("--repair"), table_encoding_option(arguments));
+}
 
-const Usage info_usage{{}, 1, "words info [TABLE]",
-    "Shows TABLE's record count, fields, record width, header date, file size and\n"
-    "whether it ends with the end mark.\n"};
+const Usage info_usage{info_option_list, 1, "words info [--encoding NAME] [TABLE]",
+    "Shows TABLE's record count, fields, record width, header date, file size,\n"
+    "whether it ends with the end mark, and its encoding with where that comes\n"
+    "from (--encoding NAME, its .cpg file, its language-driver byte, its texts).\n"};
 
-int cmd_info(const Arguments &arguments) { return show_info(arguments.table(0)); }
+int cmd_info(const Arguments &arguments) { return show_info(arguments.table(0), table_encoding_option(arguments)); }
 
-int check_table(const std::string &path, bool mend) {
+int check_table(const std::string &path, bool mend, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         std::vector<std::string> problems;
         std::unique_ptr<Table> table = std::make_unique<Table>(path, mend ? Access::write : Access::read);
@@ -207,10 +278,20 @@ int check_table(const std::string &path, bool mend) {
         const std::string unwritable = table->unwritable_reason();
         if (!unwritable.empty()) problems.push_back(unwritable);
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
-        const std::string deleted = deleted_problem(*table, l.held);
-        if (!deleted.empty()) problems.push_back(deleted);
+        const text::EncodingClaims claims = encoding_claims(*table, encoding);
+        RecordSurvey survey(*table, claims);
+        survey.take_ascii(each_text_beyond_ascii(
+            *table, 1, static_cast<int32_t>(l.held),
+            [&](std::string_view stored, text::TextPlace place) { survey.take_text(stored, place); },
+            [&](int32_t first, const char *records, int32_t count) { survey.take_records(first, records, count); }));
+        for (const std::string &p : {survey.deleted_problem(), survey.control_problem()})
+            if (!p.empty()) problems.push_back(p);
+        for (const text::EncodingProblem &p : text::encoding_problems(claims, survey.census())) problems.push_back(p.sentence);
+        const LogFindings log = check_log(*table);
+        problems.insert(problems.end(), log.problems.begin(), log.problems.end());
         Report report(path);
         for (const std::string &p : problems) report.line(p);
+        for (const std::string &note : log.notes) report.line(note);
         if (problems.empty()) report.line("no problems found");
         const int found = problems.empty() ? done : refused;
         if (!mend) return report.print(found);
@@ -230,7 +311,7 @@ int check_table(const std::string &path, bool mend) {
     });
 }
 
-int show_info(const std::string &path) {
+int show_info(const std::string &path, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         Table table(path, Access::read);
         const Layout l = layout_of(table);
@@ -240,7 +321,8 @@ int show_info(const std::string &path) {
             out += "  " + table.field_name(f) + " " + std::string(1, table.field_type(f)) + " " +
                    std::to_string(table.field_width(f)) + "\n";
         out += "record width " + std::to_string(table.record_width()) + "\nheader date " + table.date() + "\nfile size " +
-               std::to_string(l.size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") + "\n";
+               std::to_string(l.size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") +
+               "\nencoding " + text::describe(decide_encoding(table, encoding_claims(table, encoding))) + "\n";
         table.close();
         return write_out(out) ? done : refused;
     });

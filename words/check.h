@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 
+#include <optional>
 #include <string>
 
 namespace words {
@@ -16,15 +17,16 @@ extern const Usage check_usage;
 int cmd_info(const Arguments &arguments);
 extern const Usage info_usage;
 
-// Reports every problem of the table, one line each; with `repair`, mends
-// what can be mended without losing a counted record with text in it, all
-// or nothing, and says what it changed. Returns 0 when nothing is (left)
-// wrong, 1 otherwise.
-int check_table(const std::string &table, bool repair);
+// Reports every problem of the table, one line each, its texts read as
+// `encoding` says where it is given; with `repair`, mends what can be
+// mended without losing a counted record with text in it, all or nothing,
+// and says what it changed. Returns 0 when nothing is (left) wrong, 1
+// otherwise.
+int check_table(const std::string &table, bool repair, const std::optional<std::string> &encoding = std::nullopt);
 
 // Shows the record count, the fields, the record width, the header date,
-// the file size and whether the file ends with the end mark.
-int show_info(const std::string &table);
+// the file size, whether the file ends with the end mark, and the encoding.
+int show_info(const std::string &table, const std::optional<std::string> &encoding = std::nullopt);
 
 }  // namespace words
 

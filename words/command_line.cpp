@@ -73,7 +73,7 @@ Arguments parse_arguments(const Command &command, const std::vector<std::string>
     return ArgumentParser(command, args).parse(help_asked);
 }
 
-std::string command_usage(const Usage &usage) { return std::string("Usage: ") + usage.synopsis + "\n" + usage.description; }
+std::string command_usage(const Usage &usage) { return std::string("usage: ") + usage.synopsis + "\n" + usage.description; }
 
 std::optional<ListFormat> format_option(const Arguments &arguments) {
     if (arguments.has("--csv") && arguments.has("--tsv")) throw UsageError{"--csv and --tsv exclude each other"};

@@ -1,6 +1,10 @@
 #include "export.h"
 
+#include "encoding.h"
 #include "messages.h"
+#include "table_encoding.h"
+#include "table_text.h"
+#include "text.h"
 #include "word_table.h"
 
 namespace words {
@@ -34,6 +38,8 @@ bool needs_quotes(std::string_view cell, ListFormat format) {
     return cell.starts_with('"') || (format == ListFormat::csv ? csv_specials : tsv_specials).any_in(cell);
 }
 
+}  // namespace
+
 void append_cell(std::string &out, std::string_view cell, ListFormat format) {
     if (!needs_quotes(cell, format)) {
         out += cell;
@@ -46,6 +52,8 @@ void append_cell(std::string &out, std::string_view cell, ListFormat format) {
     }
     out += '"';
 }
+
+namespace {
 
 class ListWriter {
 public:
@@ -79,33 +87,83 @@ private:
     bool line_empty_ = true;
 };
 
+// What an export met in texts that are not UTF-8, for the warnings after it.
+class TextsNotUtf8 {
+public:
+    TextsNotUtf8(std::string path, const std::string &encoding) : path_(std::move(path)), encoding_(encoding) {}
+
+    // A text of a table in a known encoding that had characters stored as "?".
+    void replaced(text::TextPlace place, std::string_view stored) {
+        if (++replaced_ > most_named) return;
+        complain("warning: " + path_ + ": " + text::describe(place) + " is not " + encoding_ + " throughout: " +
+                 quoted(stored) + ", exported with ? for what is not");
+    }
+    // A text of a table whose encoding is unknown that is not UTF-8.
+    void not_utf8() { ++not_utf8_; }
+
+    // The warnings after the export; whether there were none.
+    bool report() const {
+        if (replaced_ > most_named)
+            complain("warning: " + path_ + ": " + counted(replaced_ - most_named, "more text", "more texts") +
+                     " with ? for what is not " + encoding_);
+        if (not_utf8_ > 0)
+            complain("warning: " + path_ + ": " + counted(not_utf8_, "text is", "texts are") +
+                     " not UTF-8 and the table's encoding is unknown: exported byte for byte; name it with --encoding");
+        return replaced_ == 0 && not_utf8_ == 0;
+    }
+
+private:
+    static constexpr int64_t most_named = 100;
+    std::string path_;
+    std::string encoding_;
+    int64_t replaced_ = 0;
+    int64_t not_utf8_ = 0;
+};
+
+constexpr Option export_option_list[] = {{"--csv"}, {"--tsv"}, {"--encoding", "NAME"}};
+
 }  // namespace
 
-namespace {
-constexpr Option export_option_list[] = {{"--csv"}, {"--tsv"}};
-}  // namespace
-
-const Usage export_usage{export_option_list, 1, "words export [--csv | --tsv] [TABLE]",
+const Usage export_usage{export_option_list, 1, "words export [--csv | --tsv] [--encoding NAME] [TABLE]",
     "Writes every record of TABLE to standard output as TSV (or CSV), a line of\n"
-    "field names first, each field without the spaces after it.\n"};
+    "field names first, each field without the spaces after it, in UTF-8: texts\n"
+    "are converted from TABLE's encoding (--encoding NAME, else what its .cpg\n"
+    "file or language-driver byte names).\n"};
 
 int cmd_export(const Arguments &arguments) {
-    return export_table(arguments.table(0), format_option(arguments).value_or(ListFormat::tsv));
+    return export_table(arguments.table(0), format_option(arguments).value_or(ListFormat::tsv),
+                        table_encoding_option(arguments));
 }
 
-int export_table(const std::string &path, ListFormat format) {
+int export_table(const std::string &path, ListFormat format, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         Table table(path, Access::read);
+        const auto claimed = text::claimed_encoding(encoding_claims(table, encoding));
+        TableTexts texts(claimed ? claimed->name : "");
+        TextsNotUtf8 doubts(path, texts.encoding());
         ListWriter writer(format);
         for (uint16_t f = 0; f < table.field_count(); ++f) writer.cell(table.field_name(f));
         writer.end_line();
         bool written = true;
         const auto width = static_cast<size_t>(table.record_width());
         const uint16_t fields = table.field_count();
-        table.read_records(1, table.count(), [&](int32_t, const char *records, int32_t count) {
+        std::string utf8;
+        table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
+            // A piece of printable ASCII needs no text looked at for UTF-8.
+            const bool plain = text::printable_ascii({records, static_cast<size_t>(count) * width});
             for (int32_t k = 0; k < count && written; ++k) {
                 const char *record = records + static_cast<size_t>(k) * width;
-                for (uint16_t f = 0; f < fields; ++f) writer.cell(table.text(record, f));
+                for (uint16_t f = 0; f < fields; ++f) {
+                    const std::string_view stored = table.text(record, f);
+                    if (plain || !texts.converts()) {
+                        if (!plain && !claimed && !text::is_utf8(stored)) doubts.not_utf8();
+                        writer.cell(stored);
+                        continue;
+                    }
+                    utf8.clear();
+                    if (texts.append_utf8(stored, utf8) > 0) doubts.replaced({first + k, f}, stored);
+                    writer.cell(utf8);
+                }
                 writer.end_line();
                 written = writer.flush_if_full();
             }
@@ -113,7 +171,8 @@ int export_table(const std::string &path, ListFormat format) {
         });
         if (!written) return refused;
         table.close();
-        return writer.flush() ? done : refused;
+        if (!writer.flush()) return refused;
+        return doubts.report() ? done : done_but;
     });
 }
 

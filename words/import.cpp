@@ -1,8 +1,11 @@
 #include "import.h"
 
+#include "encoding.h"
 #include "list_input.h"
 #include "messages.h"
 #include "starter_words.h"
+#include "table_encoding.h"
+#include "table_text.h"
 #include "text.h"
 #include "text_store.h"
 #include "word_table.h"
@@ -15,7 +18,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <sys/stat.h>
+#include <variant>
 #include <unistd.h>
 
 namespace words {
@@ -29,11 +32,6 @@ constexpr size_t records_per_append = 8192;
 // and the threads at most.
 constexpr int64_t records_per_part = 1 << 17;
 constexpr int64_t most_parts = 4;
-
-bool exists(const std::string &path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // One line on standard error that shows how far a long job got, rewritten
 // in place; only on a terminal.
@@ -72,10 +70,8 @@ struct Target {
 // The target a table is, or TableError when it is no word table the
 // library writes.
 Target target_of(const Table &table) {
-    const std::string &path = table.path();
-    if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
-        throw TableError{path + ": not a word table: its first two fields must be character (\"C\") fields"};
-    if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
+    require_word_fields(table);
+    require_writable(table);
     return {{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}};
 }
 
@@ -148,8 +144,9 @@ private:
 
 // The pairs of `pairs` that records `first` to `last` of the table hold.
 TextStore pairs_in_records(const Table &table, const TextStore &pairs, const PairFilter &filter, int32_t first,
-                           int32_t last) {
+                           int32_t last, const std::string &encoding) {
     TextStore found;
+    TableTexts texts(encoding);  // one for each thread
     std::string word, meaning;
     const auto width = static_cast<size_t>(table.record_width());
     table.read_records(first, last, [&](int32_t, const char *records, int32_t count) {
@@ -158,8 +155,8 @@ TextStore pairs_in_records(const Table &table, const TextStore &pairs, const Pai
             if (!filter.may_hold(record)) continue;
             word.clear();
             meaning.clear();
-            text::append_upper(table.text(record, 0), word);
-            text::append_upper(table.text(record, 1), meaning);
+            texts.append_upper(table.text(record, 0), word);
+            texts.append_upper(table.text(record, 1), meaning);
             if (pairs.contains(word, meaning)) found.add(word, meaning);
         }
         return true;
@@ -167,11 +164,11 @@ TextStore pairs_in_records(const Table &table, const TextStore &pairs, const Pai
     return found;
 }
 
-// The pairs of `pairs` that the table holds already, as word entry would
-// have stored them: one read of the table in large pieces, each record
-// compared in place, so that the work beyond reading the table follows the
-// list; a large table in parts, read by a few threads at once.
-TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
+// The pairs of `pairs` that the table (in `encoding`) holds already, as
+// word entry would have stored them: one read of the table in large pieces,
+// each record compared in place, so that the work beyond reading the table
+// follows the list; a large table in parts, read by a few threads at once.
+TextStore pairs_in_table(const Table &table, const TextStore &pairs, const std::string &encoding) {
     TextStore found;
     if (pairs.size() == 0 || table.count() == 0) return found;
     const auto filter = std::make_unique<PairFilter>(table, pairs);
@@ -181,7 +178,7 @@ TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
     const auto part = [&](int32_t p) {
         const auto first = static_cast<int32_t>(1 + int64_t{count} * p / parts);
         const auto last = static_cast<int32_t>(int64_t{count} * (p + 1) / parts);
-        return pairs_in_records(table, pairs, *filter, first, last);
+        return pairs_in_records(table, pairs, *filter, first, last, encoding);
     };
     std::vector<std::future<TextStore>> others;
     for (int32_t p = 1; p < parts; ++p) {
@@ -197,9 +194,13 @@ TextStore pairs_in_table(const Table &table, const TextStore &pairs) {
     return found;
 }
 
-Target existing_target(const std::string &path) {
+// The target of the existing table `path` and the encoding its texts are
+// stored in (empty: UTF-8 or unknown, byte for byte).
+Target existing_target(const std::string &path, const std::optional<std::string> &table_encoding, std::string &encoding) {
     Table table(path, Access::write);  // a table that may only be read is refused before the list is read
     Target target = target_of(table);
+    const auto claimed = text::claimed_encoding(encoding_claims(table, table_encoding));
+    encoding = claimed ? claimed->name : "";
     table.close();
     return target;
 }
@@ -209,42 +210,45 @@ Target existing_target(const std::string &path) {
 // whose pairs it holds all needs no change: then null, and `there` holds
 // them all.
 std::unique_ptr<Replacement> begin_import(const std::string &path, bool table_exists, const TextStore &pairs,
-                                          TextStore &there) {
+                                          const std::string &encoding, TextStore &there) {
     if (!table_exists) return std::make_unique<Replacement>(path, word_shape::word_fields);
     try {
         return std::make_unique<Replacement>(path);
     } catch (const TableError &e) {
         if (!e.busy) throw;
         Table table(path, Access::read);
-        there = pairs_in_table(table, pairs);
+        there = pairs_in_table(table, pairs, encoding);
         if (there.size() < pairs.size()) throw;
         table.close();
         return nullptr;
     }
 }
 
+// Bad lines, and texts cut, named one by one at most, unless --all-errors.
+constexpr int64_t most_named = 100;
+
+// How the list's lines are taken.
+struct Taking {
+    bool cut = false;
+    bool skip_bad = false;
+    bool all_errors = false;
+};
+
 // The outcome of reading a list against a target.
 struct Reading {
-    std::vector<std::string> problems;  // each refuses the list
-    int64_t bad_lines = 0;              // the rows they are about
-    std::vector<std::string> warnings;  // texts cut
+    std::vector<std::string> problems;  // of the whole list, and of the bad lines named
+    bool list_refused = false;          // a problem of the whole list: --skip-bad does not help
+    int64_t bad_lines = 0;              // the rows they are about, named or not
+    int64_t overlong = 0;               // texts longer than their field, not cut
+    std::vector<std::string> warnings;  // texts cut, as named
+    int64_t cut_texts = 0;
+    int64_t cut_words = 0;              // good rows with a text cut
     TextStore added;
     int64_t already = 0;
 };
 
-// Whether `text` holds a byte below 0x20 or 0x7F: one pass without a
-// branch per byte, since nearly every text holds none.
-bool has_control(std::string_view text) {
-    unsigned found = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
-    }
-    return found != 0;
-}
-
 const char *control_problem(std::string_view text) {
-    if (!has_control(text)) return nullptr;
+    if (!text::holds_control(text)) return text::holds_c1(text) ? "a control character in the " : nullptr;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\n' || c == '\r') return "a line break in the ";
@@ -256,28 +260,27 @@ const char *control_problem(std::string_view text) {
 
 class ListReader {
 public:
-    ListReader(std::string list_name, const Target &target, bool cut, Reading &reading)
-        : list_name_(std::move(list_name)), target_(target), cut_(cut), reading_(reading) {}
+    ListReader(std::string list_name, const Target &target, TableTexts &texts, const Taking &taking, Reading &reading)
+        : list_name_(std::move(list_name)), target_(target), texts_(texts), taking_(taking), reading_(reading) {}
 
     void take(const ListRow &row) {
-        const size_t problems = reading_.problems.size();
+        row_bad_ = false;
         take_row(row);
-        if (reading_.problems.size() > problems) ++reading_.bad_lines;
+        if (row_bad_) ++reading_.bad_lines;
     }
 
     // A problem the list reader found. One of the whole list voids what was
     // read before it.
     void take(const ListProblem &p) {
         if (p.voids_before()) {
-            reading_.problems.clear();
-            reading_.warnings.clear();
-            reading_.bad_lines = 0;
+            reading_ = Reading();
             has_pending_ = false;
         }
         if (p.line == 0) {
             reading_.problems.push_back(list_name_ + ": " + describe(p));
+            reading_.list_refused = true;
         } else {
-            reading_.problems.push_back(where(p.line) + describe(p) + ": " + quoted(p.text));
+            if (named()) reading_.problems.push_back(where(p.line) + describe(p) + ": " + quoted(p.text));
             ++reading_.bad_lines;
         }
     }
@@ -292,14 +295,18 @@ public:
     }
 
 private:
+    // Whether the next bad line is named: the first 100 are.
+    bool named() const { return taking_.all_errors || reading_.bad_lines < most_named; }
+
     void take_row(const ListRow &row) {
         const std::string_view cells[2] = {row.word, row.meaning};
-        bool good = true;
-        if (text::trim_spaces(row.word).empty() && !control_problem(row.word)) good = problem(row, "an empty word", row.text);
-        if (text::trim_spaces(row.meaning).empty() && !control_problem(row.meaning))
-            good = problem(row, "no meaning", row.text);
-        for (size_t k = 0; k < 2; ++k) good = store(row, k, cells[k], stored_[k]) && good;
-        if (!good || !reading_.problems.empty()) return;
+        row_cut_ = false;
+        if (text::trim_spaces(row.word).empty() && !control_problem(row.word)) problem(row, "an empty word", row.text);
+        if (text::trim_spaces(row.meaning).empty() && !control_problem(row.meaning)) problem(row, "no meaning", row.text);
+        for (size_t k = 0; k < 2; ++k) store(row, k, cells[k], stored_[k]);
+        // Without --skip-bad, a bad line refuses the list: the pairs after it need no room.
+        if (row_bad_ || reading_.list_refused || (reading_.bad_lines > 0 && !taking_.skip_bad)) return;
+        if (row_cut_) ++reading_.cut_words;
         const uint64_t hash = TextStore::hash(stored_[0], stored_[1]);
         reading_.added.prefetch(hash);
         finish();
@@ -309,38 +316,53 @@ private:
     }
 
     // Puts into `stored` what field `k` gets from `cell`, as word entry
-    // stores it: trimmed, upper-cased, cut with --cut. False when the cell
-    // cannot be stored.
-    bool store(const ListRow &row, size_t k, std::string_view cell, std::string &stored) {
+    // stores it: trimmed, upper-cased, in the table's encoding, cut with
+    // --cut; or names the line's problem.
+    void store(const ListRow &row, size_t k, std::string_view cell, std::string &stored) {
         const char *what = k == 0 ? "word" : "meaning";
         if (const char *control = control_problem(cell)) return problem(row, control + std::string(what), cell);
         const std::string_view typed = text::trim_spaces(cell);
-        stored.clear();
-        text::append_upper(typed, stored);
         const auto width = static_cast<size_t>(target_.widths[k]);
-        if (stored.size() <= width) return true;
-        const std::string limit = std::string(what) + " longer than " + std::to_string(width) + " bytes";
-        if (!cut_) return problem(row, limit, typed);
-        stored.resize(text::cut_length(stored, width));
-        reading_.warnings.push_back(where(row.line) + limit + ", cut to " + quoted(stored) + ": " + quoted(typed));
-        return true;
+        const auto limit = [&] { return std::string(what) + " longer than " + std::to_string(width) + " bytes"; };
+        switch (texts_.store(typed, width, taking_.cut, stored, unholdable_)) {
+        case Fit::whole: return;
+        case Fit::unholdable:
+            return problem(row, "a character " + texts_.encoding() + " cannot hold (" + quoted(unholdable_) + ") in the " + what,
+                           typed);
+        case Fit::too_long:
+            ++reading_.overlong;
+            return problem(row, limit(), typed);
+        case Fit::cut: break;
+        }
+        row_cut_ = true;
+        if (taking_.all_errors || reading_.cut_texts < most_named) {
+            shown_.clear();
+            texts_.append_utf8(stored, shown_);
+            reading_.warnings.push_back(where(row.line) + limit() + ", cut to " + quoted(shown_) + ": " + quoted(typed));
+        }
+        ++reading_.cut_texts;
     }
 
     std::string where(int64_t line) const { return list_name_ + ":" + std::to_string(line) + ": "; }
 
-    bool problem(const ListRow &row, const std::string &what, std::string_view text) {
-        reading_.problems.push_back(where(row.line) + what + ": " + quoted(text));
-        return false;
+    void problem(const ListRow &row, const std::string &what, std::string_view text) {
+        if (named()) reading_.problems.push_back(where(row.line) + what + ": " + quoted(text));
+        row_bad_ = true;
     }
 
     std::string list_name_;
     const Target &target_;
-    bool cut_;
+    TableTexts &texts_;
+    const Taking &taking_;
     Reading &reading_;
+    bool row_bad_ = false;
+    bool row_cut_ = false;
     std::string stored_[2];  // the texts of the row being read, their room kept for the next
     std::string pending_[2];  // the texts of the last good row before, not yet added
     uint64_t pending_hash_ = 0;
     bool has_pending_ = false;
+    std::string unholdable_;
+    std::string shown_;
 };
 
 // Appends the pairs to the table, but those in `skipped`, in few large appends.
@@ -382,9 +404,11 @@ int64_t line_count(std::string_view bytes) {
 
 namespace {
 
-constexpr Option new_option_list[] = {{"--starter"}};
-constexpr Option import_option_list[] = {{"--separator", "C"}, {"--csv"}, {"--tsv"}, {"--columns", "W,M"},
-                                         {"--header"}, {"--no-header"}, {"--cut"}};
+constexpr Option new_option_list[] = {{"--starter"}, {"--encoding", "NAME"}};
+constexpr Option import_option_list[] = {{"--separator", "C"}, {"--csv"},         {"--tsv"},
+                                         {"--columns", "W,M"}, {"--header"},      {"--no-header"},
+                                         {"--cut"},            {"--encoding", "NAME"}, {"--table-encoding", "NAME"},
+                                         {"--skip-bad"},       {"--quiet"},       {"--all-errors"}};
 
 // "W,M": two different column numbers from 1.
 std::optional<ListColumns> columns_option(const std::string &value) {
@@ -429,11 +453,16 @@ ListOptions list_options(const Arguments &a) {
 
 }  // namespace
 
-const Usage new_usage{new_option_list, 1, "words new [--starter] [TABLE]",
+const Usage new_usage{new_option_list, 1, "words new [--starter] [--encoding NAME] [TABLE]",
     "Creates TABLE as an empty word table (fields WORD and MEANING, 24 bytes each),\n"
-    "or with --starter holding the starter words. Refuses a TABLE that exists.\n"};
+    "or with --starter holding the starter words. Refuses a TABLE that exists.\n"
+    "  --encoding NAME  the table's encoding (else the one a .cpg file beside it\n"
+    "                   names, else UTF-8), named in its language-driver byte or,\n"
+    "                   where it has none, in a .cpg file\n"};
 
-int cmd_new(const Arguments &arguments) { return new_table(arguments.table(0), arguments.has("--starter")); }
+int cmd_new(const Arguments &arguments) {
+    return new_table(arguments.table(0), arguments.has("--starter"), table_encoding_option(arguments));
+}
 
 const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [TABLE]",
     "Appends the words of LIST (- for standard input) to TABLE, creating it when\n"
@@ -447,51 +476,124 @@ const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [
     "                 rest ignored\n"
     "  --header       the first line is a header, whatever it says\n"
     "  --no-header    the first line is words, whatever it says\n"
+    "  --encoding NAME        LIST's encoding (else UTF-8, or UTF-16 with its mark)\n"
+    "  --table-encoding NAME  TABLE's (else what its .cpg file or language-driver\n"
+    "                         byte names; a new TABLE: UTF-8)\n"
     "  --cut          texts longer than their field are cut, not refused\n"
+    "  --skip-bad     the good lines are imported and the bad ones named\n"
+    "  --quiet        no warnings for texts cut and lines skipped\n"
+    "  --all-errors   every bad line (and text cut) named, not the first 100\n"
     "A cell beginning with a quote is quoted as in CSV, whatever the separator;\n"
     "empty cells at the end of a line do not count. A first line naming the\n"
     "table's first two fields (also as WORD,C,24) is a header, and its columns are\n"
     "the word and the meaning. A flash-card export's #separator:, #html:,\n"
     "#columns: and #... column: lines are followed, other #key:value lines at the\n"
     "start skipped. Empty lines are skipped, and with a tab lines starting with #.\n"
-    "Texts are trimmed and upper-cased as the trainer stores them. A list with any\n"
-    "bad line is refused whole, every bad line named. Words already there are\n"
+    "Texts are trimmed, upper-cased as the trainer stores them and converted into\n"
+    "the table's encoding; a field's width counts the table's bytes. A list that is\n"
+    "not UTF-8 is refused unless --encoding names its encoding. A list with any\n"
+    "bad line is refused whole, the bad lines named. Words already there are\n"
     "skipped and counted. The table changes all at once or not at all.\n"};
 
 int cmd_import(const Arguments &arguments) {
     const ListOptions options = list_options(arguments);
     if (arguments.operands().empty()) throw UsageError{"import needs a LIST"};
-    return import_list({arguments.operands()[0], arguments.table(1), options, arguments.has("--cut")});
+    ImportRequest request;
+    request.list = arguments.operands()[0];
+    request.table = arguments.table(1);
+    request.options = options;
+    request.cut = arguments.has("--cut");
+    request.list_encoding = list_encoding_option(arguments);
+    request.table_encoding = table_encoding_option(arguments, "--table-encoding");
+    request.skip_bad = arguments.has("--skip-bad");
+    request.quiet = arguments.has("--quiet");
+    request.all_errors = arguments.has("--all-errors");
+    return import_list(request);
 }
 
-int new_table(const std::string &table, bool starter) {
+int new_table(const std::string &table, bool starter, const std::optional<std::string> &encoding) {
     return reporting_errors(table, [&] {
         if (exists(table)) {
             complain(table + ": exists already; nothing changed");
             return refused;
         }
+        const std::string made_in = new_table_encoding(table, encoding);
         TextStore pairs;
         if (starter)
-            for (const StarterWord &w : starter_words()) pairs.add(w.word, w.meaning);
+            for (const StarterWord &w : starter_words()) pairs.add(w.word, w.meaning);  // ASCII, the same in every encoding
         Replacement made(table, word_shape::word_fields);
         ProgressLine quiet(false, table);
         append_pairs(made.table(), pairs, TextStore(), quiet);
-        return made.commit() ? done : done_but;
+        const EncodingMarks marks = marks_for(table, made_in);
+        const bool sure = commit_marked(made, table, marks);
+        const std::string what = starter ? "a word table of the " + counted(static_cast<int64_t>(pairs.size()), "starter word", "starter words")
+                                         : "an empty word table";
+        const bool reported = write_out("made " + table + ": " + what + " in " + made_in + " (" + marks_said(marks) + ")\n");
+        if (!reported) complain("warning: " + table + ": the table is made, but this report could not be written");
+        return sure && reported ? done : done_but;
     });
 }
+
+namespace {
+
+// What standard error says of the lines that are bad, before the outcome:
+// those named, how many more there are, and that --cut would cut the texts
+// that are too long.
+void report_bad_lines(const Reading &reading, const std::string &list_name, const Taking &taking) {
+    for (const std::string &p : reading.problems) complain(p);
+    if (const int64_t unnamed = taking.all_errors ? 0 : reading.bad_lines - std::min(reading.bad_lines, most_named); unnamed > 0)
+        complain(list_name + ": " + counted(unnamed, "more bad line", "more bad lines") + " (--all-errors names every one)");
+    if (reading.overlong > 0 && !taking.cut)
+        complain(list_name + ": " + counted(reading.overlong, "text", "texts") + " longer than " +
+                 (reading.overlong == 1 ? "its field" : "their fields") + ": --cut would cut them");
+}
+
+void report_cuts(const Reading &reading, const std::string &list_name) {
+    for (const std::string &w : reading.warnings) complain(w);
+    if (const auto unnamed = reading.cut_texts - static_cast<int64_t>(reading.warnings.size()); unnamed > 0)
+        complain(list_name + ": " + counted(unnamed, "more text", "more texts") + " cut (--all-errors names every one)");
+}
+
+// The last line of an import: "added 204,319 words to data.d (1,854 already
+// there, 27,365 cut, 59 bad lines skipped)".
+std::string outcome(int64_t added, const std::string &table, const Reading &reading, bool skipped) {
+    std::string line = "added " + counted(added, "word", "words") + " to " + table + " (" + grouped(reading.already) +
+                       " already there";
+    if (reading.cut_words > 0) line += ", " + grouped(reading.cut_words) + " cut";
+    if (skipped && reading.bad_lines > 0) line += ", " + counted(reading.bad_lines, "bad line", "bad lines") + " skipped";
+    return line + ")\n";
+}
+
+}  // namespace
 
 int import_list(const ImportRequest &request) {
     const std::string list_name = list_name_for(request.list);
     return reporting_errors(list_name, [&] {
         ListBytes list = read_list(request.list, list_name);
-        const std::string_view bytes = list.view();
+        std::optional<text::ListText> utf8;
+        {
+            auto as_utf8 = text::list_as_utf8(list.view(), request.list_encoding.value_or(""));
+            if (const auto *problem = std::get_if<text::ListProblem>(&as_utf8)) {
+                complain(list_name + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") + " " +
+                         problem->sentence());
+                complain(list_name + ": nothing imported into " + request.table);
+                return refused;
+            }
+            utf8.emplace(std::move(std::get<text::ListText>(as_utf8)));
+        }
+        if (utf8->converted()) list.bytes.reset();  // the converted copy is read from here on
+        const std::string_view bytes = utf8->text();
         const bool table_exists = exists(request.table);
-        const Target target = table_exists ? existing_target(request.table) : new_target();
+        std::string encoding;  // the table's, when its texts are converted
+        const Target target = table_exists ? existing_target(request.table, request.table_encoding, encoding) : new_target();
+        if (!table_exists) encoding = new_table_encoding(request.table, request.table_encoding);
+        TableTexts texts(encoding);
 
         const int64_t lines = line_count(bytes);
         ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
         Reading reading;  // its pairs' room grows with the pairs found, whatever else the lines hold
-        ListReader reader(list_name, target, request.cut, reading);
+        const Taking taking{request.cut, request.skip_bad, request.all_errors};
+        ListReader reader(list_name, target, texts, taking, reading);
         ListOptions options = request.options;
         options.field_names[0] = target.names[0];
         options.field_names[1] = target.names[1];
@@ -505,35 +607,40 @@ int import_list(const ImportRequest &request) {
         reader.finish();
         progress.finish();
         list.bytes.reset();  // the pairs hold their own copies: the list's room goes before the table is written
+        utf8.reset();
 
-        if (!reading.problems.empty()) {
-            for (const std::string &p : reading.problems) complain(p);
-            const std::string bad = reading.bad_lines > 0 ? std::to_string(reading.bad_lines) + " bad lines; " : "";
+        if (reading.list_refused || (reading.bad_lines > 0 && !request.skip_bad)) {
+            report_bad_lines(reading, list_name, taking);
+            const std::string bad = reading.bad_lines > 0 ? counted(reading.bad_lines, "bad line", "bad lines") + "; " : "";
             complain(list_name + ": " + bad + "nothing imported into " + request.table);
             return refused;
         }
-        for (const std::string &w : reading.warnings) complain(w);
+        if (!request.quiet) {
+            report_bad_lines(reading, list_name, taking);
+            report_cuts(reading, list_name);
+        }
         TextStore there;  // pairs of the list the table holds already
         bool changed = false;
         bool sure = true;
         if (!table_exists || reading.added.size() > 0) {
-            std::unique_ptr<Replacement> replacement = begin_import(request.table, table_exists, reading.added, there);
+            std::unique_ptr<Replacement> replacement =
+                begin_import(request.table, table_exists, reading.added, encoding, there);
             // Held alone from here on, the copy is what the words go into:
             // its pairs are the ones the list's are compared with, while
             // the copy is on its way to the disk.
             if (replacement && table_exists && target_of(replacement->table()) != target)
                 throw TableError{request.table + ": changed while it was read; nothing imported: try again"};
-            if (replacement && table_exists) there = pairs_in_table(replacement->table(), reading.added);
+            if (replacement && table_exists) there = pairs_in_table(replacement->table(), reading.added, encoding);
             if (replacement && (!table_exists || there.size() < reading.added.size())) {
                 append_pairs(replacement->table(), reading.added, there, progress);
-                sure = replacement->commit();
+                sure = table_exists ? replacement->commit()
+                                    : commit_marked(*replacement, request.table, marks_for(request.table, encoding));
                 changed = true;
             }
         }
-        const size_t added = reading.added.size() - there.size();
+        const auto added = static_cast<int64_t>(reading.added.size() - there.size());
         reading.already += static_cast<int64_t>(there.size());
-        const bool reported = write_out("added " + std::to_string(added) + " words to " +
-                                        request.table + " (" + std::to_string(reading.already) + " already there)\n");
+        const bool reported = write_out(outcome(added, request.table, reading, request.skip_bad));
         if (!changed) return reported ? done : refused;
         if (!reported) complain("warning: " + request.table + ": the words are added, but this report could not be written");
         return reported && sure ? done : done_but;

@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "word_list.h"
 
+#include <optional>
 #include <string>
 
 namespace words {
@@ -17,15 +18,21 @@ extern const Usage new_usage;
 int cmd_import(const Arguments &arguments);
 extern const Usage import_usage;
 
-// Creates `table`, empty or holding the starter words; refuses a table that
-// exists. Returns the exit status.
-int new_table(const std::string &table, bool starter);
+// Creates `table`, empty or holding the starter words, in `encoding` (the
+// one a .cpg file there names, else UTF-8, when unset); refuses a table
+// that exists. Returns the exit status.
+int new_table(const std::string &table, bool starter, const std::optional<std::string> &encoding = std::nullopt);
 
 struct ImportRequest {
     std::string list;                  // a file name, or "-" for standard input
     std::string table;
     ListOptions options;               // the separator, columns and header; the field names are the table's
     bool cut = false;                  // cut overlong texts instead of refusing the list
+    std::optional<std::string> list_encoding;   // --encoding: the list's (unset: UTF-8, or UTF-16 with its mark)
+    std::optional<std::string> table_encoding;  // --table-encoding: the table's, over what the table says
+    bool skip_bad = false;             // import the good lines, report the bad ones
+    bool quiet = false;                // no warnings for texts cut and lines skipped
+    bool all_errors = false;           // every bad line and cut text named, not the first 100
 };
 
 // Appends the list's words to the table, all or nothing. Returns the exit

@@ -2,9 +2,12 @@
 // and words(1).
 #include "check.h"
 #include "command_line.h"
+#include "convert.h"
 #include "export.h"
 #include "import.h"
+#include "mend.h"
 #include "messages.h"
+#include "stats.h"
 
 #include <new>
 #include <string>
@@ -26,6 +29,10 @@ const std::vector<Command> &commands() {
         {"export", cmd_export, &export_usage},
         {"check", cmd_check, &check_usage},
         {"info", cmd_info, &info_usage},
+        {"stats", cmd_stats, &stats_usage},
+        {"remove", cmd_remove, &remove_usage},
+        {"fix", cmd_fix, &fix_usage},
+        {"convert", cmd_convert, &convert_usage},
         {"help", cmd_help, &help_usage},
     };
     return table;
@@ -38,11 +45,15 @@ const Command *command_named(const std::string &name) {
 }
 
 std::string usage() {
-    std::string text = "Usage: words COMMAND [OPTION]... [ARGUMENT]...\n"
+    std::string text = "usage: words COMMAND [OPTION]... [ARGUMENT]...\n"
                        "Word lists in and out of the trainer's table (default TABLE: data.d).\n\n";
     for (const Command &command : commands()) text += std::string("  ") + command.usage->synopsis + "\n";
     text += "  words --help | --version\n\n"
             "Options that take a value are given as --OPTION VALUE or --OPTION=VALUE.\n"
+            "A list is UTF-8 (or UTF-16 with its mark) unless import's --encoding names it.\n"
+            "A table's encoding is --encoding NAME, else what its .cpg file or its\n"
+            "language-driver byte names, else UTF-8 when every text is, else unknown\n"
+            "(byte for byte). The texts of a list go into it converted; export gives UTF-8.\n"
             "Exit status: 0 done; 1 input or table refused, nothing written (check: problems\n"
             "found); 2 usage error; 3 done, but a warning says what is not sure. See words(1).\n";
     return text;

@@ -9,6 +9,7 @@
 #include <new>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 
 namespace words {
 
@@ -92,6 +93,20 @@ TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEP
 }
 
 }  // namespace
+
+bool exists(const std::string &path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void require_word_fields(const Table &table) {
+    if (table.field_count() < 2 || table.field_type(0) != 'C' || table.field_type(1) != 'C')
+        throw TableError{table.path() + ": not a word table: its first two fields must be character (\"C\") fields"};
+}
+
+void require_writable(const Table &table) {
+    if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{table.path() + ": " + why};
+}
 
 int reporting_errors(const std::string &subject, const std::function<int()> &command) {
     try {
@@ -191,6 +206,22 @@ std::string_view Table::text(const char *record, uint16_t field) const {
     case 'L': return info.width > 0 && std::string_view("TtYy").find(record[info.offset]) != std::string_view::npos ? "T" : "F";
     default: return {};
     }
+}
+
+void Table::set_language(uint8_t driver) {
+    if (db_set_language(d_, driver) != 0) throw system_error(path_, "cannot write");
+}
+
+void Table::store(int32_t record, std::span<const std::pair<uint16_t, std::string>> texts) {
+    if (db_goto(d_, record) < 0) throw system_error(path_, "cannot read record " + std::to_string(record));
+    for (const auto &[field, text] : texts)
+        if (db_store(d_, static_cast<int16_t>(field), text.c_str()) != 0)
+            throw system_error(path_, "cannot write record " + std::to_string(record));
+}
+
+void Table::write_records(int32_t first, const char *records, int32_t count) {
+    if (db_write_records(d_, first, count, records) != count)
+        throw system_error(path_, "cannot write record " + std::to_string(first));
 }
 
 void Table::append(const std::vector<const char *> &texts, uint16_t per_record) {

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace words {
@@ -61,6 +62,11 @@ public:
     std::string unwritable_reason() const;
     // The header's date of last update as YYYY-MM-DD.
     std::string date() const;
+    // The language-driver byte (header offset 29), which names the table's
+    // code page for other tools; 0 names none.
+    uint8_t language() const { return db_language(d_); }
+    // Writes the language-driver byte; throws TableError.
+    void set_language(uint8_t driver);
 
     // Reads counted records `first` to `last` (from 1) in pieces of a
     // quarter MiB with db_read_records, past 2 GiB too, and hands each piece to
@@ -84,6 +90,13 @@ public:
     // Whether `record` is marked deleted.
     static bool deleted(const char *record) { return record[0] == '*'; }
 
+    // Stores each text into its field (from 0) of counted record `record`,
+    // filled with spaces to the field's width as db_store does; throws
+    // TableError.
+    void store(int32_t record, std::span<const std::pair<uint16_t, std::string>> texts);
+    // Writes records `first` on from `records`, `count` whole records as
+    // read_records hands them, over their places; throws TableError.
+    void write_records(int32_t first, const char *records, int32_t count);
     // Appends the records, `per_record` texts each; throws TableError.
     void append(const std::vector<const char *> &texts, uint16_t per_record);
     // Cuts the table after record `count`, the end mark after it when
@@ -91,6 +104,10 @@ public:
     void truncate(int32_t count, bool mark);
     // Closes the file; throws TableError when closing reports an error.
     void close();
+
+    // The library's handle, for the layers on the library that take one
+    // (review/): they too reach the file through db_ calls alone.
+    DBF *library_handle() const { return d_; }
 
 private:
     friend class Replacement;
@@ -103,6 +120,17 @@ private:
     DBF *d_;
     bool open_;
 };
+
+// Whether a file (or a symbolic link, even one that leads nowhere) has
+// the name `path`.
+bool exists(const std::string &path);
+
+// Throws TableError unless the table's first two fields are character
+// ("C") fields, a word and its meaning.
+void require_word_fields(const Table &table);
+
+// Throws TableError, saying why, for a table the library does not write.
+void require_writable(const Table &table);
 
 // A table being replaced: a copy of it (or a new table) beside it, which
 // commit() puts in its place and which goes if it never is.

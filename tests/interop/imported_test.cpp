@@ -13,7 +13,9 @@ using namespace interop;
 
 namespace {
 
-// Phrases, quotes, commas and a latin-1 letter, as a spreadsheet saves them.
+// Phrases, quotes, commas and a letter beyond ASCII, as a spreadsheet saves
+// them in Windows-1252; every table takes them in Windows-1252, which the
+// tools read as the latin-1 the tests compare in.
 const std::string list = "Word,Meaning\r\nto run,courir\r\n\"ice cream\",\"glace, vanille\"\r\n\xe9t\xe9,summer\r\n"
                          "\"say \"\"hi\"\"\",greet\r\n";
 
@@ -24,7 +26,7 @@ std::vector<std::filesystem::path> imported_tables(const std::filesystem::path &
     if (words_run::run_words(dir, {"new", "--starter", "starter.dbf"}).status != 0) throw std::runtime_error("words new failed");
     std::vector<std::filesystem::path> tables;
     for (const char *name : {"new.dbf", "starter.dbf", "marked.dbf", "unmarked.dbf"}) {
-        const RunResult r = words_run::run_words(dir, {"import", "list.csv", name});
+        const RunResult r = words_run::run_words(dir, {"import", "--encoding", "cp1252", "--table-encoding", "cp1252", "list.csv", name});
         if (r.status != 0) throw std::runtime_error(std::string("words import into ") + name + ": " + r.err);
         tables.push_back(dir / name);
     }

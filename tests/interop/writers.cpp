@@ -87,6 +87,14 @@ const std::vector<Writer> &writers() {
     return all;
 }
 
+std::vector<const Writer *> every_writer() {
+    std::vector<const Writer *> all;
+    for (const Writer &w : writers()) all.push_back(&w);
+    return all;
+}
+
+std::string writer_name(const testing::TestParamInfo<const Writer *> &param) { return param.param->name; }
+
 bool end_mark_asked(const TableJob &job) { return job.end_mark.value_or(true); }
 
 bool writes_end_mark(const Writer &writer, const TableJob &job) {

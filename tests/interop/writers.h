@@ -30,6 +30,12 @@ struct Writer {
 
 const std::vector<Writer> &writers();
 
+// Every writer as a test parameter, named by `writer_name`, so that a test
+// per writing tool is INSTANTIATE_TEST_SUITE_P(Tools, T,
+// testing::ValuesIn(every_writer()), writer_name).
+std::vector<const Writer *> every_writer();
+std::string writer_name(const testing::TestParamInfo<const Writer *> &param);
+
 // Whether a tool that lets the writer choose is to end the table with 0x1A:
 // unless the job asks for no mark.
 bool end_mark_asked(const TableJob &job);

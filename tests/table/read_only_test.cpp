@@ -46,6 +46,10 @@ TEST_F(ReadOnlyTest, EveryWritingCallFailsWithEbadfAndChangesNothing) {
              return db_append_records(&d, texts, 1, 2);
          }},
         {"db_truncate", [this] { return db_truncate(&d, 1, 1); }},
+        {"db_write_records", [this] {
+             const std::string records(static_cast<size_t>(db_record_width(&d)), 'x');
+             return db_write_records(&d, 1, 1, records.data());
+         }},
         {"db_store", [this] { return db_store(&d, 0, "changed"); }},
         {"db_set_language", [this] { return db_set_language(&d, 0x57); }},
         {"db_writable", [this] { return db_writable(&d) == 1 ? 0 : -1; }},

@@ -63,11 +63,41 @@ TEST(CpgFile, NamesTheEncodingOfItsFirstLine) {
         {"UTF-8", "UTF-8"},         {"UTF-8\r\n", "UTF-8"},    {"\xEF\xBB\xBF" "1252\n", "cp1252"},
         {"ANSI 1252", "cp1252"},    {"  850  ", "cp850"},      {"88591\nsecond line", "ISO-8859-1"},
         {"CP1252", "cp1252"},       {"OEM", std::nullopt},     {"", std::nullopt},
-        {"\n1252", std::nullopt},   {"no such code page", std::nullopt},
+        {"\n1252", std::nullopt},   {"no such code page", std::nullopt}, {"UTF-16", std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.contents));
         EXPECT_EQ(text::cpg_encoding(c.contents), c.encoding);
+    }
+}
+
+// What this system writes into a .cpg file, as GDAL and shapelib read it,
+// names the encoding again.
+TEST(CpgFile, ContentsWrittenForAnEncodingNameItAgain) {
+    const struct {
+        std::string_view encoding;
+        std::string_view contents;
+    } cases[] = {
+        {"UTF-8", "UTF-8"}, {"cp1252", "1252"}, {"windows-1250", "1250"}, {"CP850", "850"},
+        {"ISO-8859-1", "88591"}, {"latin9", "885915"}, {"KOI8-R", "KOI8-R"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.encoding));
+        EXPECT_EQ(text::cpg_contents(c.encoding), c.contents);
+        EXPECT_EQ(text::cpg_encoding(c.contents), text::canonical_encoding(c.encoding));
+    }
+}
+
+// A table's texts are filled with spaces and beside numbers: only an
+// encoding in which ASCII is ASCII can be a table's.
+TEST(EncodingNames, OnlyEncodingsThatKeepAsciiCanBeATables) {
+    for (const std::string_view name : {"UTF-8", "cp1252", "cp850", "ISO-8859-15", "KOI8-R", "cp932", "cp936"}) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_TRUE(text::keeps_ascii(name));
+    }
+    for (const std::string_view name : {"UTF-16", "UTF-16LE", "UTF-32", "UTF-7", "EBCDIC-US", "nonsense"}) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_FALSE(text::keeps_ascii(name));
     }
 }
 
@@ -289,6 +319,9 @@ TEST(TableEncoding, WhatTheTextsSayAgainstTheClaims) {
          {"the texts mix encodings: 1 text is UTF-8 (the first: record 2, field 1) and 1 text is not (the first: record 1, field 1)"}},
         {"cp850 as claimed", claims(std::nullopt, std::nullopt, 0x02), {"\x90T\x90", "SUN"}, {}},
         {"ascii under any claim", claims(std::nullopt, "1252", 0x65), {"SUN", "STAR"}, {}},
+        {"cpg and byte of two code pages", claims(std::nullopt, "850", 0x03), {"SUN", "\xE9T\xE9"},
+         {"data.cpg (cp850) and the language-driver byte 0x03 (cp1252) name different encodings: tools that read only "
+          "the byte read the texts that are not ASCII otherwise"}},
         {"latin-1 alone, no claim", claims(std::nullopt, std::nullopt, 0), {ete_cp1252}, {}},
         {"utf-8 as claimed", claims(std::nullopt, "UTF-8", 0), {ete_utf8}, {}},
     };
@@ -553,6 +586,8 @@ TEST(ListAsUtf8, RefusesAListItCannotReadNamingTheLineAndTheByte) {
          "UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE"},
         {"utf-16be without a mark", std::string("\0s\0u\0n", 6), "", Kind::utf16_without_mark, 1,
          "UTF-16BE without a byte-order mark: name it with --encoding UTF-16BE"},
+        {"utf-16le without a mark, a letter beyond ASCII", utf16le("sun,") + std::string("\xE9\x00", 2) + utf16le("t\n"), "",
+         Kind::utf16_without_mark, 1, "UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE"},
         {"no cp932", "a,b\nc,\x93\xFA\n\x81\n", "cp932", Kind::not_in_encoding, 3,
          "not cp932 (byte 0x81): name the list's encoding with --encoding"},
         {"utf-16 cut off", "\xFF\xFE" + utf16le("a\nb") + "c", "", Kind::not_in_encoding, 2,

@@ -245,4 +245,47 @@ TEST(Printable, ShowsEveryControlAsAQuestionMark) {
     }
 }
 
+// Every byte from 0x20 to 0x7E is printable ASCII; each byte around them,
+// at every place of a text of whole and part words, makes it not so.
+TEST(PrintableAscii, TellsEveryByteOutsideSpaceToTildeAtEveryPlace) {
+    std::string all;
+    for (char c = ' '; c <= '~'; ++c) all += c;
+    EXPECT_TRUE(text::printable_ascii(all));
+    EXPECT_TRUE(text::printable_ascii(""));
+    for (size_t length : {1u, 7u, 8u, 9u, 49u}) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const char bad : {'\x00', '\x1f', '\x7f', '\x80', '\xa0', '\xff'}) {
+                std::string record(length, 'A');
+                record[at] = bad;
+                EXPECT_FALSE(text::printable_ascii(record)) << "byte " << int{static_cast<unsigned char>(bad)} << " at " << at
+                                                            << " of " << length;
+            }
+        }
+    }
+}
+
+// What word lists and words check call a control character: C0 and DEL in
+// any text, C1 only as UTF-8 writes it (as bytes of a code page they are
+// letters), wherever in the text it stands.
+TEST(HoldsControl, FindsC0AndDelAnywhereAndC1AsUtf8) {
+    const struct {
+        const char *name;
+        std::string text;
+        bool control, c1;
+    } cases[] = {
+        {"plain", "caf\xC3\xA9 au lait, longer than sixteen bytes", false, false},
+        {"tab at the end of a long text", "sixteen bytes and more\t", true, false},
+        {"DEL first", "\x7F" "a", true, false},
+        {"zero byte", std::string("a\0b", 3), true, false},
+        {"C1 NEL", "a\xC2\x85", false, true},
+        {"C1 CSI after a no-break space", "\xC2\xA0\xC2\x9B" "2J", false, true},
+        {"no-break space alone", "a\xC2\xA0" "b", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::holds_control(c.text), c.control);
+        EXPECT_EQ(text::holds_c1(c.text), c.c1);
+    }
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 // `words check` and `--repair` on the damaged tables that kills, full disks
 // and other tools leave: counts above the records held, uncounted tails,
 // a misplaced or missing end mark, deleted records, fields the trainer
-// cannot use. The repair is compared byte for byte with the sound table.
+// cannot use, and the review log beside a table. The repair is compared
+// byte for byte with the sound table.
 #include "table_file.h"
+#include "test_support/logged_answers.h"
 #include "words_run.h"
 
 #include <gtest/gtest.h>
@@ -213,13 +215,58 @@ TEST(Check, RepairDropsAGigabyteOfUncountedBytes) {
     EXPECT_EQ(read_file(dir / "t.d"), testing_tables::table_bytes(spec));
 }
 
+// The review log beside the table: a field it lacks, a record that holds no
+// answer (problems), and a pair it holds answers of that the table does not
+// (kept, as history: said, but no problem). The repair leaves the log.
+TEST(Check, LooksAtTheReviewLog) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", words_spec({first, second}, true));
+    testing_tables::write_table(dir / "t.log.d", {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}, {"DATE", 'D', 8},
+                                                   {"TIME", 'C', 5}, {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1}},
+                                                  {}, true});
+    const interop::RunResult no_log = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(no_log.status, 1);
+    EXPECT_EQ(no_log.out, prefixed({"review log t.log.d: not a review log (field TIME is C, not N)"}));
+
+    std::filesystem::remove(dir / "t.log.d");
+    const review::Day day = *review::day_of(2026, 12, 20);
+    {
+        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
+        ASSERT_NE(log, nullptr);
+        logged_answers::append_all(*log, {{"APPLE", "POMME", day, 1, review::Direction::word_to_meaning, true},
+                                          {"MOON", "LUNE", day, 2, review::Direction::word_to_meaning, false},
+                                          {"MOON", "LUNE", day, 3, review::Direction::meaning_to_word, true}});
+    }
+    const std::string kept = prefixed({"review log t.log.d: 2 answers of \"MOON\" / \"LUNE\", a pair the table no "
+                                       "longer holds (kept)"});
+    const interop::RunResult history = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(history.status, 0);
+    EXPECT_EQ(history.out, kept + prefixed({"no problems found"}));
+
+    DBF log{};
+    ASSERT_NE(db_open((dir / "t.log.d").c_str(), &log), nullptr);
+    ASSERT_EQ(db_append_blank(&log), 0);
+    ASSERT_EQ(db_close(&log), 0);
+    const std::string log_before = read_file(dir / "t.log.d");
+    const std::string report =
+        prefixed({"review log t.log.d: record 4 holds no answer (DATE \"        \" is not a date)"}) + kept;
+    const interop::RunResult bad_record = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(bad_record.status, 1);
+    EXPECT_EQ(bad_record.out, report);
+    const interop::RunResult repair = run_words(dir.path(), {"check", "--repair", "t.d"});
+    EXPECT_EQ(repair.status, 1);
+    EXPECT_EQ(repair.out, report + prefixed({"nothing to repair"}));
+    EXPECT_EQ(read_file(dir / "t.log.d"), log_before);
+}
+
 TEST(Info, ShowsCountFieldsWidthDateSizeAndMark) {
     ScratchDir dir;
     testing_tables::write_table(dir / "t.d", words_spec({first}, true));
     const interop::RunResult r = run_words(dir.path(), {"info", "t.d"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "table t.d\nrecords 1\nfields 2\n  WORD C 24\n  MEANING C 24\nrecord width 49\n"
-                     "header date 2022-12-22\nfile size 147 bytes\nends with the end mark 0x1A yes\n");
+                     "header date 2022-12-22\nfile size 147 bytes\nends with the end mark 0x1A yes\n"
+                     "encoding UTF-8 (every text is UTF-8)\n");
 }
 
 }  // namespace

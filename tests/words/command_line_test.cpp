@@ -80,11 +80,15 @@ TEST(Parse, RefusesWhatTheRowDoesNotAllow) {
 TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
     testing_tables::ScratchDir dir;
     const std::vector<std::pair<std::string, std::string>> synopses{
-        {"new", "words new [--starter] [TABLE]"},
+        {"new", "words new [--starter] [--encoding NAME] [TABLE]"},
         {"import", "words import [OPTION]... LIST [TABLE]"},
-        {"export", "words export [--csv | --tsv] [TABLE]"},
-        {"check", "words check [--repair] [TABLE]"},
-        {"info", "words info [TABLE]"},
+        {"export", "words export [--csv | --tsv] [--encoding NAME] [TABLE]"},
+        {"check", "words check [--repair] [--encoding NAME] [TABLE]"},
+        {"info", "words info [--encoding NAME] [TABLE]"},
+        {"stats", "words stats [--words] [--reverse] [TABLE]"},
+        {"remove", "words remove [--table TABLE] WORD [MEANING]"},
+        {"fix", "words fix [--table TABLE] WORD MEANING [--word NEW] [--meaning NEW]"},
+        {"convert", "words convert --to NAME [--encoding NAME] [--cut] [--all-errors] [TABLE]"},
         {"help", "words help COMMAND"},
     };
     const std::string overview = words_run::run_words(dir.path(), {"--help"}).out;
@@ -93,7 +97,7 @@ TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
         EXPECT_NE(overview.find("  " + synopsis + "\n"), std::string::npos) << overview;
         const interop::RunResult help = words_run::run_words(dir.path(), {"help", command});
         EXPECT_EQ(help.status, 0) << help.err;
-        EXPECT_TRUE(help.out.starts_with("Usage: " + synopsis + "\n")) << help.out;
+        EXPECT_TRUE(help.out.starts_with("usage: " + synopsis + "\n")) << help.out;
         EXPECT_GT(help.out.size(), synopsis.size() + 20) << "no description";
         EXPECT_EQ(words_run::run_words(dir.path(), {command, "--help"}).out, help.out);
     }

@@ -131,3 +131,90 @@ TEST(Export, ALongCharacterFieldWholeAndBackAsTheSamePair) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts a list format must carry through: commas, quotes, a semicolon,
+// a backslash before a t that a reader could take for a tab, "#" first,
+// spaces around (trimmed on the way in), letters beyond ASCII.
+const std::string awkward_list = "\"to run, fast\",\"say \"\"hi\"\"\"\n"
+                                 "C:\\temp,\\t is no tab\n"
+                                 "#first,\"# too\"\n"
+                                 "  spaced  ,  out  \n"
+                                 "\xc3\xa9t\xc3\xa9,\xc3\x84rger; \xc3\x96lung\n"
+                                 "\"\"\"quoted\"\" first\",x\n";
+
+class RoundTrip : public testing::TestWithParam<const char *> {};
+
+// A table words made in each encoding: export | import - into a new table
+// in the same encoding gives the same bytes, and into a UTF-8 table the same
+// texts.
+TEST_P(RoundTrip, ExportThroughImportGivesTheSameRecords) {
+    const std::string encoding = GetParam();
+    ScratchDir dir;
+    write_list(dir.path(), "awkward.csv", awkward_list);
+    const interop::RunResult made = run_words(dir.path(), {"import", "--table-encoding", encoding, "awkward.csv", "t.d"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(read_records(dir / "t.d").size(), 6u);
+    for (const std::vector<std::string> &format : {std::vector<std::string>{}, {"--csv"}}) {
+        SCOPED_TRACE(format.empty() ? "tsv" : "csv");
+        std::vector<std::string> export_args{"export"};
+        export_args.insert(export_args.end(), format.begin(), format.end());
+        export_args.push_back("t.d");
+        const interop::RunResult exported = run_words(dir.path(), export_args);
+        ASSERT_EQ(exported.status, 0) << exported.err;
+
+        std::vector<std::string> import_args{"import"};
+        import_args.insert(import_args.end(), format.begin(), format.end());
+        import_args.insert(import_args.end(), {"--table-encoding", encoding, "-", "same.d"});
+        const interop::RunResult same = run_words(dir.path(), import_args, exported.out);
+        ASSERT_EQ(same.status, 0) << same.err;
+        EXPECT_EQ(read_records(dir / "same.d"), read_records(dir / "t.d"));
+        EXPECT_EQ(testing_tables::read_file(dir / "same.d")[29], testing_tables::read_file(dir / "t.d")[29]);
+
+        import_args.erase(import_args.end() - 4, import_args.end() - 2);
+        import_args.back() = "utf8.d";
+        ASSERT_EQ(run_words(dir.path(), import_args, exported.out).status, 0);
+        export_args.back() = "utf8.d";
+        EXPECT_EQ(run_words(dir.path(), export_args).out, exported.out);
+        for (const char *table : {"same.d", "utf8.d"}) std::filesystem::remove(dir / table);
+        std::filesystem::remove(dir / "same.cpg");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, RoundTrip, testing::Values("cp850", "cp1252", "UTF-8"),
+                         [](const testing::TestParamInfo<const char *> &e) {
+                             std::string name = e.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+// A table another tool wrote (here in cp850) may hold what word entry would
+// not have stored: its lower case is upper-cased and its spaces in front
+// trimmed on the way back, and a text holding a tab is exported quoted and
+// refused by the import unless --skip-bad.
+TEST(RoundTrip, ATableAnotherToolWroteComesBackAsWordEntryWouldStoreIt) {
+    ScratchDir dir;
+    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}};
+    for (const std::vector<std::string> &r : std::vector<std::vector<std::string>>{
+             {"\x82t\x82", "summer"}, {"  indented", "x"}, {"a\tb", "tab"}, {"#x", "\x8erger, \x99lung"}})
+        spec.records.push_back(testing_tables::record({24, 24}, r));
+    spec.language_driver = 0x02;  // cp850
+    testing_tables::write_table(dir / "t.dbf", spec);
+    const interop::RunResult exported = run_words(dir.path(), {"export", "t.dbf"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out,
+              "WORD\tMEANING\n\xc3\xa9t\xc3\xa9\tsummer\n  indented\tx\n\"a\tb\"\ttab\n #x\t\xc3\x84rger, \xc3\x96lung\n");
+
+    const interop::RunResult refused = run_words(dir.path(), {"import", "-", "u.d"}, exported.out);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "words: (standard input):4: a tab in the word: \"a\\tb\"\n"
+                           "words: (standard input): 1 bad line; nothing imported into u.d\n");
+    const interop::RunResult skipped = run_words(dir.path(), {"import", "--skip-bad", "-", "u.d"}, exported.out);
+    ASSERT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_EQ(skipped.out, "added 3 words to u.d (0 already there, 1 bad line skipped)\n");
+    EXPECT_EQ(run_words(dir.path(), {"export", "u.d"}).out,
+              "WORD\tMEANING\n\xc3\x89T\xc3\x89\tSUMMER\nINDENTED\tX\n #X\t\xc3\x84RGER, \xc3\x96LUNG\n");
+}
+
+}  // namespace

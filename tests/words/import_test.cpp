@@ -16,15 +16,6 @@ using Records = std::vector<std::vector<std::string>>;
 
 namespace {
 
-const std::vector<int> word_widths{24, 24};
-
-testing_tables::TableSpec word_table(const std::vector<std::vector<std::string>> &words, bool end_mark = true) {
-    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}};
-    for (const auto &w : words) spec.records.push_back(testing_tables::record(word_widths, w));
-    spec.end_mark = end_mark;
-    return spec;
-}
-
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
     for (size_t pos = 0; pos < text.size();) {
@@ -64,6 +55,7 @@ TEST(Import, RefusesAListWithBadLinesNamingEveryOneAndLeavesTheTableAsItWas) {
                                    "words: bad.csv:11: an empty word: \",\\\"\\x01\\\"\"",
                                    "words: bad.csv:11: a control character in the meaning: \"\\x01\"",
                                    "words: bad.csv:12: a quote left open: \"\\\"open,quote\"",
+                                   "words: bad.csv: 1 text longer than its field: --cut would cut them",
                                    "words: bad.csv: 9 bad lines; nothing imported into t.d",
                                }));
     EXPECT_EQ(r.out, "");
@@ -92,11 +84,12 @@ TEST(Import, CutKeepsWholeCharactersAndWarnsOncePerText) {
                times(e2, 13) + "\t" + times(euro, 9) + "\n" + "a" + times(e2, 12) + "\t" + times(smile, 7) + "\n");
     const interop::RunResult refused = run_words(dir.path(), {"import", "long.tsv", "t.d"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(lines_of(refused.err).size(), 5u) << refused.err;
+    EXPECT_EQ(lines_of(refused.err).size(), 6u) << refused.err;
+    EXPECT_NE(refused.err.find("words: long.tsv: 4 texts longer than their fields: --cut would cut them\n"), std::string::npos);
 
     const interop::RunResult r = run_words(dir.path(), {"import", "--cut", "long.tsv", "t.d"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 2 words to t.d (0 already there)\n");
+    EXPECT_EQ(r.out, "added 2 words to t.d (0 already there, 2 cut)\n");
     const std::vector<std::string> warnings = lines_of(r.err);
     ASSERT_EQ(warnings.size(), 4u) << r.err;
     EXPECT_EQ(warnings[0], "words: long.tsv:1: word longer than 24 bytes, cut to \"" + times(E2, 12) + "\": \"" +
@@ -131,7 +124,7 @@ TEST(Import, FindsPairsAlreadyThereAllThroughALargeTable) {
                                     "word150000\tmeaning 150000\nword299999\tmeaning 299999\n");
     const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 1 words to t.d (4 already there)\n");
+    EXPECT_EQ(r.out, "added 1 word to t.d (4 already there)\n");
     const Records records = read_records(dir / "t.d");
     ASSERT_EQ(records.size(), 300001u);
     EXPECT_EQ(records.back(), (std::vector<std::string>{"SUN", "SOLEIL"}));
@@ -199,7 +192,7 @@ words: r_write_table.tsv: 4 bad lines; nothing imported into t.d
 )"},
         {"r_write_table.tsv", {"--columns", "2,3"},
          R"(words: r_write_table.tsv:4: text after a closing quote (a quote inside a quoted cell is doubled): "\"3\"\t\"Zitat\"\t\"say \\\"hi\\\"\""
-words: r_write_table.tsv: 1 bad lines; nothing imported into t.d
+words: r_write_table.tsv: 1 bad line; nothing imported into t.d
 )"},
         {"pandas_to_csv.csv", {}, ""},
         {"pandas_to_csv_tab.tsv", {}, ""},
@@ -214,6 +207,17 @@ words: r_write_table.tsv: 1 bad lines; nothing imported into t.d
         {"flashcards_notes.txt", {}, ""},
         {"flashcards_semicolon.txt", {}, ""},
         {"term_definition.txt", {}, ""},
+        {"pandas_utf16.csv", {}, ""},
+        {"libreoffice_utf16.csv", {}, ""},
+        {"r_write_csv_utf16le.csv", {},
+         "words: r_write_csv_utf16le.csv:1: UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE\n"
+         "words: r_write_csv_utf16le.csv: nothing imported into t.d\n"},
+        {"r_write_csv_utf16le.csv", {"--encoding", "UTF-16LE"}, ""},
+        {"pandas_cp1252.csv", {},
+         "words: pandas_cp1252.csv:2: not UTF-8 (byte 0xE9): name the list's encoding, for example --encoding cp1252\n"
+         "words: pandas_cp1252.csv: nothing imported into t.d\n"},
+        {"pandas_cp1252.csv", {"--encoding", "cp1252"}, ""},
+        {"libreoffice_cp1252.csv", {"--encoding=windows-1252"}, ""},
     }),
     [](const testing::TestParamInfo<WrittenList> &w) {
         std::string name = w.param.file;
@@ -240,7 +244,7 @@ TEST(Import, ListWithoutAClearSeparatorIsRefusedUntilTheOptionNamesIt) {
     EXPECT_EQ(none.err, "words: mixed.txt: no separator splits every line (tab, \",\", \";\" or \"|\"); the bad lines as "
                         "\",\" splits them follow; name the separator with --separator\n"
                         "words: mixed.txt:1: no meaning: \"a;b\"\n"
-                        "words: mixed.txt: 1 bad lines; nothing imported into t.d\n");
+                        "words: mixed.txt: 1 bad line; nothing imported into t.d\n");
 }
 
 TEST(Import, HeaderOptionsSayWhatTheFirstLineIs) {
@@ -259,9 +263,9 @@ TEST(Import, FromStandardInputIntoTheDefaultTable) {
     const interop::RunResult r = run_words(dir.path(), {"import", "-"}, "sun\tsoleil\nmoon\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "words: (standard input):2: no meaning: \"moon\"\n"
-                     "words: (standard input): 1 bad lines; nothing imported into data.d\n");
+                     "words: (standard input): 1 bad line; nothing imported into data.d\n");
     const interop::RunResult good = run_words(dir.path(), {"import", "-"}, "sun\tsoleil\n");
-    EXPECT_EQ(good.out, "added 1 words to data.d (0 already there)\n");
+    EXPECT_EQ(good.out, "added 1 word to data.d (0 already there)\n");
     EXPECT_EQ(read_records(dir / "data.d"), (Records{{"SUN", "SOLEIL"}}));
 }
 
@@ -312,14 +316,15 @@ void expect_import_keeps_layout(const std::filesystem::path &table) {
     const size_t records_end = before.size() - (marked ? 1 : 0);
     EXPECT_EQ(after.substr(data_off, records_end - data_off), before.substr(data_off, records_end - data_off));
     EXPECT_EQ(after.back() == '\x1a', marked);
-    Records expected = old_records;
-    const size_t fields = read_records(table)[0].size();
-    for (const std::vector<std::string> &w : {std::vector<std::string>{"NEU", "NEW"}, {"\xc3\x89T\xc3\x89", "SUMMER"}}) {
-        std::vector<std::string> record = w;
-        record.resize(fields);
-        expected.push_back(record);
-    }
-    EXPECT_EQ(read_records(table), expected);
+    const Records records = read_records(table);
+    ASSERT_EQ(records.size(), old_records.size() + 2);
+    EXPECT_EQ(Records(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(old_records.size())), old_records);
+    // The new words in the table's encoding (the language-driver byte of
+    // most tools' tables names a code page): as export reads them back.
+    const std::string empty_cells(records[0].size() - 2, '\t');
+    const interop::RunResult exported = run_words(folder, {"export", table.filename()});
+    EXPECT_TRUE(exported.out.ends_with("NEU\tNEW" + empty_cells + "\n\xc3\x89T\xc3\x89\tSUMMER" + empty_cells + "\n"))
+        << exported.out;
 }
 
 // Tables shapelib, GDAL and XBase.pm wrote earlier (with and without the
@@ -360,14 +365,7 @@ TEST_P(IntoToolTable, KeepsTheirLayout) {
     }
 }
 
-std::vector<const interop::Writer *> every_writer() {
-    std::vector<const interop::Writer *> all;
-    for (const interop::Writer &w : interop::writers()) all.push_back(&w);
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tools, IntoToolTable, testing::ValuesIn(every_writer()),
-                         [](const testing::TestParamInfo<const interop::Writer *> &w) { return w.param->name; });
+INSTANTIATE_TEST_SUITE_P(Tools, IntoToolTable, testing::ValuesIn(interop::every_writer()), interop::writer_name);
 
 TEST(Import, RefusesATableWhoseFirstTwoFieldsAreNotCharacterFields) {
     for (const char *fixture : {"mixed_pydbf.dbf", "logical_libshp.dbf", "memo_pydbf.dbf"}) {
@@ -408,6 +406,88 @@ TEST(Import, NamesAListOrTableItCannotOpen) {
     EXPECT_EQ(junk.status, 1);
     EXPECT_TRUE(junk.err.starts_with("words: junk.d: cannot open as a table: ")) << junk.err;
     EXPECT_EQ(read_file(dir / "junk.d"), "not a table");
+}
+
+}  // namespace
+
+namespace {
+
+std::string lines_numbered(int from, int to, const std::string &prefix, const std::string &rest) {
+    std::string lines;
+    for (int i = from; i < to; ++i) lines += prefix + std::to_string(i) + rest + "\n";
+    return lines;
+}
+
+// A refusal names the first 100 bad lines, counts the rest, and says that
+// --cut would take the texts that are too long; --all-errors names them all.
+TEST(Import, ARefusalNamesAHundredBadLinesAndCountsTheRest) {
+    ScratchDir dir;
+    write_list(dir.path(), "l.tsv",
+               lines_numbered(0, 3, "word", "\tmeaning far too long for its field") + lines_numbered(0, 150, "lonely", "") +
+                   "sun\tsoleil\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), 103u) << r.err;
+    EXPECT_EQ(lines[0], "words: l.tsv:1: meaning longer than 24 bytes: \"meaning far too long for its field\"");
+    EXPECT_EQ(lines[99], "words: l.tsv:100: no meaning: \"lonely96\"");
+    EXPECT_EQ(lines[100], "words: l.tsv: 53 more bad lines (--all-errors names every one)");
+    EXPECT_EQ(lines[101], "words: l.tsv: 3 texts longer than their fields: --cut would cut them");
+    EXPECT_EQ(lines[102], "words: l.tsv: 153 bad lines; nothing imported into t.d");
+
+    const interop::RunResult all = run_words(dir.path(), {"import", "--all-errors", "l.tsv", "t.d"});
+    const std::vector<std::string> every = lines_of(all.err);
+    ASSERT_EQ(every.size(), 155u) << all.err;
+    EXPECT_EQ(every[152], "words: l.tsv:153: no meaning: \"lonely149\"");
+    EXPECT_EQ(every[154], "words: l.tsv: 153 bad lines; nothing imported into t.d");
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
+}
+
+// --skip-bad takes the good lines all at once and names the bad ones;
+// --quiet keeps the warnings back and the last line counts them.
+TEST(Import, SkipBadTakesTheGoodLinesAndQuietCountsWhatItDoesNotSay) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"W0", "M0"}, {"W1", "M1"}}));
+    write_list(dir.path(), "l.tsv",
+               lines_numbered(0, 1100, "w", "\tmeaning number " + std::string(20, 'x')) + "lonely\n" +
+                   lines_numbered(1100, 1203, "w", "\tm") + "alone\nw0\tm0\nw1\tm1\nagain alone\n");
+    const interop::RunResult quiet = run_words(dir.path(), {"import", "--cut", "--skip-bad", "--quiet", "l.tsv", "t.d"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, "added 1,203 words to t.d (2 already there, 1,100 cut, 3 bad lines skipped)\n");
+    const Records records = read_records(dir / "t.d");
+    ASSERT_EQ(records.size(), 1205u);
+    EXPECT_EQ(records[2], (std::vector<std::string>{"W0", "MEANING NUMBER XXXXXXXXX"}));
+    EXPECT_EQ(records.back(), (std::vector<std::string>{"W1202", "M"}));
+
+    testing_tables::write_table(dir / "u.d", word_table({}));
+    const interop::RunResult said = run_words(dir.path(), {"import", "--cut", "--skip-bad", "l.tsv", "u.d"});
+    ASSERT_EQ(said.status, 0) << said.err;
+    const std::vector<std::string> lines = lines_of(said.err);
+    ASSERT_EQ(lines.size(), 104u) << said.err;
+    EXPECT_EQ(lines[0], "words: l.tsv:1101: no meaning: \"lonely\"");
+    EXPECT_EQ(lines[2], "words: l.tsv:1208: no meaning: \"again alone\"");
+    EXPECT_EQ(lines[3], "words: l.tsv:1: meaning longer than 24 bytes, cut to \"MEANING NUMBER XXXXXXXXX\": \"meaning number "
+                        "xxxxxxxxxxxxxxxxxxxx\"");
+    EXPECT_EQ(lines[103], "words: l.tsv: 1,000 more texts cut (--all-errors names every one)");
+    EXPECT_EQ(said.out, "added 1,205 words to u.d (0 already there, 1,100 cut, 3 bad lines skipped)\n");
+
+    // A list whose separator cannot be told is refused all the same.
+    write_list(dir.path(), "unclear.csv", "laufen;to run, to walk\n");
+    EXPECT_EQ(run_words(dir.path(), {"import", "--skip-bad", "unclear.csv", "u.d"}).status, 1);
+}
+
+// A cut that ends in a space is trimmed again, so that the word compares
+// with the one the table holds and with the same word earlier in the list.
+TEST(Import, ACutLeavesNoTrailingSpace) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"ABCDEFGHIJKLMNOPQRSTUVW", "X"}}));
+    write_list(dir.path(), "l.tsv", "abcdefghijklmnopqrstuvw yz\tx\nabcdefghijklmnopqrstuvw\tx\nbcdefghijklmnopqrstuvwx y\tz\n"
+                                    "bcdefghijklmnopqrstuvwx\tz\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "--cut", "--quiet", "l.tsv", "t.d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "added 1 word to t.d (3 already there, 2 cut)\n");
+    EXPECT_EQ(read_records(dir / "t.d"), (Records{{"ABCDEFGHIJKLMNOPQRSTUVW", "X"}, {"BCDEFGHIJKLMNOPQRSTUVWX", "Z"}}));
 }
 
 }  // namespace

@@ -20,15 +20,17 @@ TEST(Program, HelpVersionAndHelpForACommand) {
     ScratchDir dir;
     const interop::RunResult help = run_words(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char *command : {"words new", "words import", "words export", "words check", "words info", "words help"})
+    for (const char *command : {"words new", "words import", "words export", "words check", "words info", "words stats",
+                                "words remove", "words fix", "words convert", "words help"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     const interop::RunResult version = run_words(dir.path(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "words " PROJECT_VERSION_TEXT "\n");
     const interop::RunResult import_help = run_words(dir.path(), {"help", "import"});
     EXPECT_EQ(import_help.status, 0);
-    EXPECT_TRUE(import_help.out.starts_with("Usage: words import [OPTION]... LIST [TABLE]\n")) << import_help.out;
-    for (const char *option : {"--separator C", "--columns W,M", "--header", "--no-header", "--cut"})
+    EXPECT_TRUE(import_help.out.starts_with("usage: words import [OPTION]... LIST [TABLE]\n")) << import_help.out;
+    for (const char *option : {"--separator C", "--columns W,M", "--header", "--no-header", "--cut", "--encoding NAME",
+                               "--table-encoding NAME", "--skip-bad", "--quiet", "--all-errors"})
         EXPECT_NE(import_help.out.find(option), std::string::npos) << option;
 }
 
@@ -52,7 +54,8 @@ TEST(Program, UsageErrorsExitWithTwoAndTouchNothing) {
 
 TEST(New, StarterTableHoldsTheListsWordsAndNewRefusesATableThatExists) {
     ScratchDir dir;
-    ASSERT_EQ(run_words(dir.path(), {"new", "--starter"}).status, 0);
+    const interop::RunResult made = run_words(dir.path(), {"new", "--starter"});
+    ASSERT_EQ(made.status, 0) << made.err;
     std::vector<std::vector<std::string>> expected;
     std::ifstream list(WORD_LIST);
     std::string word, meaning, line;
@@ -62,6 +65,8 @@ TEST(New, StarterTableHoldsTheListsWordsAndNewRefusesATableThatExists) {
         expected.push_back({word, meaning});
     }
     EXPECT_EQ(read_records(dir / "data.d"), expected);
+    EXPECT_EQ(made.out, "made data.d: a word table of the " + std::to_string(expected.size()) +
+                            " starter words in UTF-8 (language-driver byte 0x00)\n");
 
     const std::string before = read_file(dir / "data.d");
     const interop::RunResult again = run_words(dir.path(), {"new"});
@@ -80,7 +85,7 @@ TEST(Import, ShowsProgressOnATerminalForLongListsOnly) {
     const auto on_terminal = start_words(dir.path(), console_program::Console::terminal, {"import", "big.tsv", "t.d"});
     EXPECT_TRUE(on_terminal->expect("\rwords: big.tsv into t.d: line 65536 of 150000"));
     EXPECT_TRUE(on_terminal->expect("words written 150000 of 150000"));
-    EXPECT_TRUE(on_terminal->expect("added 150000 words to t.d (0 already there)"));
+    EXPECT_TRUE(on_terminal->expect("added 150,000 words to t.d (0 already there)"));
     EXPECT_EQ(on_terminal->exit_status(), 0);
 
     const interop::RunResult on_pipes = run_words(dir.path(), {"import", "big.tsv", "u.d"});
@@ -89,8 +94,29 @@ TEST(Import, ShowsProgressOnATerminalForLongListsOnly) {
     write_list(dir.path(), "short.tsv", numbered_list(1000));
     const auto short_list = start_words(dir.path(), console_program::Console::terminal, {"import", "short.tsv", "v.d"});
     EXPECT_EQ(short_list->exit_status(), 0);
-    EXPECT_NE(short_list->output().find("added 1000 words to v.d (0 already there)"), std::string::npos);
+    EXPECT_NE(short_list->output().find("added 1,000 words to v.d (0 already there)"), std::string::npos);
     EXPECT_EQ(short_list->output().find("words:"), std::string::npos) << short_list->output();
+}
+
+// A new table in a code page says so in its language-driver byte, or,
+// where the code page has none, in a .cpg file; one left there names the
+// encoding of a table made without the option.
+TEST(New, SaysWhatItMadeAndMarksItsEncoding) {
+    ScratchDir dir;
+    const interop::RunResult empty = run_words(dir.path(), {"new", "e.d"});
+    EXPECT_EQ(empty.out, "made e.d: an empty word table in UTF-8 (language-driver byte 0x00)\n");
+    const interop::RunResult cp = run_words(dir.path(), {"new", "--encoding", "windows-1252", "c.d"});
+    EXPECT_EQ(cp.out, "made c.d: an empty word table in cp1252 (language-driver byte 0x03)\n");
+    EXPECT_EQ(read_file(dir / "c.d")[29], '\x03');
+    const interop::RunResult latin = run_words(dir.path(), {"new", "--encoding", "latin1", "l.d"});
+    EXPECT_EQ(latin.out, "made l.d: an empty word table in ISO-8859-1 (language-driver byte 0x00, l.cpg \"88591\")\n");
+    EXPECT_EQ(read_file(dir / "l.cpg"), "88591");
+    testing_tables::write_file(dir / "k.cpg", "KOI8-R\n");
+    const interop::RunResult left = run_words(dir.path(), {"new", "k.d"});
+    EXPECT_EQ(left.out, "made k.d: an empty word table in KOI8-R (language-driver byte 0x00)\n");
+    EXPECT_EQ(read_file(dir / "k.cpg"), "KOI8-R\n");
+    EXPECT_TRUE(run_words(dir.path(), {"info", "k.d"}).out.ends_with("\nencoding KOI8-R (k.cpg)\n"));
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"c.d", "e.d", "k.cpg", "k.d", "l.cpg", "l.d"}));
 }
 
 // A command that replaces the table, run while the trainer has it open.
@@ -126,13 +152,15 @@ TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableRefusesAndChangesNothing
     EXPECT_NE(read_file(dir / "data.d"), before);
 }
 
+testing_tables::TableSpec apple() {
+    return {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
+}
+
 // A list whose words are all there changes nothing, so it needs no
 // replacement: it is taken while the trainer runs.
 TEST(Import, AListOfWordsAllThereIsTakenWhileTheTrainerRunsAndChangesNothing) {
     ScratchDir dir;
-    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
-                                   {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
-    testing_tables::write_table(dir / "data.d", spec);
+    testing_tables::write_table(dir / "data.d", apple());
     write_list(dir.path(), "l.tsv", "apple\tpomme\n");
     const std::string before = read_file(dir / "data.d");
     console_program::ConsoleProgram trainer(dir.path(), console_program::Console::pipes);
@@ -146,15 +174,17 @@ TEST(Import, AListOfWordsAllThereIsTakenWhileTheTrainerRunsAndChangesNothing) {
 }
 
 testing_tables::TableSpec counting_more_than_it_holds() {
-    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
-                                   {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
+    testing_tables::TableSpec spec = apple();
     spec.count = 3;
     return spec;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WhileTheTrainerRuns,
                          testing::Values(ReplacingCase{"Import", counting_more_than_it_holds(), {"import", "l.tsv"}},
-                                         ReplacingCase{"Repair", counting_more_than_it_holds(), {"check", "--repair"}}),
+                                         ReplacingCase{"Repair", counting_more_than_it_holds(), {"check", "--repair"}},
+                                         ReplacingCase{"Remove", apple(), {"remove", "apple"}},
+                                         ReplacingCase{"Fix", apple(), {"fix", "apple", "pomme", "--word", "apples"}},
+                                         ReplacingCase{"Convert", counting_more_than_it_holds(), {"convert", "--to", "cp1252"}}),
                          [](const auto &param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(Replacing, AFolderThatCannotBeFlushedAfterTheChangeIsStatus3) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "words: warning: t.d: the change is made, but its folder could not be flushed to the disk "
                      "(Permission denied): a crash of the system may still undo it\n");
-    EXPECT_EQ(r.out, "added 1 words to t.d (0 already there)\n");
+    EXPECT_EQ(r.out, "added 1 word to t.d (0 already there)\n");
     EXPECT_TRUE(imported());
 }
 
@@ -120,7 +120,7 @@ TEST_F(Replacing, ATableThatMayOnlyBeReadIsReadAndNotChanged) {
         EXPECT_EQ(r.out, run_words(dir.path(), reading).out) << reading[0];
     }
     for (const std::vector<std::string> &writing :
-         {std::vector<std::string>{"import", "l.tsv", "t.d"}, {"check", "--repair", "t.d"}}) {
+         {std::vector<std::string>{"import", "l.tsv", "t.d"}, {"check", "--repair", "t.d"}, {"convert", "--to", "cp850", "t.d"}}) {
         const interop::RunResult r = run_words_as({nobody, {}, ""}, dir.path(), writing);
         EXPECT_EQ(r.status, 1) << writing[0];
         EXPECT_EQ(r.err, "words: t.d: may not be written (Permission denied)\n") << writing[0];

@@ -84,6 +84,20 @@ std::filesystem::path write_list(const std::filesystem::path &folder, const std:
     return path;
 }
 
+testing_tables::TableSpec word_table(const std::vector<std::vector<std::string>> &words, uint8_t driver) {
+    testing_tables::TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}};
+    for (const auto &w : words) spec.records.push_back(testing_tables::record({24, 24}, w));
+    spec.end_mark = true;
+    spec.language_driver = driver;
+    return spec;
+}
+
+void write_table_and_cpg(const std::filesystem::path &path, const testing_tables::TableSpec &spec,
+                         const std::optional<std::string> &cpg) {
+    testing_tables::write_table(path, spec);
+    if (cpg) testing_tables::write_file(std::filesystem::path(path).replace_extension(".cpg"), *cpg);
+}
+
 std::vector<std::vector<std::string>> read_records(const std::filesystem::path &table) {
     DBF d{};
     if (db_open(table.c_str(), &d) == nullptr) throw std::runtime_error("cannot open " + table.string());

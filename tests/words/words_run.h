@@ -5,6 +5,7 @@
 
 #include "console_program.h"
 #include "peers.h"
+#include "table_file.h"
 
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,15 @@ std::vector<std::string> files_in(const std::filesystem::path &folder);
 // A list file in `folder` with the given bytes; its path.
 std::filesystem::path write_list(const std::filesystem::path &folder, const std::string &name,
                                  const std::string &bytes);
+
+// A word table (WORD and MEANING, "C" fields of 24 bytes) holding `words`,
+// with the end mark, its language-driver byte `driver`.
+testing_tables::TableSpec word_table(const std::vector<std::vector<std::string>> &words, uint8_t driver = 0);
+
+// Writes the table `path` as `spec` says, and beside it `cpg` as its .cpg
+// file ("t.d": "t.cpg") when given.
+void write_table_and_cpg(const std::filesystem::path &path, const testing_tables::TableSpec &spec,
+                         const std::optional<std::string> &cpg);
 
 // The field texts of every record, read by the table library, trailing
 // spaces dropped: [record][field].

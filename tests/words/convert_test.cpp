@@ -1,0 +1,223 @@
+// `words convert`: tables in code page 850 as a spreadsheet, python3-dbf
+// and GDAL write them become UTF-8 tables once, which third-party readers
+// then read right; what does not fit or cannot be held is named and nothing
+// changes; the .cpg file follows the table.
+#include "table_file.h"
+#include "words_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace words_run;
+using testing_tables::read_file;
+using testing_tables::ScratchDir;
+using testing_tables::TableSpec;
+
+namespace {
+
+const std::string ete = "\xc3\xa9t\xc3\xa9";  // été
+
+uint8_t language_driver(const std::filesystem::path &table) { return static_cast<uint8_t>(read_file(table)[29]); }
+
+// The records python3-dbf reads, decoding texts as `codepage`.
+std::vector<std::vector<std::string>> read_with_python_dbf(const std::filesystem::path &table, const std::string &codepage) {
+    const std::string json = interop::run_ok(
+        {interop::python_dbf.program, "-c",
+         "import dbf, json, sys\n"
+         "t = dbf.Table(sys.argv[1], codepage=sys.argv[2])\n"
+         "t.open(dbf.READ_ONLY)\n"
+         "print(json.dumps([[str(v).rstrip() for v in r] for r in t]))\n"
+         "t.close()",
+         table.string(), codepage});
+    return nlohmann::json::parse(json).get<std::vector<std::vector<std::string>>>();
+}
+
+// The words a spreadsheet user typed, letters of cp850 beyond ASCII.
+const std::vector<std::vector<std::string>> typed_words{
+    {ete, "summer"}, {"na\xc3\xafve", "credulous"}, {"\xc3\x84rger", "annoyance"}, {"sun", "Sonne"}};
+
+// python3-dbf writes the table in cp850 with its language-driver byte 0x02.
+TEST(Convert, ACodePage850TableFromPythonDbfBecomesUtf8Once) {
+    REQUIRE_PEER(interop::python_dbf);
+    ScratchDir dir;
+    interop::run_ok({interop::python_dbf.program, "-c",
+                     "import dbf, sys\n"
+                     "t = dbf.Table(sys.argv[1], 'WORD C(24); MEANING C(24)', dbf_type='db3', codepage='cp850')\n"
+                     "t.open(dbf.READ_WRITE)\n"
+                     "for w, m in [('été', 'summer'), ('naïve', 'credulous'), ('Ärger', 'annoyance'), ('sun', 'Sonne')]:\n"
+                     "    t.append((w, m))\n"
+                     "t.close()",
+                     (dir / "t.dbf").string()});
+    ASSERT_EQ(language_driver(dir / "t.dbf"), 0x02);
+    const std::string before = read_file(dir / "t.dbf");
+
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--to", "UTF-8", "t.dbf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "converted 3 texts in t.dbf from cp850 (language-driver byte 0x02) to UTF-8; language-driver byte 0x00\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(language_driver(dir / "t.dbf"), 0x00);
+    EXPECT_EQ(read_with_python_dbf(dir / "t.dbf", "utf8"), typed_words);
+    const std::string after = read_file(dir / "t.dbf");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(after.size() - 50), before.substr(before.size() - 50)) << "the ASCII record was rewritten";
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.dbf"}));
+
+    const interop::RunResult again = run_words(dir.path(), {"convert", "--to", "UTF-8", "t.dbf"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "nothing changed: t.dbf is in UTF-8 already (language-driver byte 0x00)\n");
+    EXPECT_EQ(read_file(dir / "t.dbf"), after);
+    EXPECT_EQ(run_words(dir.path(), {"check", "t.dbf"}).out, "t.dbf: no problems found\n");
+}
+
+// A spreadsheet's dBASE export marks its code page nowhere: the encoding
+// is unknown until the user names it.
+TEST(Convert, ASpreadsheetsUnmarkedTableIsConvertedOnceItsEncodingIsNamed) {
+    REQUIRE_PEER(interop::python_dbfread);
+    ScratchDir dir;
+    std::filesystem::copy_file(std::filesystem::path(LIST_FIXTURES) / "libreoffice_dbase_cp850.dbf", dir / "t.dbf");
+    const std::string before = read_file(dir / "t.dbf");
+    const interop::RunResult unknown = run_words(dir.path(), {"convert", "--to", "UTF-8", "t.dbf"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "words: t.dbf: its encoding is unknown: 1 text is not UTF-8; name it with --encoding, as in: "
+                           "words convert --encoding cp1252 --to UTF-8 t.dbf\n");
+    EXPECT_EQ(read_file(dir / "t.dbf"), before);
+
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--encoding", "cp850", "--to", "UTF-8", "t.dbf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "converted 1 text in t.dbf from cp850 (--encoding) to UTF-8; language-driver byte 0x00\n");
+    const std::string json = interop::run_ok(
+        {interop::python_dbfread.program, "-c",
+         "import dbfread, json, sys\n"
+         "print(json.dumps([list(r.values()) for r in dbfread.DBF(sys.argv[1], encoding='utf-8')]))",
+         (dir / "t.dbf").string()});
+    EXPECT_EQ(nlohmann::json::parse(json).get<std::vector<std::vector<std::string>>>(),
+              (std::vector<std::vector<std::string>>{
+                  {ete, "summer"}, {"laufen", "to run, to walk"}, {"Zitat", "say \"hi\""}, {"la maison", "the house; home"}}));
+    EXPECT_TRUE(run_words(dir.path(), {"info", "t.dbf"}).out.ends_with("\nencoding UTF-8 (every text is UTF-8)\n"));
+}
+
+// GDAL names the table's code page in a .cpg file, which it reads back: the
+// file is rewritten with the table, and GDAL reads the texts as UTF-8.
+TEST(Convert, RewritesTheCpgFileThatGdalReads) {
+    REQUIRE_PEER(interop::gdal);
+    ScratchDir dir;
+    testing_tables::write_file(dir / "w.csv", "WORD,MEANING\n" + ete + ",summer\n\xc3\x84rger,annoyance\n");
+    testing_tables::write_file(dir / "w.csvt", "\"String(24)\",\"String(24)\"\n");
+    interop::run_ok({interop::gdal.program, "-f", "ESRI Shapefile", "-lco", "ENCODING=CP850", (dir / "t.dbf").string(),
+                     (dir / "w.csv").string()});
+    ASSERT_EQ(read_file(dir / "t.cpg"), "CP850");
+
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--to", "UTF-8", "t.dbf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "converted 2 texts in t.dbf from cp850 (t.cpg) to UTF-8; language-driver byte 0x00, t.cpg \"UTF-8\"\n");
+    EXPECT_EQ(read_file(dir / "t.cpg"), "UTF-8");
+    const std::string csv =
+        interop::run_ok({interop::gdal.program, "-f", "CSV", "/vsistdout/", (dir / "t.dbf").string()});
+    EXPECT_EQ(csv, "WORD,MEANING\n" + ete + ",summer\n\xc3\x84rger,annoyance\n");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.cpg", "t.dbf", "w.csv", "w.csvt"}));
+}
+
+// An encoding with no language-driver byte is named in a new .cpg file.
+TEST(Convert, IntoAnEncodingWithoutAByteMakesACpgFile) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"\xc3\x89T\xc3\x89", "\xe2\x82\xac"}}, 0x00));
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--to", "latin9", "t.d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "converted 2 texts in t.d from UTF-8 (every text is UTF-8) to ISO-8859-15; language-driver byte 0x00, "
+                     "t.cpg \"885915\"\n");
+    EXPECT_EQ(read_file(dir / "t.cpg"), "885915");
+    EXPECT_EQ(read_records(dir / "t.d"), (std::vector<std::vector<std::string>>{{"\xc9T\xc9", "\xa4"}}));
+    EXPECT_EQ(run_words(dir.path(), {"export", "t.d"}).out, "WORD\tMEANING\n\xc3\x89T\xc3\x89\t\xe2\x82\xac\n");
+}
+
+struct Refusal {
+    const char *name;
+    TableSpec table;
+    std::optional<std::string> cpg;
+    std::string to;
+    std::string messages;  // standard error
+    friend void PrintTo(const Refusal &r, std::ostream *os) { *os << r.name; }
+};
+
+class ConvertRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ConvertRefuses, NamingTheTextsAndChangingNothing) {
+    const Refusal &c = GetParam();
+    ScratchDir dir;
+    write_table_and_cpg(dir / "t.d", c.table, c.cpg);
+    const std::string before = read_file(dir / "t.d");
+    const std::vector<std::string> files = files_in(dir.path());
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--to", c.to, "t.d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.messages);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "t.d"), before);
+    EXPECT_EQ(files_in(dir.path()), files) << "a file was left or lost";
+    if (c.cpg) {
+        EXPECT_EQ(read_file(dir / "t.cpg"), *c.cpg);
+    }
+}
+
+const std::string e24_cp1252(24, '\xe9');
+std::string e24_utf8() {
+    std::string e;
+    for (int i = 0; i < 24; ++i) e += "\xc3\xa9";
+    return e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConvertRefuses,
+    testing::Values(
+        Refusal{"too_long_for_its_field_in_utf8", word_table({{"SUN", e24_cp1252}}, 0x03), std::nullopt, "UTF-8",
+                "words: t.d: record 1, field 2: longer than 24 bytes in UTF-8 (48 bytes): \"" + e24_utf8() + "\"\n"
+                "words: t.d: 1 text longer than its field in UTF-8: --cut would cut them\n"
+                "words: t.d: 1 text cannot be converted to UTF-8; nothing changed\n"},
+        Refusal{"a_character_the_target_cannot_hold", word_table({{"EURO", "\xe2\x82\xac"}, {"A", "B"}}), "UTF-8", "cp850",
+                "words: t.d: record 1, field 2: a character cp850 cannot hold (\"\xe2\x82\xac\"): \"\xe2\x82\xac\"\n"
+                "words: t.d: 1 text cannot be converted to cp850; nothing changed\n"},
+        Refusal{"no_text_of_the_source", word_table({{"A\x81" "B", "X"}}), "1252", "UTF-8",
+                "words: t.d: record 1, field 1: not cp1252 (byte 0x81): \"A?B\"\n"
+                "words: t.d: 1 text cannot be converted to UTF-8; nothing changed\n"},
+        Refusal{"unknown_encoding", word_table({{"\xc9T\xc9", "X"}}), std::nullopt, "UTF-8",
+                "words: t.d: its encoding is unknown: 1 text is not UTF-8; name it with --encoding, as in: words convert "
+                "--encoding cp1252 --to UTF-8 t.d\n"}),
+    [](const testing::TestParamInfo<Refusal> &r) { return std::string(r.param.name); });
+
+// A cut keeps whole characters of the target and leaves no space at the end.
+TEST(Convert, CutsAtAWholeCharacterAndTrimsTheSpaceBefore) {
+    ScratchDir dir;
+    const std::string text = std::string(11, '\xe9') + " " + std::string(12, '\xe9');  // 24 bytes of cp1252
+    testing_tables::write_table(dir / "t.d", word_table({{"SUN", text}}, 0x03));
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--cut", "--to", "UTF-8", "t.d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string kept;
+    for (int i = 0; i < 11; ++i) kept += "\xc3\xa9";
+    std::string whole = kept + " " + kept + "\xc3\xa9";
+    EXPECT_EQ(r.err, "words: t.d: record 1, field 2: longer than 24 bytes in UTF-8, cut to \"" + kept + "\": \"" + whole + "\"\n");
+    EXPECT_EQ(r.out, "converted 1 text in t.d from cp1252 (language-driver byte 0x03) to UTF-8 (1 cut); language-driver byte 0x00\n");
+    EXPECT_EQ(read_records(dir / "t.d"), (std::vector<std::vector<std::string>>{{"SUN", kept}}));
+}
+
+// The .cpg file is put in place right after the table; where it cannot be
+// (here an immutable file), the table is converted, the status says the
+// change is not sure, and check finds the .cpg contradicting the texts.
+TEST(Convert, ACpgFileThatCannotBeReplacedIsNamedAndCheckFindsIt) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"\x82t\x82", "X"}}));
+    testing_tables::write_file(dir / "t.cpg", "850");
+    if (interop::run({"chattr", "+i", (dir / "t.cpg").string()}).status != 0)
+        GTEST_SKIP() << "chattr +i needs root and a file system that keeps the attribute";
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--to", "UTF-8", "t.d"});
+    interop::run({"chattr", "-i", (dir / "t.cpg").string()});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "words: warning: t.d: the change is made, but t.cpg could not be replaced (Operation not permitted): it "
+                     "names another encoding than the table's, UTF-8; write \"UTF-8\" into it\n");
+    EXPECT_EQ(read_records(dir / "t.d"), (std::vector<std::vector<std::string>>{{ete, "X"}}));
+    EXPECT_EQ(read_file(dir / "t.cpg"), "850");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.cpg", "t.d"}));
+    const interop::RunResult checked = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, "t.d: t.cpg (cp850), but every text that is not ASCII is UTF-8 (1 text): the table looks like UTF-8\n");
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// `words remove` and `words fix` on small tables: which records they find,
+// that every other byte of the table stays (other tools' tables too, with
+// their extra fields, deleted records and end marks), the review log
+// following a fixed pair, and what they refuse. A fix killed between
+// putting the log and the table in place is mended by running it again.
+#include "mend.h"
+#include "table_file.h"
+#include "test_support/logged_answers.h"
+#include "test_support/syscall_stops.h"
+#include "words_run.h"
+#include "writers.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+
+using namespace words_run;
+using logged_answers::Kept;
+using review::Direction;
+using testing_tables::read_file;
+using testing_tables::record;
+using testing_tables::ScratchDir;
+using testing_tables::TableSpec;
+
+namespace {
+
+// A table another tool could have written: a number, a logical and a memo
+// field after the words, lower-case texts, a deleted record.
+const std::vector<int> mixed_widths{10, 10, 5, 1, 10};
+TableSpec mixed_table(const std::vector<std::string> &records) {
+    return {{{"WORD", 'C', 10}, {"MEANING", 'C', 10}, {"QTY", 'N', 5}, {"OK", 'L', 1}, {"NOTE", 'M', 10}}, records, true};
+}
+const std::vector<std::string> mixed_records{
+    record(mixed_widths, {"A", "ONE", "    1", "T", "0000000001"}),
+    record(mixed_widths, {"B", "X", "   22", "?", "0000000002"}),
+    record(mixed_widths, {"apple", "pomme", "  333", "y", "          "}, '*'),
+    record(mixed_widths, {"B", "Y", " 4444", "F", "0000000003"}),
+    record(mixed_widths, {"C", "THREE", "55555", " ", "0000000004"}),
+};
+
+std::vector<std::string> without(std::vector<size_t> removed) {
+    std::vector<std::string> kept;
+    for (size_t k = 0; k < mixed_records.size(); ++k)
+        if (std::find(removed.begin(), removed.end(), k) == removed.end()) kept.push_back(mixed_records[k]);
+    return kept;
+}
+
+struct RemoveCase {
+    const char *name;
+    std::vector<std::string> args;  // after "remove"
+    std::vector<size_t> removed;    // indices into mixed_records
+    friend void PrintTo(const RemoveCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class Remove : public testing::TestWithParam<RemoveCase> {};
+
+TEST_P(Remove, TakesOutTheRecordsFoundAndKeepsEveryOtherByte) {
+    const RemoveCase &c = GetParam();
+    ScratchDir dir;
+    testing_tables::write_table(dir / "data.d", mixed_table(mixed_records));
+    std::vector<std::string> args{"remove"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const interop::RunResult r = run_words(dir.path(), args);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "removed " + std::to_string(c.removed.size()) + (c.removed.size() == 1 ? " record" : " records") +
+                         " from data.d\n");
+    EXPECT_EQ(read_file(dir / "data.d"), testing_tables::table_bytes(mixed_table(without(c.removed))));
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"data.d"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, Remove,
+    testing::Values(RemoveCase{"EveryMeaningOfAWord", {"b"}, {1, 3}}, RemoveCase{"OnePair", {"B", "y"}, {3}},
+                    RemoveCase{"IgnoringCaseAndSpacesADeletedRecordToo", {" APPLE ", "Pomme"}, {2}},
+                    RemoveCase{"TheFirstRecord", {"a"}, {0}}, RemoveCase{"TheLastRecord", {"c", "three"}, {4}}),
+    [](const auto &param) { return std::string(param.param.name); });
+
+TEST(RemoveAll, LeavesAnEmptyTableWithItsEndMark) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", mixed_table({mixed_records[1], mixed_records[3]}));
+    const interop::RunResult r = run_words(dir.path(), {"remove", "--table", "t.d", "B"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "t.d"), testing_tables::table_bytes(mixed_table({})));
+}
+
+// What remove and fix refuse, each with its reason, changing nothing.
+struct RefusalCase {
+    const char *name;
+    TableSpec table;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    friend void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class Refused : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refused, SaysWhyAndChangesNothing) {
+    const RefusalCase &c = GetParam();
+    ScratchDir dir;
+    testing_tables::write_table(dir / "data.d", c.table);
+    const std::string before = read_file(dir / "data.d");
+    const interop::RunResult r = run_words(dir.path(), c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "data.d"), before);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"data.d"});
+}
+
+TableSpec counting(int32_t count) {
+    TableSpec spec = mixed_table(mixed_records);
+    spec.count = count;
+    return spec;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Refused,
+    testing::Values(
+        RefusalCase{"RemoveOfAWordNotThere", mixed_table(mixed_records), {"remove", "d"}, 1,
+                    "words: data.d: no record holds the word \"D\"; nothing changed\n"},
+        RefusalCase{"RemoveOfAPairNotThere", mixed_table(mixed_records), {"remove", "b", "z"}, 1,
+                    "words: data.d: no record holds \"B\" / \"Z\"; nothing changed\n"},
+        RefusalCase{"FixOfAPairNotThere", mixed_table(mixed_records), {"fix", "b", "z", "--word", "d"}, 1,
+                    "words: data.d: no record holds \"B\" / \"Z\"; nothing changed\n"},
+        RefusalCase{"FixToAPairAnotherRecordHolds", mixed_table(mixed_records), {"fix", "b", "x", "--meaning", "y"}, 1,
+                    "words: data.d: record 4 holds \"B\" / \"Y\" already: the fix would make the pair twice; nothing "
+                    "changed\n"},
+        RefusalCase{"RemoveFromATableCountingMoreThanItHolds", counting(6), {"remove", "a"}, 1,
+                    "words: data.d: its records and its header disagree: words check tells how, and words check "
+                    "--repair mends it; nothing changed\n"},
+        RefusalCase{"FixInATableWithUncountedRecords", counting(4), {"fix", "a", "one", "--word", "z"}, 1,
+                    "words: data.d: its records and its header disagree: words check tells how, and words check "
+                    "--repair mends it; nothing changed\n"},
+        RefusalCase{"FixWithoutANewText", mixed_table(mixed_records), {"fix", "a", "one"}, 2,
+                    "words: fix needs --word NEW or --meaning NEW\nwords: try 'words --help'\n"},
+        RefusalCase{"FixToAnEmptyWord", mixed_table(mixed_records), {"fix", "a", "one", "--word", "  "}, 2,
+                    "words: --word NEW is empty\nwords: try 'words --help'\n"},
+        RefusalCase{"FixToAMeaningWithATab", mixed_table(mixed_records), {"fix", "a", "one", "--meaning", "x\ty"}, 2,
+                    "words: --meaning NEW holds a control character: \"x\\ty\"\nwords: try 'words --help'\n"},
+        RefusalCase{"RemoveWithoutAWord", mixed_table(mixed_records), {"remove"}, 2,
+                    "words: remove needs a WORD\nwords: try 'words --help'\n"}),
+    [](const auto &param) { return std::string(param.param.name); });
+
+// The fields and their texts: a changed field gets its new text, stored as
+// word entry stores it, and nothing else of the record changes.
+TEST(Fix, StoresTheNewTextAsWordEntryDoes) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "data.d", mixed_table(mixed_records));
+    const interop::RunResult cased = run_words(dir.path(), {"fix", "apple", "pomme", "--word", "  apple "});
+    EXPECT_EQ(cased.err, "");
+    EXPECT_EQ(cased.out, "changed 1 record in data.d\n");
+    std::vector<std::string> expected = mixed_records;
+    expected[2] = record(mixed_widths, {"APPLE", "pomme", "  333", "y", "          "}, '*');
+    EXPECT_EQ(read_file(dir / "data.d"), testing_tables::table_bytes(mixed_table(expected)));
+
+    // Twelve bytes of "é" in a field of ten: five whole characters.
+    const interop::RunResult cut = run_words(dir.path(), {"fix", "b", "y", "--meaning", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"});
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.err, "words: warning: --meaning \"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\" is longer than the 10 "
+                       "bytes of field MEANING: stored cut to \"\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\"\n");
+    expected[3] = record(mixed_widths, {"B", "\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89", " 4444", "F", "0000000003"});
+    EXPECT_EQ(read_file(dir / "data.d"), testing_tables::table_bytes(mixed_table(expected)));
+
+    const interop::RunResult same = run_words(dir.path(), {"fix", "a", "one", "--word", "A", "--meaning", "one"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "changed 0 records in data.d\n");
+    EXPECT_EQ(read_file(dir / "data.d"), testing_tables::table_bytes(mixed_table(expected)));
+}
+
+// The log's records of the fixed pair follow it, cut to the log's narrower
+// fields as review mode logs them; the others, and the other fields of the
+// records changed, stay. `words stats` then finds the history under the new pair.
+class FixWithALog : public testing::Test {
+protected:
+    void SetUp() override {
+        testing_tables::write_table(dir / "t.d", {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
+                                                  {record({24, 24}, {"ELEPHANTINE", "HUGE"}), record({24, 24}, {"CAT", "CHAT"})},
+                                                  true});
+        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 8, 8);
+        ASSERT_NE(log, nullptr);
+        logged_answers::append_all(*log, answers);
+    }
+    std::vector<Kept> logged() {
+        auto log = review::ReviewLog::open_to_read(dir / "t.log.d");
+        return log ? logged_answers::read_all(*log) : std::vector<Kept>{};
+    }
+    const review::Day today = *review::day_of(2026, 12, 25);
+    const std::vector<Kept> answers{{"ELEPHANT", "HUGE", today - 3, 10, Direction::word_to_meaning, true},
+                                    {"CAT", "CHAT", today - 2, 20, Direction::word_to_meaning, false},
+                                    {"ELEPHANT", "HUGE", today - 1, 30, Direction::meaning_to_word, false},
+                                    {"ELEPHANT", "BIG", today - 1, 40, Direction::word_to_meaning, true}};
+    ScratchDir dir;
+};
+
+TEST_F(FixWithALog, TheLogsRecordsOfThePairFollowIt) {
+    // A record of the pair that holds no answer (no date) follows it too.
+    DBF log{};
+    ASSERT_NE(db_open((dir / "t.log.d").c_str(), &log), nullptr);
+    const char *no_answer[] = {"ELEPHANT", "HUGE", nullptr, "99999", "X", "T"};
+    ASSERT_EQ(db_append_records(&log, no_answer, 1, 6), 0);
+    ASSERT_EQ(db_close(&log), 0);
+
+    const interop::RunResult r = run_words(dir.path(), {"fix", "elephantine", "huge", "--meaning", "enormous", "--table", "t.d"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "changed 1 record in t.d\nchanged 3 records in t.log.d\n");
+    EXPECT_EQ(read_records(dir / "t.d"), (std::vector<std::vector<std::string>>{{"ELEPHANTINE", "ENORMOUS"}, {"CAT", "CHAT"}}));
+    std::vector<Kept> expected = answers;
+    expected[0].meaning = expected[2].meaning = "ENORMOUS";
+    EXPECT_EQ(logged(), expected);
+    EXPECT_EQ(read_records(dir / "t.log.d").back(), (std::vector<std::string>{"ELEPHANT", "ENORMOUS", "", "99999", "X", "T"}));
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.d", "t.log.d"}));
+
+    setenv(review::clock_variable, "2026-12-25", 1);
+    const interop::RunResult stats = run_words(dir.path(), {"stats", "--words", "--reverse", "t.d"});
+    unsetenv(review::clock_variable);
+    EXPECT_NE(stats.out.find("\nELEPHANTINE\tENORMOUS\t1\t0\t0.2120\t"), std::string::npos) << stats.out;
+}
+
+TEST_F(FixWithALog, ALogThatIsNoLogStopsTheFix) {
+    testing_tables::write_table(dir / "t.log.d", {{{"WORD", 'C', 8}, {"MEANING", 'C', 8}}, {}, true});
+    const std::string table = read_file(dir / "t.d"), log = read_file(dir / "t.log.d");
+    const interop::RunResult r = run_words(dir.path(), {"fix", "cat", "chat", "--word", "kitten", "--table", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "words: t.log.d: not a review log (no field DATE, no field TIME, no field DIRECTION, no field RIGHT): "
+                     "its records cannot follow the fix; nothing changed\n");
+    EXPECT_EQ(read_file(dir / "t.d"), table);
+    EXPECT_EQ(read_file(dir / "t.log.d"), log);
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.d", "t.log.d"}));
+}
+
+// The fix run in a child of this process, killed as it enters its second
+// rename: the log's copy is in place, the table's not. The same fix run
+// again puts the table's pair in step with the history.
+TEST_F(FixWithALog, KilledBetweenTheLogAndTheTableIsMendedByRunningItAgain) {
+    const std::string table_before = read_file(dir / "t.d");
+    const std::filesystem::path table = dir / "t.d";
+    int renames = 0;
+    const test_support::TracedRun run = test_support::run_traced(
+        [&] { return words::fix_records(table, {"cat", "chat"}, "kitten", std::nullopt); },
+        [&](long, long nr) { return (nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2) && ++renames == 2; });
+    ASSERT_NE(run.status, -1) << "the child could not be traced";
+    ASSERT_TRUE(run.killed) << "the fix ended before its second rename";
+    EXPECT_EQ(read_file(dir / "t.d"), table_before);
+    std::vector<Kept> followed = answers;
+    followed[1].word = "KITTEN";
+    EXPECT_EQ(logged(), followed);
+
+    const interop::RunResult again = run_words(dir.path(), {"fix", "cat", "chat", "--word", "kitten", "--table", "t.d"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "changed 1 record in t.d\nchanged 0 records in t.log.d\n");
+    EXPECT_EQ(read_records(dir / "t.d"), (std::vector<std::vector<std::string>>{{"ELEPHANTINE", "HUGE"}, {"KITTEN", "CHAT"}}));
+    EXPECT_EQ(logged(), followed);
+}
+
+// Tables each writing tool makes, with a number and a date after the words
+// and, where the tool writes them, a logical, a memo and a deleted record:
+// remove and fix change what they must and keep every other byte.
+class InToolTable : public testing::TestWithParam<const interop::Writer *> {};
+
+std::string with_count(std::string bytes, int32_t count) {
+    for (int k = 0; k < 4; ++k) bytes[static_cast<size_t>(4 + k)] = static_cast<char>((count >> (8 * k)) & 0xFF);
+    return bytes;
+}
+
+TEST_P(InToolTable, RemoveAndFixKeepEveryOtherByte) {
+    const interop::Writer &writer = *GetParam();
+    REQUIRE_PEER(*writer.peer);
+    std::vector<interop::Column> columns{{"WORD", 'C', 20}, {"MEANING", 'C', 30}, {"QTY", 'N', 5}, {"SEEN", 'D', 8}};
+    if (writer.logical) columns.push_back({"OK", 'L', 1});
+    if (writer.memo) columns.push_back({"NOTE", 'M', 10});
+    const auto row = [&](std::vector<std::string> values, bool deleted = false) {
+        if (writer.logical) values.push_back("T");
+        if (writer.memo) values.push_back("a note on " + values[0]);
+        return interop::Row{values, deleted};
+    };
+    std::vector<interop::Row> rows{row({"cat", "chat", "3", "20261222"}), row({"dog", "chien", "12", "20261223"})};
+    if (writer.deleted) rows.push_back(row({"owl", "hibou", "7", "20261224"}, true));
+    rows.push_back(row({"apple", "pomme", "40", "20261225"}));
+    const interop::TableJob job{"mixed", columns, rows, std::nullopt};
+    ASSERT_TRUE(interop::can_write(writer, job));
+    ScratchDir dir;
+    writer.write({job}, dir.path());
+    const std::filesystem::path path = interop::table_path(job, dir.path());
+    const std::string before = read_file(path);
+    const size_t data_off = static_cast<unsigned char>(before[8]) | static_cast<size_t>(static_cast<unsigned char>(before[9])) << 8;
+    const size_t width = static_cast<unsigned char>(before[10]) | static_cast<size_t>(static_cast<unsigned char>(before[11])) << 8;
+    const std::string name = path.filename();
+
+    const interop::RunResult removed = run_words(dir.path(), {"remove", "--table", name, "DOG"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    // The header (but its count), the other records and what follows them, as the tool wrote them.
+    const auto n = static_cast<int32_t>(rows.size());
+    std::string expected = with_count(before.substr(0, data_off), n - 1) + before.substr(data_off, width) +
+                           before.substr(data_off + 2 * width);
+    EXPECT_EQ(read_file(path), expected);
+
+    const interop::RunResult fixed = run_words(dir.path(), {"fix", "--table", name, "Cat", "CHAT", "--word", "kitten"});
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    expected.replace(data_off + 1, 20, "KITTEN" + std::string(14, ' '));
+    EXPECT_EQ(read_file(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, InToolTable, testing::ValuesIn(interop::every_writer()), interop::writer_name);
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "convert.h"
+
+#include "encoding.h"
+#include "messages.h"
+#include "table_encoding.h"
+#include "table_text.h"
+#include "text.h"
+#include "word_table.h"
+
+#include <utility>
+#include <vector>
+
+namespace words {
+namespace {
+
+// Texts that cannot be converted, and texts cut, named one by one at most,
+// unless --all-errors.
+constexpr int64_t most_named = 100;
+
+// The texts of one table on their way into another encoding: each checked
+// and converted, what does not go named.
+class TextConversion {
+public:
+    TextConversion(const Table &table, const std::string &from, const std::string &to, const ConvertRequest &request)
+        : table_(table), from_(from), to_(to), request_(request), shown_as_utf8_(from) {
+        auto converter = text::Converter::open(to, from);
+        if (!converter) throw TableError{table.path() + ": iconv cannot convert from " + from + " to " + to};
+        converter_.emplace(std::move(*converter));
+    }
+
+    // Converts the record's texts, and stores those whose bytes change into
+    // the table while nothing has failed yet.
+    void take_record(Table &copy, const char *record, int32_t number) {
+        changes_.clear();
+        for (uint16_t f = 0; f < table_.field_count(); ++f) {
+            if (table_.field_type(f) != 'C') continue;
+            const std::string_view stored = table_.text(record, f);
+            if (text::is_ascii(stored)) continue;  // the same bytes in every encoding a table can be in
+            std::string converted;
+            if (!convert(stored, static_cast<size_t>(table_.field_width(f)), {number, f}, converted)) continue;
+            ++converted_;
+            if (converted != stored) changes_.emplace_back(f, std::move(converted));
+        }
+        if (!changes_.empty() && failed_ == 0) copy.store(number, changes_);  // a failure leaves the copy unused
+        changed_ += static_cast<int64_t>(changes_.size());
+    }
+
+    int64_t failed() const { return failed_; }
+    // Texts converted (every one that is not ASCII), and those whose bytes changed.
+    int64_t converted() const { return converted_; }
+    int64_t changed() const { return changed_; }
+    int64_t cut() const { return cut_; }
+
+    // The problems and cuts named, and what was not named.
+    void report() const {
+        const std::string &path = table_.path();
+        for (const std::string &line : named_) complain(line);
+        if (failed_ > named_failures_)
+            complain(path + ": " + counted(failed_ - named_failures_, "more text", "more texts") +
+                     " that cannot be converted (--all-errors names every one)");
+        if (cut_ > named_cuts_)
+            complain(path + ": " + counted(cut_ - named_cuts_, "more text", "more texts") + " cut (--all-errors names every one)");
+        if (overlong_ > 0 && !request_.cut)
+            complain(path + ": " + counted(overlong_, "text", "texts") + " longer than " +
+                     (overlong_ == 1 ? "its field" : "their fields") + " in " + to_ + ": --cut would cut them");
+    }
+
+private:
+    bool convert(std::string_view stored, size_t width, text::TextPlace place, std::string &converted) {
+        const text::Converted result = converter_->convert(stored, converted, request_.cut ? width : text::no_width);
+        if (result.failure) {
+            const text::Unconvertible &bad = *result.failure;
+            if (bad.in_source)
+                return fail(place, "not " + from_ + " (byte " + hex_byte(static_cast<unsigned char>(stored[bad.at])) + ")",
+                            stored);
+            std::string character;
+            shown_as_utf8_.append_utf8(stored.substr(bad.at, bad.length), character);
+            return fail(place, "a character " + to_ + " cannot hold (" + quoted(character) + ")", stored);
+        }
+        if (converted.size() > width) {
+            ++overlong_;
+            return fail(place, "longer than " + std::to_string(width) + " bytes in " + to_ + " (" +
+                                   std::to_string(converted.size()) + " bytes)", stored);
+        }
+        if (result.taken == stored.size()) return true;
+        converted.resize(text::without_trailing_spaces(converted).size());
+        if (request_.all_errors || cut_ < most_named) {
+            named_.push_back(where(place) + "longer than " + std::to_string(width) + " bytes in " + to_ + ", cut to " +
+                             quoted(shown(converted, to_)) + ": " + quoted(shown(stored, from_)));
+            ++named_cuts_;
+        }
+        ++cut_;
+        return true;
+    }
+
+    bool fail(text::TextPlace place, const std::string &what, std::string_view stored) {
+        if (request_.all_errors || failed_ < most_named) {
+            named_.push_back(where(place) + what + ": " + quoted(shown(stored, from_)));
+            ++named_failures_;
+        }
+        ++failed_;
+        return false;
+    }
+
+    std::string where(text::TextPlace place) const {
+        return table_.path() + ": " + text::describe(place) + ": ";
+    }
+
+    // A text of `encoding` as UTF-8, for a message.
+    static std::string shown(std::string_view stored, const std::string &encoding) {
+        std::string utf8;
+        TableTexts(encoding).append_utf8(stored, utf8);
+        return utf8;
+    }
+
+    const Table &table_;
+    std::string from_, to_;
+    const ConvertRequest &request_;
+    TableTexts shown_as_utf8_;
+    std::optional<text::Converter> converter_;
+    std::vector<std::pair<uint16_t, std::string>> changes_;
+    std::vector<std::string> named_;
+    int64_t named_failures_ = 0, named_cuts_ = 0;
+    int64_t failed_ = 0, overlong_ = 0, cut_ = 0, converted_ = 0, changed_ = 0;
+};
+
+constexpr Option convert_option_list[] = {{"--to", "NAME"}, {"--encoding", "NAME"}, {"--cut"}, {"--all-errors"}};
+
+}  // namespace
+
+const Usage convert_usage{convert_option_list, 1, "words convert --to NAME [--encoding NAME] [--cut] [--all-errors] [TABLE]",
+    "Rewrites every text of TABLE into the encoding NAME (UTF-8, cp1252, cp850,\n"
+    "ISO-8859-15, ... any that iconv knows and a table can be in), from TABLE's\n"
+    "encoding: --encoding NAME, else what its .cpg file or language-driver byte\n"
+    "names, else UTF-8 when every text is. The language-driver byte becomes\n"
+    "NAME's (0 for UTF-8 and where NAME has none), and the .cpg file beside TABLE\n"
+    "names NAME (one is made where NAME has no byte). A text that NAME cannot\n"
+    "hold, or that does not fit its field in NAME, is named and nothing changed.\n"
+    "  --cut          texts too long for their field are cut at a whole character\n"
+    "  --all-errors   every such text named, not the first 100\n"};
+
+int cmd_convert(const Arguments &arguments) {
+    const auto to = table_encoding_option(arguments, "--to");
+    if (!to) throw UsageError{"convert needs --to NAME"};
+    return convert_table({arguments.table(0), *to, table_encoding_option(arguments), arguments.has("--cut"),
+                          arguments.has("--all-errors")});
+}
+
+int convert_table(const ConvertRequest &request) {
+    const std::string &path = request.table;
+    return reporting_errors(path, [&] {
+        Replacement replacement(path);  // held alone from here on
+        Table &copy = replacement.table();
+        if (const std::string why = copy.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
+        const text::TableEncoding from = decide_encoding(copy, encoding_claims(copy, request.from));
+        if (!from.known())
+            throw TableError{path + ": its encoding is " + text::describe(from) + ", as in: words convert --encoding cp1252 --to " +
+                             request.to + " " + path};
+        TextConversion conversion(copy, from.name, request.to, request);
+        each_record(copy, 1, copy.count(), [&](const char *record, int32_t number) { conversion.take_record(copy, record, number); });
+        conversion.report();
+        if (conversion.failed() > 0) {
+            complain(path + ": " + counted(conversion.failed(), "text", "texts") + " cannot be converted to " + request.to +
+                     "; nothing changed");
+            return refused;
+        }
+        const EncodingMarks marks = marks_for(path, request.to);
+        const std::string from_said = text::describe(from);
+        if (conversion.changed() == 0 && copy.language() == marks.language_driver && marks.cpg_path.empty())
+            return write_out("nothing changed: " + path + " is in " + request.to + " already (" + marks_said(marks) + ")\n")
+                       ? done
+                       : refused;
+        const bool sure = commit_marked(replacement, path, marks);
+        std::string line = "converted " + counted(conversion.converted(), "text", "texts") + " in " + path + " from " +
+                           from_said + " to " + request.to;
+        if (conversion.cut() > 0) line += " (" + grouped(conversion.cut()) + " cut)";
+        const bool reported = write_out(line + "; " + marks_said(marks) + "\n");
+        if (!reported) complain("warning: " + path + ": the table is converted, but this report could not be written");
+        return sure && reported ? done : done_but;
+    });
+}
+
+}  // namespace words

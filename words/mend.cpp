@@ -1,0 +1,341 @@
+// `words remove` and `words fix`. Both find the records first in the table
+// as it is, so that a pair the table does not hold is said at once, even
+// while the trainer has the table open; then again in the copy of a
+// replacement, which holds the table alone, and change the copy:
+// - remove moves the records after the first removed one down over the
+//   removed ones, as they are (db_write_records), and cuts the copy after
+//   the records kept (db_truncate), the end mark after them as before;
+// - fix stores the new texts into the records' fields (db_store), and makes
+//   the review log's records of the pairs follow them in a copy of the log.
+// The log's copy is put in place before the table's: a failure between the
+// two leaves the old pair in the table and its history under the new pair,
+// which the same fix, run again, joins (the table's pair is changed, the
+// log has nothing of the old pair left to change). The other way round,
+// the history would stay under a pair that no longer exists, and the fix
+// could not be run again to mend it.
+#include "mend.h"
+
+#include "log.h"
+#include "messages.h"
+#include "text.h"
+#include "word_table.h"
+#include "word_table_shape.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace words {
+namespace {
+
+constexpr Option remove_option_list[] = {{"--table", "TABLE"}};
+constexpr Option fix_option_list[] = {{"--word", "NEW"}, {"--meaning", "NEW"}, {"--table", "TABLE"}};
+
+// `typed` as word entry stores it in a field of `width` bytes: trimmed,
+// upper-cased, cut at a whole character, without spaces after the cut.
+std::string stored_form(std::string_view typed, size_t width) {
+    const std::string upper = text::upper(text::trim_spaces(typed));
+    return std::string(text::without_trailing_spaces(std::string_view(upper).substr(0, text::cut_length(upper, width))));
+}
+
+// `wanted` as the table's fields store it.
+Wanted stored_forms(const Table &table, const Wanted &wanted) {
+    Wanted stored{stored_form(wanted.word, static_cast<size_t>(table.field_width(0))), std::nullopt};
+    if (wanted.meaning) stored.meaning = stored_form(*wanted.meaning, static_cast<size_t>(table.field_width(1)));
+    return stored;
+}
+
+std::string shown(const Wanted &wanted) {
+    return wanted.meaning ? quoted(wanted.word) + " / " + quoted(*wanted.meaning) : "the word " + quoted(wanted.word);
+}
+
+// Throws TableError unless the library writes the table and its records
+// and header agree: a table whose count the file does not hold, or with
+// bytes after its records other than the end mark, is mended by `words
+// check --repair` first, so that no record read as spaces is written as one
+// and no uncounted record is cut away unsaid.
+void require_mendable(const Table &table) {
+    require_word_fields(table);
+    require_writable(table);
+    const DBF_LAYOUT layout = table.layout();
+    const bool only_mark = layout.tail_size == 0 || (layout.tail_size == 1 && layout.end_mark == layout.tail_offset);
+    if (layout.records_held != table.count() || !only_mark)
+        throw TableError{table.path() + ": its records and its header disagree: words check tells how, and words check "
+                                        "--repair mends it; nothing changed"};
+}
+
+// A record wanted, and its texts as it holds them (without trailing spaces).
+struct Held {
+    int32_t number;
+    std::string word, meaning;
+};
+
+struct Found {
+    std::vector<Held> wanted;  // in table order
+    int32_t also = 0;          // the first other record that holds the pair `also` asked, or 0
+};
+
+// The records whose word and meaning, upper-cased, are `wanted`'s (as
+// stored), and the first other one that holds `also`'s.
+Found find_records(const Table &table, const Wanted &wanted, const std::optional<Wanted> &also) {
+    Found found;
+    std::string word, meaning;
+    const auto width = static_cast<size_t>(table.record_width());
+    table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
+        for (int32_t k = 0; k < count; ++k) {
+            const char *record = records + static_cast<size_t>(k) * width;
+            word.clear();
+            text::append_upper(table.text(record, 0), word);
+            bool meaning_known = false;
+            const auto holds = [&](const Wanted &w) {
+                if (word != w.word) return false;
+                if (!w.meaning) return true;
+                if (!meaning_known) {
+                    meaning.clear();
+                    text::append_upper(table.text(record, 1), meaning);
+                    meaning_known = true;
+                }
+                return meaning == *w.meaning;
+            };
+            if (holds(wanted))
+                found.wanted.push_back({first + k, std::string(table.text(record, 0)), std::string(table.text(record, 1))});
+            else if (also && found.also == 0 && holds(*also))
+                found.also = first + k;
+        }
+        return true;
+    });
+    return found;
+}
+
+int nothing_holds(const std::string &path, const Wanted &wanted) {
+    complain(path + ": no record holds " + shown(wanted) + "; nothing changed");
+    return refused;
+}
+
+TableError changed_meanwhile(const std::string &path) {
+    return TableError{path + ": changed while it was read; nothing changed: try again"};
+}
+
+// Writes the report of a change made; `done_but`, with a warning, when the
+// change is not sure or the report cannot be written.
+int report_change(const std::string &path, const std::string &lines, bool sure) {
+    if (write_out(lines)) return sure ? done : done_but;
+    complain("warning: " + path + ": the change is made, but this report could not be written");
+    return done_but;
+}
+
+// Takes records `removed` (in table order) out of the table: every record
+// after the first of them is moved down over them, piece by piece as it is
+// read, never over a record not yet read; then the table is cut after the
+// records kept, the end mark after them when it had one.
+void take_out(Table &table, const std::vector<Held> &removed) {
+    const auto width = static_cast<size_t>(table.record_width());
+    const bool mark = table.layout().end_mark >= 0;
+    const int32_t count = table.count();
+    int32_t place = removed.front().number;  // where the next record kept goes
+    size_t next = 0;                         // the next of `removed`
+    std::string kept;
+    table.read_records(place, count, [&](int32_t first, const char *records, int32_t n) {
+        kept.clear();
+        for (int32_t k = 0; k < n; ++k) {
+            if (next < removed.size() && removed[next].number == first + k)
+                ++next;
+            else
+                kept.append(records + static_cast<size_t>(k) * width, width);
+        }
+        const auto moved = static_cast<int32_t>(kept.size() / width);
+        if (moved > 0) table.write_records(place, kept.data(), moved);
+        place += moved;
+        return true;
+    });
+    table.truncate(count - static_cast<int32_t>(removed.size()), mark);
+}
+
+// A record's texts after the fix.
+struct Change {
+    int32_t number;
+    std::string word, meaning;
+    std::string new_word, new_meaning;
+};
+
+// What the fix does to the records found: those it leaves as they are
+// (already holding the new texts, byte for byte) are not among them.
+// `fixed` holds the new texts, of which `new_word` and `new_meaning` say
+// which are given.
+std::vector<Change> changes_of(const Found &found, const Wanted &fixed, bool new_word, bool new_meaning) {
+    std::vector<Change> changes;
+    for (const Held &held : found.wanted) {
+        Change c{held.number, held.word, held.meaning, new_word ? fixed.word : held.word,
+                 new_meaning ? *fixed.meaning : held.meaning};
+        if (c.new_word != c.word || c.new_meaning != c.meaning) changes.push_back(std::move(c));
+    }
+    return changes;
+}
+
+// Makes the log `log_path`'s records of the changed pairs follow them, in
+// the copy `log`; gives the records changed.
+int32_t follow_in_log(Replacement &log, const std::string &log_path, const std::vector<Change> &changes) {
+    std::vector<review::PairChange> pairs;
+    for (const Change &c : changes) pairs.push_back({c.word, c.meaning, c.new_word, c.new_meaning});
+    int32_t followed = 0;
+    DBF *d = log.table().library_handle();
+    if (review::follow_changed_pairs(d, pairs, followed) == 0) return followed;
+    if (errno == EINVAL)
+        throw TableError{log_path + ": " + review::unusable_log_reason(review::log_field_problems(d)) +
+                         ": its records cannot follow the fix; nothing changed"};
+    throw TableError{log_path + ": cannot write: " + std::strerror(errno)};
+}
+
+// The new texts as the table stores them, each said when it had to be cut.
+Wanted new_texts(const Table &table, const Wanted &wanted, const std::optional<std::string> &new_word,
+                 const std::optional<std::string> &new_meaning, bool warn) {
+    Wanted fixed = wanted;
+    const auto store = [&](const std::string &typed, uint16_t field, const char *option) {
+        std::string stored = stored_form(typed, static_cast<size_t>(table.field_width(field)));
+        if (warn && stored.size() < text::upper(text::trim_spaces(typed)).size())
+            complain(std::string("warning: ") + option + " " + quoted(typed) + " is longer than the " +
+                     std::to_string(table.field_width(field)) + " bytes of field " + table.field_name(field) +
+                     ": stored cut to " + quoted(stored));
+        return stored;
+    };
+    if (new_word) fixed.word = store(*new_word, 0, "--word");
+    if (new_meaning) fixed.meaning = store(*new_meaning, 1, "--meaning");
+    return fixed;
+}
+
+int conflict(const std::string &path, const Wanted &fixed, int32_t record) {
+    complain(path + ": record " + std::to_string(record) + " holds " + shown(fixed) +
+             " already: the fix would make the pair twice; nothing changed");
+    return refused;
+}
+
+// An option's text for a record: trimmed, something left, no control character.
+std::string new_text_option(const Arguments &arguments, const char *option) {
+    const std::string value = *arguments.value(option);
+    if (text::trim_spaces(value).empty()) throw UsageError{std::string(option) + " NEW is empty"};
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            throw UsageError{std::string(option) + " NEW holds a control character: " + quoted(value)};
+    return value;
+}
+
+}  // namespace
+
+const Usage remove_usage{remove_option_list, 2, "words remove [--table TABLE] WORD [MEANING]",
+    "Removes from TABLE (default data.d) every record whose word is WORD and, when\n"
+    "given, whose meaning is MEANING, ignoring case (texts are compared as word\n"
+    "entry stores them: trimmed, upper-cased, cut to the field). The other records\n"
+    "stay as they are, byte for byte, in their order. All or nothing; the review\n"
+    "log keeps the answers of the pairs removed, as their history.\n"};
+
+const Usage fix_usage{fix_option_list, 2,
+    "words fix [--table TABLE] WORD MEANING [--word NEW] [--meaning NEW]",
+    "Gives every record of TABLE (default data.d) whose word is WORD and meaning\n"
+    "MEANING, ignoring case, the word NEW (--word) and/or the meaning NEW\n"
+    "(--meaning), stored as word entry stores it: trimmed, upper-cased, cut at a\n"
+    "whole character to the field (with a warning). A pair another record holds\n"
+    "already is refused. The review log's records of the pair follow it, so that\n"
+    "its history stays. All or nothing, the log put in place before the table: if\n"
+    "the table cannot be, run the same command again.\n"};
+
+int cmd_remove(const Arguments &arguments) {
+    const std::vector<std::string> &texts = arguments.operands();
+    if (texts.empty()) throw UsageError{"remove needs a WORD"};
+    Wanted wanted{texts[0], std::nullopt};
+    if (texts.size() > 1) wanted.meaning = texts[1];
+    return remove_records(arguments.value("--table").value_or(word_shape::default_table), wanted);
+}
+
+int cmd_fix(const Arguments &arguments) {
+    const std::vector<std::string> &texts = arguments.operands();
+    if (texts.size() != 2) throw UsageError{"fix needs a WORD and its MEANING"};
+    if (!arguments.has("--word") && !arguments.has("--meaning")) throw UsageError{"fix needs --word NEW or --meaning NEW"};
+    std::optional<std::string> new_word, new_meaning;
+    if (arguments.has("--word")) new_word = new_text_option(arguments, "--word");
+    if (arguments.has("--meaning")) new_meaning = new_text_option(arguments, "--meaning");
+    return fix_records(arguments.value("--table").value_or(word_shape::default_table), {texts[0], texts[1]}, new_word,
+                       new_meaning);
+}
+
+int remove_records(const std::string &path, const Wanted &typed) {
+    return reporting_errors(path, [&] {
+        {
+            Table table(path, Access::write);  // a table that may only be read is refused at once
+            require_mendable(table);
+            const Wanted wanted = stored_forms(table, typed);
+            if (find_records(table, wanted, std::nullopt).wanted.empty()) return nothing_holds(path, wanted);
+            table.close();
+        }
+        Replacement copy(path);
+        Table &table = copy.table();
+        require_mendable(table);
+        const Found found = find_records(table, stored_forms(table, typed), std::nullopt);
+        if (found.wanted.empty()) throw changed_meanwhile(path);
+        take_out(table, found.wanted);
+        const bool sure = copy.commit();
+        const auto removed = static_cast<int64_t>(found.wanted.size());
+        return report_change(path, "removed " + counted(removed, "record", "records") + " from " + path + "\n", sure);
+    });
+}
+
+int fix_records(const std::string &path, const Wanted &typed, const std::optional<std::string> &new_word,
+                const std::optional<std::string> &new_meaning) {
+    return reporting_errors(path, [&] {
+        // The pair and the new one, as the table stores them.
+        const auto pairs_in = [&](const Table &table, bool warn) {
+            const Wanted wanted = stored_forms(table, typed);
+            return std::pair{wanted, new_texts(table, wanted, new_word, new_meaning, warn)};
+        };
+        // Whether the new pair is another record's, as the pair itself is not.
+        const auto other_pair = [](const Wanted &wanted, const Wanted &fixed) {
+            return fixed.word != wanted.word || fixed.meaning != wanted.meaning ? std::optional(fixed) : std::nullopt;
+        };
+        {
+            Table table(path, Access::write);
+            require_mendable(table);
+            const auto [wanted, fixed] = pairs_in(table, true);
+            const Found found = find_records(table, wanted, other_pair(wanted, fixed));
+            if (found.wanted.empty()) return nothing_holds(path, wanted);
+            if (found.also != 0) return conflict(path, fixed, found.also);
+            if (changes_of(found, fixed, new_word.has_value(), new_meaning.has_value()).empty())
+                return report_change(path, "changed 0 records in " + path + "\n", true);
+            table.close();
+        }
+        Replacement table_copy(path);
+        Table &table = table_copy.table();
+        require_mendable(table);
+        const auto [wanted, fixed] = pairs_in(table, false);
+        const Found found = find_records(table, wanted, other_pair(wanted, fixed));
+        if (found.wanted.empty() || found.also != 0) throw changed_meanwhile(path);
+        const std::vector<Change> changes = changes_of(found, fixed, new_word.has_value(), new_meaning.has_value());
+
+        const std::string log_path = review::log_path(path);
+        std::unique_ptr<Replacement> log_copy;
+        int32_t followed = 0;
+        if (exists(log_path)) {
+            log_copy = std::make_unique<Replacement>(log_path);
+            followed = follow_in_log(*log_copy, log_path, changes);
+        }
+        for (const Change &c : changes) {
+            std::vector<std::pair<uint16_t, std::string>> texts;
+            if (c.new_word != c.word) texts.emplace_back(0, c.new_word);
+            if (c.new_meaning != c.meaning) texts.emplace_back(1, c.new_meaning);
+            table.store(c.number, texts);
+        }
+        bool sure = log_copy == nullptr || log_copy->commit();
+        try {
+            sure = table_copy.commit() && sure;
+        } catch (const TableError &e) {
+            if (log_copy == nullptr) throw;
+            throw TableError{e.message + "; the review log " + log_path +
+                             " follows the fix already: run the same command again to make the table follow too"};
+        }
+        std::string lines =
+            "changed " + counted(static_cast<int64_t>(changes.size()), "record", "records") + " in " + path + "\n";
+        if (log_copy != nullptr) lines += "changed " + counted(followed, "record", "records") + " in " + log_path + "\n";
+        return report_change(path, lines, sure);
+    });
+}
+
+}  // namespace words

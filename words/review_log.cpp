@@ -1,0 +1,94 @@
+#include "review_log.h"
+
+#include "messages.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+namespace words {
+namespace {
+
+// Records and pairs named one by one in a report, at most.
+constexpr size_t named_at_most = 10;
+
+// A pair's texts as one key: joined at a zero byte, which neither holds.
+void make_key(std::string &key, std::string_view word, std::string_view meaning) {
+    key.assign(word).append(1, '\0').append(meaning);
+}
+
+// A pair the log holds answers of and the table does not.
+struct Orphan {
+    std::string word, meaning;
+    int64_t answers = 0;
+};
+
+}  // namespace
+
+TableLog open_log_to_read(const std::string &table_path) {
+    TableLog opened{review::log_path(table_path), nullptr, ""};
+    std::vector<std::string> problems;
+    errno = 0;
+    opened.log = review::ReviewLog::open_to_read(opened.path, &problems);
+    if (opened.log != nullptr || (problems.empty() && errno == ENOENT)) return opened;
+    opened.problem =
+        problems.empty() ? std::string("cannot open: ") + std::strerror(errno) : review::unusable_log_reason(problems);
+    return opened;
+}
+
+std::vector<review::Pair> table_pairs(const Table &table) {
+    std::vector<review::Pair> pairs;
+    if (review::read_pairs(table.library_handle(), pairs) != 0)
+        throw TableError{table.path() + ": cannot read: " + std::strerror(errno)};
+    return pairs;
+}
+
+LogFindings check_log(const Table &table) {
+    LogFindings found;
+    const TableLog opened = open_log_to_read(table.path());
+    const std::string about = "review log " + opened.path + ": ";
+    if (!opened.problem.empty()) found.problems.push_back(about + opened.problem);
+    if (opened.log == nullptr) return found;
+
+    // The deck matches the answers to the table's pairs as review mode
+    // does; a pair that is not the table's is named by a second reading,
+    // where the deck has no word for the answer.
+    std::vector<review::Pair> pairs = table_pairs(table);
+    review::keep_as_logged(pairs, *opened.log);
+    review::Deck deck(std::move(pairs));
+    std::vector<review::SkippedRecord> skipped;
+    bool read = review::take_log(*opened.log, deck, &skipped) == 0;
+    std::vector<Orphan> orphans;
+    if (read && deck.unmatched() > 0) {
+        std::unordered_map<std::string, size_t> orphan_at;
+        std::string key;
+        size_t answer = 0;
+        read = opened.log->read([&](const review::Answer &a) {
+            if (answer >= deck.answers().size() || deck.answers()[answer++].word >= 0) return;
+            make_key(key, a.word, a.meaning);
+            const auto [at, added] = orphan_at.try_emplace(key, orphans.size());
+            if (added) orphans.push_back({std::string(a.word), std::string(a.meaning)});
+            ++orphans[at->second].answers;
+        }) == 0;
+    }
+    if (!read) found.problems.push_back(about + "cannot read: " + std::strerror(errno));
+
+    for (size_t k = 0; k < skipped.size() && k < named_at_most; ++k) {
+        const auto &[number, why] = skipped[k];
+        found.problems.push_back(about + "record " + std::to_string(number) + " holds no answer (" + why + ")");
+    }
+    if (skipped.size() > named_at_most)
+        found.problems.push_back(about + "and " +
+                                 counted(static_cast<int64_t>(skipped.size() - named_at_most), "more record", "more records") +
+                                 " holding no answer");
+    for (size_t k = 0; k < orphans.size() && k < named_at_most; ++k)
+        found.notes.push_back(about + counted(orphans[k].answers, "answer", "answers") + " of " + quoted(orphans[k].word) + " / " +
+                              quoted(orphans[k].meaning) + ", a pair the table no longer holds (kept)");
+    if (orphans.size() > named_at_most)
+        found.notes.push_back(about + "answers of " +
+                              counted(static_cast<int64_t>(orphans.size() - named_at_most), "more pair", "more pairs") +
+                              " the table no longer holds (kept)");
+    return found;
+}
+
+}  // namespace words

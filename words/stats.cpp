@@ -1,0 +1,169 @@
+// `words stats`: the table's words and the log's answers read into the
+// review layer's deck, as review mode reads them at its start, and its
+// statistics or each word's card written out.
+#include "stats.h"
+
+#include "clock.h"
+#include "export.h"
+#include "messages.h"
+#include "review_log.h"
+#include "schedule.h"
+#include "text.h"
+#include "word_table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace words {
+namespace {
+
+constexpr Option stats_option_list[] = {{"--words"}, {"--reverse"}};
+
+// Decimals of the stability and the difficulty in a word's line.
+constexpr int card_decimals = 4;
+
+// `value` with `card_decimals` decimals and a point, whatever the locale.
+std::string fixed(double value) {
+    char digits[32];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, card_decimals);
+    return error == std::errc() ? std::string(digits, end) : std::string();
+}
+
+std::string period_line(const char *label, const review::Period &p) {
+    std::string line = std::string(label) + ": " + counted(p.answers, "answer", "answers");
+    if (p.answers > 0)
+        line += ", " + std::to_string(p.right) + " right (" + std::to_string(int64_t{p.right} * 100 / p.answers) + "%)";
+    return line + "\n";
+}
+
+// The deck of the table's words and the log.
+struct Progress {
+    std::optional<review::Deck> deck;
+    // The texts of the records that the log keeps cut (the deck holds them
+    // so), as the table holds them, by record.
+    std::vector<std::pair<size_t, review::Pair>> whole;
+    std::string log_path;
+    bool logged = false;
+    std::vector<review::SkippedRecord> skipped;
+
+    // Record `record`'s texts as the table holds them.
+    const review::Pair &texts(int32_t record) const {
+        const auto r = static_cast<size_t>(record);
+        const auto at = std::lower_bound(whole.begin(), whole.end(), r, [](const auto &w, size_t n) { return w.first < n; });
+        return at != whole.end() && at->first == r ? at->second : deck->pair(deck->word_of(record));
+    }
+};
+
+Progress read_progress(const std::string &path) {
+    Table table(path, Access::read);
+    require_word_fields(table);
+    std::vector<review::Pair> pairs = table_pairs(table);
+    table.close();
+    Progress progress;
+    TableLog opened = open_log_to_read(path);
+    progress.log_path = opened.path;
+    if (!opened.problem.empty()) throw TableError{opened.path + ": " + opened.problem};
+    if (opened.log != nullptr) review::keep_as_logged(pairs, *opened.log, &progress.whole);
+    progress.deck.emplace(std::move(pairs));
+    if (opened.log == nullptr) return progress;
+    progress.logged = true;
+    if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
+        throw TableError{opened.path + ": cannot read: " + std::strerror(errno)};
+    return progress;
+}
+
+std::string summary(const std::string &path, const Progress &progress, review::Direction direction, review::Day today) {
+    const review::Deck &deck = *progress.deck;
+    const review::Statistics s = review::statistics(deck, direction, today);
+    const auto answers = static_cast<int64_t>(deck.answers().size());
+    std::string out = "table: " + path + "\n";
+    out += "review log: " +
+           (progress.logged ? progress.log_path + " (" + counted(answers, "answer", "answers") + ")" : "none") + "\n";
+    out += std::string("direction: ") +
+           (direction == review::Direction::word_to_meaning ? "word to meaning" : "meaning to word") + "\n";
+    out += "today: " + review::iso_date(today) + "\n";
+    out += "words: " + std::to_string(s.words);
+    if (s.records != s.words) out += " (in " + counted(s.records, "record", "records") + ")";
+    out += "\n";
+    out += "never asked: " + std::to_string(s.never_asked) + "\n";
+    out += "due today: " + std::to_string(s.due[0]) + "\n";
+    for (size_t day = 1; day < s.due.size(); ++day)
+        out += "due " + review::iso_date(today + static_cast<review::Day>(day)) + ": " + std::to_string(s.due[day]) + "\n";
+    out += period_line("last 7 days", s.last_7_days) + period_line("last 30 days", s.last_30_days);
+    if (s.most_wrong.empty()) return out + "most often wrong: none\n";
+    out += "most often wrong:\n";
+    for (const auto &[record, wrong] : s.most_wrong) {
+        const review::Pair &pair = progress.texts(record);
+        out += "  " + std::to_string(wrong) + "  " + text::printable(pair.word) + " = " + text::printable(pair.meaning) +
+               "\n";
+    }
+    return out;
+}
+
+// A line per word, in table order: its texts, then its card in `direction`.
+std::string word_lines(const Progress &progress, review::Direction direction) {
+    const review::Deck &deck = *progress.deck;
+    std::string out = "word\tmeaning\treviews\tlapses\tstability\tdifficulty\tdue\n";
+    for (int32_t word = 0; word < deck.words(); ++word) {
+        const review::Pair &pair = progress.texts(deck.first_record(word));
+        const review::fsrs::Card &card = deck.card(word, direction);
+        append_cell(out, pair.word, ListFormat::tsv);
+        out += '\t';
+        append_cell(out, pair.meaning, ListFormat::tsv);
+        out += "\t" + std::to_string(card.reviews) + "\t" + std::to_string(card.lapses) + "\t";
+        if (card.reviews > 0)
+            out += fixed(card.stability) + "\t" + fixed(card.difficulty) + "\t" + review::iso_date(review::fsrs::due_day(card));
+        else
+            out += "\t\t";
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+const Usage stats_usage{stats_option_list, 1, "words stats [--words] [--reverse] [TABLE]",
+    "Shows how the learning of TABLE's words goes, from its review log (NAME.log.d,\n"
+    "which trainer --review writes): words, words never asked, words due today\n"
+    "(overdue ones too) and on each of the next 7 days, answers and the share right\n"
+    "in the last 7 and 30 days, and the 10 words most often wrong. A table without\n"
+    "a log has every word never asked.\n"
+    "  --words    a TSV line per word instead: word, meaning, reviews, lapses,\n"
+    "             stability (days), difficulty (1 to 10), due date (YYYY-MM-DD);\n"
+    "             the last three empty for a word never asked\n"
+    "  --reverse  the direction from the meaning to the word (trainer --review\n"
+    "             --reverse), not from the word to the meaning\n"
+    "TRAINER_TODAY=YYYY-MM-DD sets today, as for the trainer.\n"};
+
+int cmd_stats(const Arguments &arguments) {
+    const char *today = std::getenv(review::clock_variable);
+    if (today != nullptr && !review::moment_from_text(today)) {
+        complain(std::string(review::clock_variable) + "=" + quoted(today) +
+                 " is no date (give YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)");
+        return usage_error;
+    }
+    const auto direction = arguments.has("--reverse") ? review::Direction::meaning_to_word : review::Direction::word_to_meaning;
+    return show_stats(arguments.table(0), direction, arguments.has("--words"));
+}
+
+int show_stats(const std::string &path, review::Direction direction, bool per_word) {
+    return reporting_errors(path, [&] {
+        const std::optional<review::Moment> now = review::now();
+        if (!now) throw TableError{std::string("cannot tell today's date: ") + std::strerror(errno)};
+        const Progress progress = read_progress(path);
+        if (!write_out(per_word ? word_lines(progress, direction) : summary(path, progress, direction, now->day)))
+            return refused;
+        if (progress.skipped.empty()) return done;
+        const auto &[number, why] = progress.skipped.front();
+        complain("warning: " + progress.log_path + ": left out " +
+                 counted(static_cast<int64_t>(progress.skipped.size()), "record", "records") + " holding no answer (record " +
+                 std::to_string(number) + ": " + why + "); words check names them");
+        return done_but;
+    });
+}
+
+}  // namespace words

@@ -1,0 +1,87 @@
+// The encoding of a table as every command of `words` learns it: the
+// --encoding option, the .cpg file beside the table, the language-driver
+// byte, and the texts themselves (text/encoding.h decides); and the marks a
+// table gets when a command makes it, or converts it, in an encoding.
+#ifndef WORDS_TABLE_ENCODING_H
+#define WORDS_TABLE_ENCODING_H
+
+#include "command_line.h"
+#include "encoding.h"
+#include "word_table.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace words {
+
+// The encoding the option `name` names for a table, if it is given;
+// throws UsageError for a name iconv does not know or an encoding in which
+// ASCII is not ASCII's bytes (UTF-16), which no table can be in.
+std::optional<std::string> table_encoding_option(const Arguments &arguments, std::string_view name = "--encoding");
+
+// The encoding `--encoding` names for a list, if it is given: any that
+// iconv knows; throws UsageError otherwise.
+std::optional<std::string> list_encoding_option(const Arguments &arguments);
+
+// What says which encoding `table` is in: `option`, the .cpg file beside
+// it, its language-driver byte. Throws TableError when the .cpg file is
+// there but cannot be read.
+text::EncodingClaims encoding_claims(const Table &table, const std::optional<std::string> &option);
+
+// The encoding a table not made yet at `path` is made in: `option`, else
+// the one a .cpg file left there names, else UTF-8.
+std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option);
+
+// The encoding of `table` decided from its claims, reading every text of
+// its character fields only when no claim settles it.
+text::TableEncoding decide_encoding(const Table &table, const text::EncodingClaims &claims);
+
+// Reads records `first` to `last` in large pieces and hands each record
+// (its bytes, the flag byte first) with its number to `take_record`.
+using RecordTaker = std::function<void(const char *record, int32_t number)>;
+void each_record(const Table &table, int32_t first, int32_t last, const RecordTaker &take_record);
+
+// Reads records `first` to `last` in large pieces and hands every text of a
+// character field that holds more than printable ASCII (a byte from 0x80, a
+// control character), as Table::text gives it, with its place to
+// `take_text`; and each piece of records (the number of its first, its
+// records, how many) before its texts to `take_piece` when there is one,
+// so that a command that looks at records too reads the table once. The
+// texts of printable ASCII alone, nearly all in most tables, are only
+// counted: returns how many texts were not handed on.
+using TextTaker = std::function<void(std::string_view text, text::TextPlace place)>;
+using PieceTaker = std::function<void(int32_t first, const char *records, int32_t count)>;
+int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, const TextTaker &take_text,
+                               const PieceTaker &take_piece = {});
+
+// What tells other tools a table's encoding once it is in `encoding`: the
+// language-driver byte (the encoding's, or 0 where it has none), and the
+// .cpg file to write, if any: the one beside the table when it names another
+// encoding, or a new one where the byte cannot name the encoding.
+struct EncodingMarks {
+    std::string encoding;
+    uint8_t language_driver = 0;
+    std::string cpg_path;      // empty: no .cpg file to write
+    std::string cpg_contents;
+};
+EncodingMarks marks_for(const std::string &table, const std::string &encoding);
+
+// Puts `replacement` (a copy of `table`, or a new table) in place with
+// `marks`: the byte set on the copy, the .cpg file written and flushed
+// beside, the copy committed, and the .cpg renamed over the old one right
+// after. A failure before the commit changes nothing. Returns false, with a
+// warning shown, when the change is made but not sure: the folder not
+// flushed, or the .cpg file not put in place (it then names the old
+// encoding, which words check reports against the texts and the byte).
+bool commit_marked(Replacement &replacement, const std::string &table, const EncodingMarks &marks);
+
+// The marks as a report says them: "language-driver byte 0x02",
+// "language-driver byte 0x00, t.cpg".
+std::string marks_said(const EncodingMarks &marks);
+
+}  // namespace words
+
+#endif
