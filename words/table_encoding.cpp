@@ -48,6 +48,11 @@ text::EncodingClaims encoding_claims(const Table &table, const std::optional<std
     return claims;
 }
 
+std::string claimed_encoding_name(const Table &table, const std::optional<std::string> &option) {
+    const auto claimed = text::claimed_encoding(encoding_claims(table, option));
+    return claimed ? claimed->name : std::string();
+}
+
 std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option) {
     const auto claimed = text::claimed_encoding(claims_beside(path, option));
     return claimed ? claimed->name : std::string(text::utf8_name);

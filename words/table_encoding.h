@@ -31,6 +31,12 @@ std::optional<std::string> list_encoding_option(const Arguments &arguments);
 // there but cannot be read.
 text::EncodingClaims encoding_claims(const Table &table, const std::optional<std::string> &option);
 
+// The encoding in which `table`'s texts are converted, as the option or the
+// table's marks claim it (UTF-8 included); empty when nothing claims one,
+// and the texts are taken byte for byte. Throws TableError as
+// encoding_claims does.
+std::string claimed_encoding_name(const Table &table, const std::optional<std::string> &option);
+
 // The encoding a table not made yet at `path` is made in: `option`, else
 // the one a .cpg file left there names, else UTF-8.
 std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option);
