@@ -68,14 +68,6 @@ std::string new_table_encoding(const std::string &path, const std::optional<std:
     return claimed ? claimed->name : std::string(text::utf8_name);
 }
 
-void each_record(const Table &table, int32_t first, int32_t last, const RecordTaker &take_record) {
-    const auto width = static_cast<size_t>(table.record_width());
-    table.read_records(first, last, [&](int32_t number, const char *records, int32_t count) {
-        for (int32_t k = 0; k < count; ++k) take_record(records + static_cast<size_t>(k) * width, number + k);
-        return true;
-    });
-}
-
 int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, const TextTaker &take_text,
                                const PieceTaker &take_piece) {
     std::vector<uint16_t> fields;

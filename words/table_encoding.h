@@ -45,11 +45,6 @@ std::string new_table_encoding(const std::string &path, const std::optional<std:
 // its character fields only when no claim settles it.
 text::TableEncoding decide_encoding(const Table &table, const text::EncodingClaims &claims);
 
-// Reads records `first` to `last` in large pieces and hands each record
-// (its bytes, the flag byte first) with its number to `take_record`.
-using RecordTaker = std::function<void(const char *record, int32_t number)>;
-void each_record(const Table &table, int32_t first, int32_t last, const RecordTaker &take_record);
-
 // Reads records `first` to `last` in large pieces and hands every text of a
 // character field that holds more than printable ASCII (a byte from 0x80, a
 // control character), as Table::text gives it, with its place to
