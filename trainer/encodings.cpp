@@ -5,16 +5,14 @@
 // through as they are.
 #include "encodings.h"
 
+#include "code_page_file.h"
 #include "dbf.h"
 #include "dialogue.h"
 #include "text.h"
 #include "trainer.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 namespace encodings {
@@ -56,38 +54,6 @@ std::string lossy(text::Converter &converter, std::string_view in, size_t width 
     return out;
 }
 
-// What a .cpg file holds, as far as a name can take: its first line is all
-// that counts.
-constexpr size_t cpg_bytes_read = 4096;
-
-// The start of the .cpg file `path` into `contents`, left empty when there is
-// no such file. False with errno when it is there but cannot be read.
-bool read_cpg(const std::string &path, std::optional<std::string> &contents) {
-    errno = 0;
-    std::ifstream cpg(path, std::ios::binary);
-    if (!cpg.is_open()) {
-        if (errno == 0) errno = EIO;
-        return errno == ENOENT;
-    }
-    std::array<char, cpg_bytes_read> bytes;
-    cpg.read(bytes.data(), bytes.size());
-    if (cpg.bad()) {
-        if (errno == 0) errno = EIO;
-        return false;
-    }
-    contents = std::string(bytes.data(), static_cast<size_t>(cpg.gcount()));
-    return true;
-}
-
-// The file beside the table `table_path` that may name its encoding, the
-// table's extension replaced by ".cpg".
-std::string cpg_path(std::string_view table_path) {
-    const size_t slash = table_path.rfind('/');
-    const size_t dot = table_path.rfind('.');
-    const bool has_extension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash + 1);
-    return std::string(table_path.substr(0, has_extension ? dot : table_path.size())) + ".cpg";
-}
-
 }  // namespace
 
 void use(const std::optional<std::string> &table, const std::string &terminal) {
@@ -97,10 +63,17 @@ void use(const std::optional<std::string> &table, const std::string &terminal) {
 }
 
 bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why) {
-    text::EncodingClaims claims{.option = option, .cpg = {}, .cpg_name = cpg_path(table_path), .language_driver = db_language(&demo)};
-    if (!option && !read_cpg(claims.cpg_name, claims.cpg)) {
-        why = claims.cpg_name + ": " + std::strerror(errno);
-        return false;
+    text::EncodingClaims claims{.option = option,
+                                .cpg = {},
+                                .cpg_name = text::code_page_file_path(table_path),
+                                .language_driver = db_language(&demo)};
+    if (!option) {
+        text::CodePageFile cpg = text::read_code_page_file(claims.cpg_name);
+        if (cpg.error != 0) {
+            why = claims.cpg_name + ": " + std::strerror(cpg.error);
+            return false;
+        }
+        claims.cpg = std::move(cpg.contents);
     }
     const std::optional<text::TableEncoding> claimed = text::claimed_encoding(claims);
     use(claimed ? std::optional<std::string>(claimed->name) : std::nullopt, text::terminal_encoding());

@@ -23,7 +23,8 @@ namespace encodings {
 // Settles the encodings for the open table `demo`, whose file is
 // `table_path`: the table's as it is claimed, strongest first, by `option`
 // (a name iconv knows: the caller checks), the .cpg file beside the table
-// ("data.cpg" for "data.d") and the table's language-driver byte, unclaimed when none names an encoding
+// ("data.cpg" for "data.d", or "data.CPG" where only that one is there) and
+// the table's language-driver byte, unclaimed when none names an encoding
 // iconv knows; the terminal's from the locale (text::terminal_encoding).
 // False, with `why` saying so, when a .cpg file is there but cannot be read:
 // the trainer must not guess then, or it could store texts in an encoding

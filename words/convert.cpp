@@ -7,6 +7,7 @@
 #include "text.h"
 #include "word_table.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -26,23 +27,40 @@ public:
         auto converter = text::Converter::open(to, from);
         if (!converter) throw TableError{table.path() + ": iconv cannot convert from " + from + " to " + to};
         converter_.emplace(std::move(*converter));
+        for (uint16_t f = 0; f < table.field_count(); ++f)
+            if (table.field_type(f) == 'C') text_fields_.push_back(f);
     }
 
-    // Converts the record's texts, and stores those whose bytes change into
-    // the table while nothing has failed yet.
-    void take_record(Table &copy, const char *record, int32_t number) {
-        changes_.clear();
-        for (uint16_t f = 0; f < table_.field_count(); ++f) {
-            if (table_.field_type(f) != 'C') continue;
-            const std::string_view stored = table_.text(record, f);
-            if (text::is_ascii(stored)) continue;  // the same bytes in every encoding a table can be in
-            std::string converted;
-            if (!convert(stored, static_cast<size_t>(table_.field_width(f)), {number, f}, converted)) continue;
-            ++converted_;
-            if (converted != stored) changes_.emplace_back(f, std::move(converted));
+    // Converts the texts of a piece of records as read_records hands it
+    // (`count` records from record `first`) and, while nothing has failed
+    // yet, writes the piece back into the copy at once when a text's bytes
+    // changed: a failure leaves the copy unused.
+    void take_piece(Table &copy, int32_t first, const char *records, int32_t count) {
+        const auto width = static_cast<size_t>(table_.record_width());
+        // ASCII is the same bytes in every encoding a table can be in.
+        if (text::is_ascii({records, static_cast<size_t>(count) * width})) return;
+        bool piece_changed = false;
+        for (int32_t k = 0; k < count; ++k) {
+            const char *record = records + static_cast<size_t>(k) * width;
+            for (const uint16_t f : text_fields_) {
+                const std::string_view stored = table_.text(record, f);
+                if (text::is_ascii(stored)) continue;
+                const std::string_view field = table_.field_bytes(record, f);
+                converted_text_.clear();
+                if (!convert(stored, field.size(), {first + k, f}, converted_text_)) continue;
+                ++converted_;
+                if (converted_text_ == stored) continue;
+                ++changed_;
+                if (failed_ > 0) continue;
+                if (!piece_changed) piece_.assign(records, static_cast<size_t>(count) * width);
+                piece_changed = true;
+                // The new text over the field, spaces after it, as a store fills it.
+                const auto at = static_cast<size_t>(k) * width + static_cast<size_t>(field.data() - record);
+                char *place = piece_.data() + at;
+                std::fill(std::copy(converted_text_.begin(), converted_text_.end(), place), place + field.size(), ' ');
+            }
         }
-        if (!changes_.empty() && failed_ == 0) copy.store(number, changes_);  // a failure leaves the copy unused
-        changed_ += static_cast<int64_t>(changes_.size());
+        if (piece_changed && failed_ == 0) copy.write_records(first, piece_.data(), count);
     }
 
     int64_t failed() const { return failed_; }
@@ -118,7 +136,9 @@ private:
     const ConvertRequest &request_;
     TableTexts shown_as_utf8_;
     std::optional<text::Converter> converter_;
-    std::vector<std::pair<uint16_t, std::string>> changes_;
+    std::vector<uint16_t> text_fields_;
+    std::string converted_text_;  // room reused from text to text
+    std::string piece_;           // the piece being written back
     std::vector<std::string> named_;
     int64_t named_failures_ = 0, named_cuts_ = 0;
     int64_t failed_ = 0, overlong_ = 0, cut_ = 0, converted_ = 0, changed_ = 0;
@@ -157,7 +177,10 @@ int convert_table(const ConvertRequest &request) {
             throw TableError{path + ": its encoding is " + text::describe(from) + ", as in: words convert --encoding cp1252 --to " +
                              request.to + " " + path};
         TextConversion conversion(copy, from.name, request.to, request);
-        each_record(copy, 1, copy.count(), [&](const char *record, int32_t number) { conversion.take_record(copy, record, number); });
+        copy.read_records(1, copy.count(), [&](int32_t first, const char *records, int32_t count) {
+            conversion.take_piece(copy, first, records, count);
+            return true;
+        });
         conversion.report();
         if (conversion.failed() > 0) {
             complain(path + ": " + counted(conversion.failed(), "text", "texts") + " cannot be converted to " + request.to +

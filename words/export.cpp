@@ -138,8 +138,7 @@ int cmd_export(const Arguments &arguments) {
 int export_table(const std::string &path, ListFormat format, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         Table table(path, Access::read);
-        const auto claimed = text::claimed_encoding(encoding_claims(table, encoding));
-        TableTexts texts(claimed ? claimed->name : "");
+        TableTexts texts(claimed_encoding_name(table, encoding));
         TextsNotUtf8 doubts(path, texts.encoding());
         ListWriter writer(format);
         for (uint16_t f = 0; f < table.field_count(); ++f) writer.cell(table.field_name(f));
@@ -156,7 +155,7 @@ int export_table(const std::string &path, ListFormat format, const std::optional
                 for (uint16_t f = 0; f < fields; ++f) {
                     const std::string_view stored = table.text(record, f);
                     if (plain || !texts.converts()) {
-                        if (!plain && !claimed && !text::is_utf8(stored)) doubts.not_utf8();
+                        if (!plain && texts.encoding().empty() && !text::is_utf8(stored)) doubts.not_utf8();
                         writer.cell(stored);
                         continue;
                     }

@@ -199,8 +199,7 @@ TextStore pairs_in_table(const Table &table, const TextStore &pairs, const std::
 Target existing_target(const std::string &path, const std::optional<std::string> &table_encoding, std::string &encoding) {
     Table table(path, Access::write);  // a table that may only be read is refused before the list is read
     Target target = target_of(table);
-    const auto claimed = text::claimed_encoding(encoding_claims(table, table_encoding));
-    encoding = claimed ? claimed->name : "";
+    encoding = claimed_encoding_name(table, table_encoding);
     table.close();
     return target;
 }

@@ -53,7 +53,8 @@ std::string usage() {
             "A list is UTF-8 (or UTF-16 with its mark) unless import's --encoding names it.\n"
             "A table's encoding is --encoding NAME, else what its .cpg file or its\n"
             "language-driver byte names, else UTF-8 when every text is, else unknown\n"
-            "(byte for byte). The texts of a list go into it converted; export gives UTF-8.\n"
+            "(byte for byte). The texts of a list, and those remove and fix are given\n"
+            "(UTF-8), go into it converted; export and stats give UTF-8.\n"
             "Exit status: 0 done; 1 input or table refused, nothing written (check: problems\n"
             "found); 2 usage error; 3 done, but a warning says what is not sure. See words(1).\n";
     return text;

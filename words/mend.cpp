@@ -17,6 +17,8 @@
 
 #include "log.h"
 #include "messages.h"
+#include "table_encoding.h"
+#include "table_text.h"
 #include "text.h"
 #include "word_table.h"
 #include "word_table_shape.h"
@@ -29,26 +31,59 @@
 namespace words {
 namespace {
 
-constexpr Option remove_option_list[] = {{"--table", "TABLE"}};
-constexpr Option fix_option_list[] = {{"--word", "NEW"}, {"--meaning", "NEW"}, {"--table", "TABLE"}};
+constexpr Option remove_option_list[] = {{"--table", "TABLE"}, {"--encoding", "NAME"}};
+constexpr Option fix_option_list[] = {
+    {"--word", "NEW"}, {"--meaning", "NEW"}, {"--table", "TABLE"}, {"--encoding", "NAME"}};
 
-// `typed` as word entry stores it in a field of `width` bytes: trimmed,
-// upper-cased, cut at a whole character, without spaces after the cut.
-std::string stored_form(std::string_view typed, size_t width) {
-    const std::string upper = text::upper(text::trim_spaces(typed));
-    return std::string(text::without_trailing_spaces(std::string_view(upper).substr(0, text::cut_length(upper, width))));
-}
+// A table's texts, typed (UTF-8) and stored (the table's bytes), as the
+// table's encoding converts them.
+class TableForms {
+public:
+    TableForms(const Table &table, const std::optional<std::string> &encoding)
+        : table_(table), texts_(claimed_encoding_name(table, encoding)) {}
 
-// `wanted` as the table's fields store it.
-Wanted stored_forms(const Table &table, const Wanted &wanted) {
-    Wanted stored{stored_form(wanted.word, static_cast<size_t>(table.field_width(0))), std::nullopt};
-    if (wanted.meaning) stored.meaning = stored_form(*wanted.meaning, static_cast<size_t>(table.field_width(1)));
-    return stored;
-}
+    TableTexts &texts() { return texts_; }
 
-std::string shown(const Wanted &wanted) {
-    return wanted.meaning ? quoted(wanted.word) + " / " + quoted(*wanted.meaning) : "the word " + quoted(wanted.word);
-}
+    // `typed` as word entry stores it in field `field`: trimmed, upper-cased,
+    // in the table's encoding, cut at a whole character, without spaces
+    // after the cut; `cut` says whether it was. Throws TableError for a text
+    // the table's encoding cannot hold.
+    std::string stored(std::string_view typed, uint16_t field, bool *cut = nullptr) {
+        const std::string_view trimmed = text::trim_spaces(typed);
+        if (texts_.converts() && !text::is_utf8(trimmed))
+            throw TableError{table_.path() + ": " + quoted(typed) + " is not UTF-8, as the texts given to words are; nothing changed"};
+        std::string stored, unholdable;
+        const Fit fit = texts_.store(trimmed, static_cast<size_t>(table_.field_width(field)), true, stored, unholdable);
+        if (fit == Fit::unholdable)
+            throw TableError{table_.path() + ": its encoding " + texts_.encoding() + " cannot hold " + quoted(unholdable) +
+                             " of " + quoted(typed) + "; nothing changed"};
+        if (cut != nullptr) *cut = fit == Fit::cut;
+        return stored;
+    }
+
+    // `wanted` as the table's fields store it.
+    Wanted stored(const Wanted &wanted) {
+        Wanted stored{this->stored(wanted.word, 0), std::nullopt};
+        if (wanted.meaning) stored.meaning = this->stored(*wanted.meaning, 1);
+        return stored;
+    }
+
+    // A stored text quoted for a message, in UTF-8.
+    std::string said(std::string_view stored) {
+        said_.clear();
+        texts_.append_utf8(stored, said_);
+        return quoted(said_);
+    }
+
+    std::string said(const Wanted &wanted) {
+        return wanted.meaning ? said(wanted.word) + " / " + said(*wanted.meaning) : "the word " + said(wanted.word);
+    }
+
+private:
+    const Table &table_;
+    TableTexts texts_;
+    std::string said_;
+};
 
 // Throws TableError unless the library writes the table and its records
 // and header agree: a table whose count the file does not hold, or with
@@ -78,7 +113,7 @@ struct Found {
 
 // The records whose word and meaning, upper-cased, are `wanted`'s (as
 // stored), and the first other one that holds `also`'s.
-Found find_records(const Table &table, const Wanted &wanted, const std::optional<Wanted> &also) {
+Found find_records(const Table &table, TableForms &forms, const Wanted &wanted, const std::optional<Wanted> &also) {
     Found found;
     std::string word, meaning;
     const auto width = static_cast<size_t>(table.record_width());
@@ -86,14 +121,14 @@ Found find_records(const Table &table, const Wanted &wanted, const std::optional
         for (int32_t k = 0; k < count; ++k) {
             const char *record = records + static_cast<size_t>(k) * width;
             word.clear();
-            text::append_upper(table.text(record, 0), word);
+            forms.texts().append_upper(table.text(record, 0), word);
             bool meaning_known = false;
             const auto holds = [&](const Wanted &w) {
                 if (word != w.word) return false;
                 if (!w.meaning) return true;
                 if (!meaning_known) {
                     meaning.clear();
-                    text::append_upper(table.text(record, 1), meaning);
+                    forms.texts().append_upper(table.text(record, 1), meaning);
                     meaning_known = true;
                 }
                 return meaning == *w.meaning;
@@ -108,8 +143,8 @@ Found find_records(const Table &table, const Wanted &wanted, const std::optional
     return found;
 }
 
-int nothing_holds(const std::string &path, const Wanted &wanted) {
-    complain(path + ": no record holds " + shown(wanted) + "; nothing changed");
+int nothing_holds(const std::string &path, TableForms &forms, const Wanted &wanted) {
+    complain(path + ": no record holds " + forms.said(wanted) + "; nothing changed");
     return refused;
 }
 
@@ -188,15 +223,16 @@ int32_t follow_in_log(Replacement &log, const std::string &log_path, const std::
 }
 
 // The new texts as the table stores them, each said when it had to be cut.
-Wanted new_texts(const Table &table, const Wanted &wanted, const std::optional<std::string> &new_word,
+Wanted new_texts(const Table &table, TableForms &forms, const Wanted &wanted, const std::optional<std::string> &new_word,
                  const std::optional<std::string> &new_meaning, bool warn) {
     Wanted fixed = wanted;
     const auto store = [&](const std::string &typed, uint16_t field, const char *option) {
-        std::string stored = stored_form(typed, static_cast<size_t>(table.field_width(field)));
-        if (warn && stored.size() < text::upper(text::trim_spaces(typed)).size())
+        bool cut = false;
+        std::string stored = forms.stored(typed, field, &cut);
+        if (warn && cut)
             complain(std::string("warning: ") + option + " " + quoted(typed) + " is longer than the " +
                      std::to_string(table.field_width(field)) + " bytes of field " + table.field_name(field) +
-                     ": stored cut to " + quoted(stored));
+                     ": stored cut to " + forms.said(stored));
         return stored;
     };
     if (new_word) fixed.word = store(*new_word, 0, "--word");
@@ -204,8 +240,8 @@ Wanted new_texts(const Table &table, const Wanted &wanted, const std::optional<s
     return fixed;
 }
 
-int conflict(const std::string &path, const Wanted &fixed, int32_t record) {
-    complain(path + ": record " + std::to_string(record) + " holds " + shown(fixed) +
+int conflict(const std::string &path, TableForms &forms, const Wanted &fixed, int32_t record) {
+    complain(path + ": record " + std::to_string(record) + " holds " + forms.said(fixed) +
              " already: the fix would make the pair twice; nothing changed");
     return refused;
 }
@@ -222,29 +258,34 @@ std::string new_text_option(const Arguments &arguments, const char *option) {
 
 }  // namespace
 
-const Usage remove_usage{remove_option_list, 2, "words remove [--table TABLE] WORD [MEANING]",
+const Usage remove_usage{remove_option_list, 2, "words remove [--table TABLE] [--encoding NAME] WORD [MEANING]",
     "Removes from TABLE (default data.d) every record whose word is WORD and, when\n"
     "given, whose meaning is MEANING, ignoring case (texts are compared as word\n"
-    "entry stores them: trimmed, upper-cased, cut to the field). The other records\n"
-    "stay as they are, byte for byte, in their order. All or nothing; the review\n"
-    "log keeps the answers of the pairs removed, as their history.\n"};
+    "entry stores them: trimmed, upper-cased, in TABLE's encoding, cut to the\n"
+    "field). The other records stay as they are, byte for byte, in their order.\n"
+    "All or nothing; the review log keeps the answers of the pairs removed, as\n"
+    "their history. WORD and MEANING are UTF-8; TABLE's encoding is --encoding\n"
+    "NAME, else what its .cpg file or language-driver byte names.\n"};
 
 const Usage fix_usage{fix_option_list, 2,
-    "words fix [--table TABLE] WORD MEANING [--word NEW] [--meaning NEW]",
+    "words fix [--table TABLE] [--encoding NAME] WORD MEANING [--word NEW] [--meaning NEW]",
     "Gives every record of TABLE (default data.d) whose word is WORD and meaning\n"
     "MEANING, ignoring case, the word NEW (--word) and/or the meaning NEW\n"
-    "(--meaning), stored as word entry stores it: trimmed, upper-cased, cut at a\n"
-    "whole character to the field (with a warning). A pair another record holds\n"
-    "already is refused. The review log's records of the pair follow it, so that\n"
-    "its history stays. All or nothing, the log put in place before the table: if\n"
-    "the table cannot be, run the same command again.\n"};
+    "(--meaning), stored as word entry stores it: trimmed, upper-cased, in TABLE's\n"
+    "encoding, cut at a whole character to the field (with a warning). A text the\n"
+    "encoding cannot hold, or a pair another record holds already, is refused.\n"
+    "The review log's records of the pair follow it, so that its history stays.\n"
+    "All or nothing, the log put in place before the table: if the table cannot\n"
+    "be, run the same command again. The texts are UTF-8; TABLE's encoding is\n"
+    "--encoding NAME, else what its .cpg file or language-driver byte names.\n"};
 
 int cmd_remove(const Arguments &arguments) {
     const std::vector<std::string> &texts = arguments.operands();
     if (texts.empty()) throw UsageError{"remove needs a WORD"};
     Wanted wanted{texts[0], std::nullopt};
     if (texts.size() > 1) wanted.meaning = texts[1];
-    return remove_records(arguments.value("--table").value_or(word_shape::default_table), wanted);
+    return remove_records(arguments.value("--table").value_or(word_shape::default_table), wanted,
+                          table_encoding_option(arguments));
 }
 
 int cmd_fix(const Arguments &arguments) {
@@ -255,22 +296,24 @@ int cmd_fix(const Arguments &arguments) {
     if (arguments.has("--word")) new_word = new_text_option(arguments, "--word");
     if (arguments.has("--meaning")) new_meaning = new_text_option(arguments, "--meaning");
     return fix_records(arguments.value("--table").value_or(word_shape::default_table), {texts[0], texts[1]}, new_word,
-                       new_meaning);
+                       new_meaning, table_encoding_option(arguments));
 }
 
-int remove_records(const std::string &path, const Wanted &typed) {
+int remove_records(const std::string &path, const Wanted &typed, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         {
             Table table(path, Access::write);  // a table that may only be read is refused at once
             require_mendable(table);
-            const Wanted wanted = stored_forms(table, typed);
-            if (find_records(table, wanted, std::nullopt).wanted.empty()) return nothing_holds(path, wanted);
+            TableForms forms(table, encoding);
+            const Wanted wanted = forms.stored(typed);
+            if (find_records(table, forms, wanted, std::nullopt).wanted.empty()) return nothing_holds(path, forms, wanted);
             table.close();
         }
         Replacement copy(path);
         Table &table = copy.table();
         require_mendable(table);
-        const Found found = find_records(table, stored_forms(table, typed), std::nullopt);
+        TableForms forms(table, encoding);
+        const Found found = find_records(table, forms, forms.stored(typed), std::nullopt);
         if (found.wanted.empty()) throw changed_meanwhile(path);
         take_out(table, found.wanted);
         const bool sure = copy.commit();
@@ -280,12 +323,12 @@ int remove_records(const std::string &path, const Wanted &typed) {
 }
 
 int fix_records(const std::string &path, const Wanted &typed, const std::optional<std::string> &new_word,
-                const std::optional<std::string> &new_meaning) {
+                const std::optional<std::string> &new_meaning, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         // The pair and the new one, as the table stores them.
-        const auto pairs_in = [&](const Table &table, bool warn) {
-            const Wanted wanted = stored_forms(table, typed);
-            return std::pair{wanted, new_texts(table, wanted, new_word, new_meaning, warn)};
+        const auto pairs_in = [&](const Table &table, TableForms &forms, bool warn) {
+            const Wanted wanted = forms.stored(typed);
+            return std::pair{wanted, new_texts(table, forms, wanted, new_word, new_meaning, warn)};
         };
         // Whether the new pair is another record's, as the pair itself is not.
         const auto other_pair = [](const Wanted &wanted, const Wanted &fixed) {
@@ -294,10 +337,11 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
         {
             Table table(path, Access::write);
             require_mendable(table);
-            const auto [wanted, fixed] = pairs_in(table, true);
-            const Found found = find_records(table, wanted, other_pair(wanted, fixed));
-            if (found.wanted.empty()) return nothing_holds(path, wanted);
-            if (found.also != 0) return conflict(path, fixed, found.also);
+            TableForms forms(table, encoding);
+            const auto [wanted, fixed] = pairs_in(table, forms, true);
+            const Found found = find_records(table, forms, wanted, other_pair(wanted, fixed));
+            if (found.wanted.empty()) return nothing_holds(path, forms, wanted);
+            if (found.also != 0) return conflict(path, forms, fixed, found.also);
             if (changes_of(found, fixed, new_word.has_value(), new_meaning.has_value()).empty())
                 return report_change(path, "changed 0 records in " + path + "\n", true);
             table.close();
@@ -305,8 +349,9 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
         Replacement table_copy(path);
         Table &table = table_copy.table();
         require_mendable(table);
-        const auto [wanted, fixed] = pairs_in(table, false);
-        const Found found = find_records(table, wanted, other_pair(wanted, fixed));
+        TableForms forms(table, encoding);
+        const auto [wanted, fixed] = pairs_in(table, forms, false);
+        const Found found = find_records(table, forms, wanted, other_pair(wanted, fixed));
         if (found.wanted.empty() || found.also != 0) throw changed_meanwhile(path);
         const std::vector<Change> changes = changes_of(found, fixed, new_word.has_value(), new_meaning.has_value());
 

@@ -19,20 +19,22 @@ extern const Usage fix_usage;
 
 // Which records a command changes: those whose word, and meaning when one
 // is given, read as these texts ignoring case (as word entry stores them:
-// trimmed, upper-cased, cut to the field).
+// trimmed, upper-cased, in the table's encoding, cut to the field).
 struct Wanted {
     std::string word;
     std::optional<std::string> meaning;
 };
 
-// Removes every record of `wanted` from the table. Returns the exit status.
-int remove_records(const std::string &table, const Wanted &wanted);
+// Removes every record of `wanted` from the table. The texts are UTF-8,
+// and stored in the table's encoding (`encoding`, else what the table's
+// marks claim) to be matched. Returns the exit status.
+int remove_records(const std::string &table, const Wanted &wanted, const std::optional<std::string> &encoding);
 
 // Gives every record of `wanted` (word and meaning) the new word and/or
-// meaning, and the log's records of its pair the same. Returns the exit
-// status.
+// meaning, and the log's records of its pair the same; the texts as
+// remove_records takes them. Returns the exit status.
 int fix_records(const std::string &table, const Wanted &wanted, const std::optional<std::string> &new_word,
-                const std::optional<std::string> &new_meaning);
+                const std::optional<std::string> &new_meaning, const std::optional<std::string> &encoding);
 
 }  // namespace words
 

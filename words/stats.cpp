@@ -8,6 +8,8 @@
 #include "messages.h"
 #include "review_log.h"
 #include "schedule.h"
+#include "table_encoding.h"
+#include "table_text.h"
 #include "text.h"
 #include "word_table.h"
 
@@ -21,7 +23,7 @@
 namespace words {
 namespace {
 
-constexpr Option stats_option_list[] = {{"--words"}, {"--reverse"}};
+constexpr Option stats_option_list[] = {{"--words"}, {"--reverse"}, {"--encoding", "NAME"}};
 
 // Decimals of the stability and the difficulty in a word's line.
 constexpr int card_decimals = 4;
@@ -48,6 +50,7 @@ struct Progress {
     std::vector<std::pair<size_t, review::Pair>> whole;
     std::string log_path;
     bool logged = false;
+    std::string encoding;  // the table's, when its texts are converted
     std::vector<review::SkippedRecord> skipped;
 
     // Record `record`'s texts as the table holds them.
@@ -58,12 +61,13 @@ struct Progress {
     }
 };
 
-Progress read_progress(const std::string &path) {
+Progress read_progress(const std::string &path, const std::optional<std::string> &encoding) {
     Table table(path, Access::read);
     require_word_fields(table);
     std::vector<review::Pair> pairs = table_pairs(table);
-    table.close();
     Progress progress;
+    progress.encoding = claimed_encoding_name(table, encoding);
+    table.close();
     TableLog opened = open_log_to_read(path);
     progress.log_path = opened.path;
     if (!opened.problem.empty()) throw TableError{opened.path + ": " + opened.problem};
@@ -76,7 +80,35 @@ Progress read_progress(const std::string &path) {
     return progress;
 }
 
-std::string summary(const std::string &path, const Progress &progress, review::Direction direction, review::Day today) {
+// The texts of a table as they are shown: in UTF-8, whatever the table's
+// encoding; a text that is no text of it shows "?" for what is not.
+class ShownTexts {
+public:
+    explicit ShownTexts(const std::string &encoding) : texts_(encoding) {}
+
+    std::string_view utf8(std::string_view stored) {
+        if (!texts_.converts()) return stored;
+        utf8_.clear();
+        if (texts_.append_utf8(stored, utf8_) > 0) ++not_of_encoding_;
+        return utf8_;
+    }
+
+    // Warns of the texts that showed "?"; whether there were none.
+    bool report(const std::string &path) const {
+        if (not_of_encoding_ == 0) return true;
+        complain("warning: " + path + ": " + counted(not_of_encoding_, "text is", "texts are") + " not " +
+                 texts_.encoding() + " throughout: shown with ? for what is not");
+        return false;
+    }
+
+private:
+    TableTexts texts_;
+    std::string utf8_;
+    int64_t not_of_encoding_ = 0;
+};
+
+std::string summary(const std::string &path, const Progress &progress, review::Direction direction, review::Day today,
+                    ShownTexts &shown) {
     const review::Deck &deck = *progress.deck;
     const review::Statistics s = review::statistics(deck, direction, today);
     const auto answers = static_cast<int64_t>(deck.answers().size());
@@ -98,22 +130,22 @@ std::string summary(const std::string &path, const Progress &progress, review::D
     out += "most often wrong:\n";
     for (const auto &[record, wrong] : s.most_wrong) {
         const review::Pair &pair = progress.texts(record);
-        out += "  " + std::to_string(wrong) + "  " + text::printable(pair.word) + " = " + text::printable(pair.meaning) +
-               "\n";
+        out += "  " + std::to_string(wrong) + "  " + text::printable(shown.utf8(pair.word));
+        out += " = " + text::printable(shown.utf8(pair.meaning)) + "\n";
     }
     return out;
 }
 
 // A line per word, in table order: its texts, then its card in `direction`.
-std::string word_lines(const Progress &progress, review::Direction direction) {
+std::string word_lines(const Progress &progress, review::Direction direction, ShownTexts &shown) {
     const review::Deck &deck = *progress.deck;
     std::string out = "word\tmeaning\treviews\tlapses\tstability\tdifficulty\tdue\n";
     for (int32_t word = 0; word < deck.words(); ++word) {
         const review::Pair &pair = progress.texts(deck.first_record(word));
         const review::fsrs::Card &card = deck.card(word, direction);
-        append_cell(out, pair.word, ListFormat::tsv);
+        append_cell(out, shown.utf8(pair.word), ListFormat::tsv);
         out += '\t';
-        append_cell(out, pair.meaning, ListFormat::tsv);
+        append_cell(out, shown.utf8(pair.meaning), ListFormat::tsv);
         out += "\t" + std::to_string(card.reviews) + "\t" + std::to_string(card.lapses) + "\t";
         if (card.reviews > 0)
             out += fixed(card.stability) + "\t" + fixed(card.difficulty) + "\t" + review::iso_date(review::fsrs::due_day(card));
@@ -126,7 +158,7 @@ std::string word_lines(const Progress &progress, review::Direction direction) {
 
 }  // namespace
 
-const Usage stats_usage{stats_option_list, 1, "words stats [--words] [--reverse] [TABLE]",
+const Usage stats_usage{stats_option_list, 1, "words stats [--words] [--reverse] [--encoding NAME] [TABLE]",
     "Shows how the learning of TABLE's words goes, from its review log (NAME.log.d,\n"
     "which trainer --review writes): words, words never asked, words due today\n"
     "(overdue ones too) and on each of the next 7 days, answers and the share right\n"
@@ -137,6 +169,9 @@ const Usage stats_usage{stats_option_list, 1, "words stats [--words] [--reverse]
     "             the last three empty for a word never asked\n"
     "  --reverse  the direction from the meaning to the word (trainer --review\n"
     "             --reverse), not from the word to the meaning\n"
+    "  --encoding NAME\n"
+    "             TABLE's encoding, else what its .cpg file or language-driver\n"
+    "             byte names; the words are shown in UTF-8 whatever it is\n"
     "TRAINER_TODAY=YYYY-MM-DD sets today, as for the trainer.\n"};
 
 int cmd_stats(const Arguments &arguments) {
@@ -147,17 +182,21 @@ int cmd_stats(const Arguments &arguments) {
         return usage_error;
     }
     const auto direction = arguments.has("--reverse") ? review::Direction::meaning_to_word : review::Direction::word_to_meaning;
-    return show_stats(arguments.table(0), direction, arguments.has("--words"));
+    return show_stats(arguments.table(0), direction, arguments.has("--words"), table_encoding_option(arguments));
 }
 
-int show_stats(const std::string &path, review::Direction direction, bool per_word) {
+int show_stats(const std::string &path, review::Direction direction, bool per_word,
+               const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         const std::optional<review::Moment> now = review::now();
         if (!now) throw TableError{std::string("cannot tell today's date: ") + std::strerror(errno)};
-        const Progress progress = read_progress(path);
-        if (!write_out(per_word ? word_lines(progress, direction) : summary(path, progress, direction, now->day)))
+        const Progress progress = read_progress(path, encoding);
+        ShownTexts shown(progress.encoding);
+        if (!write_out(per_word ? word_lines(progress, direction, shown)
+                                : summary(path, progress, direction, now->day, shown)))
             return refused;
-        if (progress.skipped.empty()) return done;
+        const bool all_shown = shown.report(path);
+        if (progress.skipped.empty()) return all_shown ? done : done_but;
         const auto &[number, why] = progress.skipped.front();
         complain("warning: " + progress.log_path + ": left out " +
                  counted(static_cast<int64_t>(progress.skipped.size()), "record", "records") + " holding no answer (record " +

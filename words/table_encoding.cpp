@@ -1,9 +1,11 @@
 #include "table_encoding.h"
 
 #include "code_page_file.h"
+#include "code_page_replacement.h"
 #include "messages.h"
 #include "text.h"
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -19,11 +21,19 @@ std::optional<std::string> known_encoding_option(const Arguments &arguments, std
     return text::canonical_encoding(*given);
 }
 
+// The contents of the .cpg file `path`, or nothing when there is none;
+// throws TableError when it cannot be read.
+std::optional<std::string> read_cpg(const std::string &path) {
+    text::CodePageFile read = text::read_code_page_file(path);
+    if (read.error != 0) throw TableError{path + ": cannot read: " + std::strerror(read.error)};
+    return std::move(read.contents);
+}
+
 text::EncodingClaims claims_beside(const std::string &path, const std::optional<std::string> &option) {
     text::EncodingClaims claims;
     claims.option = option;
-    const std::string cpg = code_page_file_path(path);
-    claims.cpg = read_code_page_file(cpg);
+    const std::string cpg = text::code_page_file_path(path);
+    claims.cpg = read_cpg(cpg);
     claims.cpg_name = cpg;
     return claims;
 }
@@ -48,17 +58,14 @@ text::EncodingClaims encoding_claims(const Table &table, const std::optional<std
     return claims;
 }
 
+std::string claimed_encoding_name(const Table &table, const std::optional<std::string> &option) {
+    const auto claimed = text::claimed_encoding(encoding_claims(table, option));
+    return claimed ? claimed->name : std::string();
+}
+
 std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option) {
     const auto claimed = text::claimed_encoding(claims_beside(path, option));
     return claimed ? claimed->name : std::string(text::utf8_name);
-}
-
-void each_record(const Table &table, int32_t first, int32_t last, const RecordTaker &take_record) {
-    const auto width = static_cast<size_t>(table.record_width());
-    table.read_records(first, last, [&](int32_t number, const char *records, int32_t count) {
-        for (int32_t k = 0; k < count; ++k) take_record(records + static_cast<size_t>(k) * width, number + k);
-        return true;
-    });
 }
 
 int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, const TextTaker &take_text,
@@ -104,8 +111,8 @@ EncodingMarks marks_for(const std::string &table, const std::string &encoding) {
     marks.encoding = encoding;
     const auto driver = text::language_driver_for(encoding);
     marks.language_driver = driver.value_or(0);
-    const std::string cpg = code_page_file_path(table);
-    const auto contents = read_code_page_file(cpg);
+    const std::string cpg = text::code_page_file_path(table);
+    const auto contents = read_cpg(cpg);
     const bool cpg_right = contents && text::cpg_encoding(*contents) == text::canonical_encoding(encoding);
     if ((contents && !cpg_right) || (!contents && !driver)) {
         marks.cpg_path = cpg;

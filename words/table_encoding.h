@@ -31,6 +31,12 @@ std::optional<std::string> list_encoding_option(const Arguments &arguments);
 // there but cannot be read.
 text::EncodingClaims encoding_claims(const Table &table, const std::optional<std::string> &option);
 
+// The encoding in which `table`'s texts are converted, as the option or the
+// table's marks claim it (UTF-8 included); empty when nothing claims one,
+// and the texts are taken byte for byte. Throws TableError as
+// encoding_claims does.
+std::string claimed_encoding_name(const Table &table, const std::optional<std::string> &option);
+
 // The encoding a table not made yet at `path` is made in: `option`, else
 // the one a .cpg file left there names, else UTF-8.
 std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option);
@@ -38,11 +44,6 @@ std::string new_table_encoding(const std::string &path, const std::optional<std:
 // The encoding of `table` decided from its claims, reading every text of
 // its character fields only when no claim settles it.
 text::TableEncoding decide_encoding(const Table &table, const text::EncodingClaims &claims);
-
-// Reads records `first` to `last` in large pieces and hands each record
-// (its bytes, the flag byte first) with its number to `take_record`.
-using RecordTaker = std::function<void(const char *record, int32_t number)>;
-void each_record(const Table &table, int32_t first, int32_t last, const RecordTaker &take_record);
 
 // Reads records `first` to `last` in large pieces and hands every text of a
 // character field that holds more than printable ASCII (a byte from 0x80, a

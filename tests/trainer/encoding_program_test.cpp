@@ -151,9 +151,10 @@ TEST(OnTerminal, ACp850TableIsShownAndWrittenInItsEncoding) {
 // cp850 (the language-driver byte 0x02), Й in cp1251.
 struct ClaimCase {
     const char *name;
-    const char *cpg;  // the contents of data.cpg; none when null
+    const char *cpg;  // the contents of the .cpg file; none when null
     std::vector<std::string> arguments;
     std::string shown;  // the word as the list shows it
+    const char *cpg_name = "data.cpg";
     friend void PrintTo(const ClaimCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -168,7 +169,7 @@ TEST_P(Claim, DecidesHowTheTableIsShown) {
         ASSERT_EQ(db_set_language(&table, 0x02), 0);
         ASSERT_EQ(db_close(&table), 0);
     }
-    if (GetParam().cpg != nullptr) write_file(dir / "data.cpg", GetParam().cpg);
+    if (GetParam().cpg != nullptr) write_file(dir / GetParam().cpg_name, GetParam().cpg);
     const std::string before = read_file(dir / "data.d");
     ConsoleProgram trainer(dir.path(), Console::pipes, {.arguments = GetParam().arguments});
     trainer.type("3\n4\n");
@@ -184,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ClaimCase{"LanguageDriverByte", nullptr, {}, "╔T╔"},
                     ClaimCase{"CpgFileOverTheByte", "1252\r\n", {}, "ÉTÉ"},
                     ClaimCase{"CpgFileNamingNoEncoding", "OEM", {}, "╔T╔"},
+                    ClaimCase{"UpperCaseCpgFile", "1252", {}, "ÉTÉ", "data.CPG"},
                     ClaimCase{"OptionOverBoth", "1252", {"--encoding", "windows-1251"}, "ЙTЙ"},
                     ClaimCase{"OptionInReviewMode", "1252", {"--review", "--encoding=cp1251"}, "ЙTЙ"},
                     ClaimCase{"OptionUtf8TakesTheBytesAsTheyAre", nullptr, {"--encoding", "utf8"}, "\xC9T\xC9"}),

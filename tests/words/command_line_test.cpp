@@ -85,9 +85,9 @@ TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
         {"export", "words export [--csv | --tsv] [--encoding NAME] [TABLE]"},
         {"check", "words check [--repair] [--encoding NAME] [TABLE]"},
         {"info", "words info [--encoding NAME] [TABLE]"},
-        {"stats", "words stats [--words] [--reverse] [TABLE]"},
-        {"remove", "words remove [--table TABLE] WORD [MEANING]"},
-        {"fix", "words fix [--table TABLE] WORD MEANING [--word NEW] [--meaning NEW]"},
+        {"stats", "words stats [--words] [--reverse] [--encoding NAME] [TABLE]"},
+        {"remove", "words remove [--table TABLE] [--encoding NAME] WORD [MEANING]"},
+        {"fix", "words fix [--table TABLE] [--encoding NAME] WORD MEANING [--word NEW] [--meaning NEW]"},
         {"convert", "words convert --to NAME [--encoding NAME] [--cut] [--all-errors] [TABLE]"},
         {"help", "words help COMMAND"},
     };

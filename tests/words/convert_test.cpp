@@ -221,3 +221,42 @@ TEST(Convert, ACpgFileThatCannotBeReplacedIsNamedAndCheckFindsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table of several pieces of records as convert reads and writes them
+// (a quarter MiB each): a text beyond ASCII here and there, a number field
+// after the words and a deleted record, in code page 850.
+TableSpec pieces_table(const std::string &ete_bytes, const std::string &last_word) {
+    TableSpec spec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}, {"QTY", 'N', 5}}, {}, true};
+    for (int i = 0; i < 12000; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string word = i == 11999 ? last_word : i % 997 == 0 ? ete_bytes + " " + n : "W" + n;
+        spec.records.push_back(testing_tables::record({24, 24, 5}, {word, "M" + n, std::to_string(i % 100)}, i == 5000 ? '*' : ' '));
+    }
+    return spec;
+}
+
+TEST(Convert, RewritesATableOfManyPiecesAndKeepsEveryOtherByte) {
+    ScratchDir dir;
+    TableSpec cp850 = pieces_table("\x90T\x90", "LAST");
+    cp850.language_driver = 0x02;
+    testing_tables::write_table(dir / "t.d", cp850);
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--to", "UTF-8", "t.d"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "converted 13 texts in t.d from cp850 (language-driver byte 0x02) to UTF-8; language-driver byte 0x00\n");
+    EXPECT_EQ(read_file(dir / "t.d"), testing_tables::table_bytes(pieces_table("\xc3\x89T\xc3\x89", "LAST")));
+
+    // A text the target cannot hold in the last piece: nothing of the first
+    // pieces is written either.
+    TableSpec unholdable = pieces_table("\x90T\x90", "\xc9");  // ╔ is in cp850, not in cp1252
+    unholdable.language_driver = 0x02;
+    testing_tables::write_table(dir / "t.d", unholdable);
+    const interop::RunResult refused = run_words(dir.path(), {"convert", "--to", "cp1252", "t.d"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "words: t.d: record 12000, field 1: a character cp1252 cannot hold (\"\xe2\x95\x94\"): \"\xe2\x95\x94\"\n"
+                           "words: t.d: 1 text cannot be converted to cp1252; nothing changed\n");
+    EXPECT_EQ(read_file(dir / "t.d"), testing_tables::table_bytes(unholdable));
+}
+
+}  // namespace

@@ -109,6 +109,10 @@ TEST_P(Refused, SaysWhyAndChangesNothing) {
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"data.d"});
 }
 
+// "été" / "summer" in code page 850, lower-case as another tool stores it,
+// the language-driver byte naming the code page.
+const TableSpec cp850_table = word_table({{"\x82t\x82", "summer"}}, 0x02);
+
 TableSpec counting(int32_t count) {
     TableSpec spec = mixed_table(mixed_records);
     spec.count = count;
@@ -140,7 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FixToAMeaningWithATab", mixed_table(mixed_records), {"fix", "a", "one", "--meaning", "x\ty"}, 2,
                     "words: --meaning NEW holds a control character: \"x\\ty\"\nwords: try 'words --help'\n"},
         RefusalCase{"RemoveWithoutAWord", mixed_table(mixed_records), {"remove"}, 2,
-                    "words: remove needs a WORD\nwords: try 'words --help'\n"}),
+                    "words: remove needs a WORD\nwords: try 'words --help'\n"},
+        // A code-page table's texts: messages in UTF-8, the typed texts UTF-8.
+        RefusalCase{"RemoveFromACodePageTableSaysTheWordInUtf8", cp850_table, {"remove", "\xc3\xa9lan"}, 1,
+                    "words: data.d: no record holds the word \"\xc3\x89LAN\"; nothing changed\n"},
+        RefusalCase{"FixToACharacterTheTablesEncodingCannotHold", cp850_table,
+                    {"fix", "\xc3\xa9t\xc3\xa9", "summer", "--meaning", "\xe2\x82\xacuro"}, 1,
+                    "words: data.d: its encoding cp850 cannot hold \"\xe2\x82\xac\" of \"\xe2\x82\xacuro\"; nothing "
+                    "changed\n"},
+        RefusalCase{"RemoveOfATextNotUtf8FromACodePageTable", cp850_table, {"remove", "\x82t\x82"}, 1,
+                    "words: data.d: \"\\x82t\\x82\" is not UTF-8, as the texts given to words are; nothing changed\n"}),
     [](const auto &param) { return std::string(param.param.name); });
 
 // The fields and their texts: a changed field gets its new text, stored as
@@ -239,7 +252,7 @@ TEST_F(FixWithALog, KilledBetweenTheLogAndTheTableIsMendedByRunningItAgain) {
     const std::filesystem::path table = dir / "t.d";
     int renames = 0;
     const test_support::TracedRun run = test_support::run_traced(
-        [&] { return words::fix_records(table, {"cat", "chat"}, "kitten", std::nullopt); },
+        [&] { return words::fix_records(table, {"cat", "chat"}, "kitten", std::nullopt, std::nullopt); },
         [&](long, long nr) { return (nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2) && ++renames == 2; });
     ASSERT_NE(run.status, -1) << "the child could not be traced";
     ASSERT_TRUE(run.killed) << "the fix ended before its second rename";
@@ -304,5 +317,78 @@ TEST_P(InToolTable, RemoveAndFixKeepEveryOtherByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, InToolTable, testing::ValuesIn(interop::every_writer()), interop::writer_name);
+
+}  // namespace
+
+namespace {
+
+// A spreadsheet program's dBASE export in code page 850, which no byte marks:
+// typed UTF-8 finds its texts and is stored in its bytes, whichever way its
+// encoding is named.
+struct NamedEncoding {
+    const char *name;
+    const char *cpg_file;  // written beside the table holding "850"; none when null
+    std::vector<std::string> options;
+    friend void PrintTo(const NamedEncoding &c, std::ostream *os) { *os << c.name; }
+};
+
+class InCodePageTable : public testing::TestWithParam<NamedEncoding> {
+protected:
+    interop::RunResult words(std::vector<std::string> args) {
+        args.insert(args.begin() + 1, {"--table", "lo.dbf"});
+        args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+        return run_words(dir.path(), args);
+    }
+    ScratchDir dir;
+};
+
+TEST_P(InCodePageTable, RemoveAndFixMatchAndStoreItsBytes) {
+    std::filesystem::copy_file(std::filesystem::path(LIST_FIXTURES) / "libreoffice_dbase_cp850.dbf", dir / "lo.dbf");
+    if (GetParam().cpg_file != nullptr) testing_tables::write_file(dir / GetParam().cpg_file, "850");
+
+    const interop::RunResult fixed = words({"fix", "\xc3\x89t\xc3\xa9", "SUMMER", "--meaning", "l'\xc3\xa9t\xc3\xa9"});
+    EXPECT_EQ(fixed.err, "");
+    EXPECT_EQ(fixed.out, "changed 1 record in lo.dbf\n");
+    EXPECT_EQ(read_records(dir / "lo.dbf")[0], (std::vector<std::string>{"\x82t\x82", "L'\x90T\x90"}));
+
+    const interop::RunResult removed = words({"remove", "\xc3\xa9t\xc3\xa9"});
+    EXPECT_EQ(removed.err, "");
+    EXPECT_EQ(removed.out, "removed 1 record from lo.dbf\n");
+    EXPECT_EQ(read_records(dir / "lo.dbf"),
+              (std::vector<std::vector<std::string>>{
+                  {"laufen", "to run, to walk"}, {"Zitat", "say \"hi\""}, {"la maison", "the house; home"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, InCodePageTable,
+    testing::Values(NamedEncoding{"ByTheOption", nullptr, {"--encoding", "cp850"}},
+                    NamedEncoding{"ByACodePageFile", "lo.cpg", {}},
+                    NamedEncoding{"ByAnUpperCaseCodePageFile", "lo.CPG", {}}),
+    [](const auto &param) { return std::string(param.param.name); });
+
+// The log holds a code-page table's texts as the table stores them: a fix
+// matches them byte for byte and stores the new text in the table's bytes.
+TEST(FixInACodePageTable, TheLogsRecordsFollowInTheTablesBytes) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", cp850_table);
+    const review::Day today = *review::day_of(2026, 12, 25);
+    const std::vector<Kept> answers{{"\x82t\x82", "summer", today, 10, Direction::word_to_meaning, false},
+                                    {"ETE", "SUMMER", today, 20, Direction::word_to_meaning, true}};
+    {
+        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
+        ASSERT_NE(log, nullptr);
+        logged_answers::append_all(*log, answers);
+    }
+    const interop::RunResult r =
+        run_words(dir.path(), {"fix", "--table", "t.d", "\xc3\xa9t\xc3\xa9", "summer", "--word", "\xc3\xa9t\xc3\xa9s"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "changed 1 record in t.d\nchanged 1 record in t.log.d\n");
+    EXPECT_EQ(read_records(dir / "t.d"), (std::vector<std::vector<std::string>>{{"\x90T\x90S", "summer"}}));
+    auto log = review::ReviewLog::open_to_read(dir / "t.log.d");
+    ASSERT_NE(log, nullptr);
+    std::vector<Kept> followed = answers;
+    followed[0].word = "\x90T\x90S";
+    EXPECT_EQ(logged_answers::read_all(*log), followed);
+}
 
 }  // namespace

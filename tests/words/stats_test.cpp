@@ -176,6 +176,23 @@ TEST_F(Stats, SaysWhatItCannotCount) {
     EXPECT_EQ(wrong_clock.err, "words: TRAINER_TODAY=\"Christmas\" is no date (give YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n");
 }
 
+// A code-page table's words are shown in UTF-8, in both forms; a byte its
+// code page leaves undefined (0x81 in cp1252) shows as "?", with a warning.
+// The log holds the table's bytes. A first wrong answer: S = w0, D = D0(1) =
+// w4 = 6.4133.
+TEST_F(Stats, ShowsACodePageTablesWordsInUtf8) {
+    testing_tables::write_table(dir / "t.d", word_table({{"\xe9t\xe9", "summer"}, {"CAF\xc9", "\x81"}}, 0x03));
+    write_log({{"\xe9t\xe9", "summer", day(12, 24), 100, W, false}});
+    const interop::RunResult lines = stats({"--words"});
+    EXPECT_EQ(lines.status, 3);
+    EXPECT_EQ(lines.err, "words: warning: t.d: 1 text is not cp1252 throughout: shown with ? for what is not\n");
+    EXPECT_EQ(lines.out, "word\tmeaning\treviews\tlapses\tstability\tdifficulty\tdue\n"
+                         "\xc3\xa9t\xc3\xa9\tsummer\t1\t0\t0.2120\t6.4133\t2026-12-25\n"
+                         "CAF\xc3\x89\t?\t0\t0\t\t\t\n");
+    const interop::RunResult summary = stats({"--encoding", "cp1252"});
+    EXPECT_NE(summary.out.find("most often wrong:\n  1  \xc3\xa9t\xc3\xa9 = summer\n"), std::string::npos) << summary.out;
+}
+
 TEST_F(Stats, RefusesATableWithoutWordFields) {
     testing_tables::write_table(dir / "t.d", {{{"WORD", 'C', 24}, {"COUNT", 'N', 5}}, {}, true});
     const interop::RunResult r = stats({});

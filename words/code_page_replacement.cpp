@@ -1,4 +1,4 @@
-#include "code_page_file.h"
+#include "code_page_replacement.h"
 
 #include "word_table.h"
 
@@ -12,9 +12,6 @@
 
 namespace words {
 namespace {
-
-// A .cpg file holds one short line; more than this is not read.
-constexpr size_t most_read = 4096;
 
 std::string reason() { return std::strerror(errno); }
 
@@ -52,34 +49,6 @@ bool keep_attributes(int fd, const std::string &old_path) {
 }
 
 }  // namespace
-
-std::string code_page_file_path(const std::string &table) {
-    const std::string lower = std::filesystem::path(table).replace_extension(".cpg").string();
-    const std::string upper = std::filesystem::path(table).replace_extension(".CPG").string();
-    return !exists(lower) && exists(upper) ? upper : lower;
-}
-
-std::optional<std::string> read_code_page_file(const std::string &path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return std::nullopt;
-    if (fd < 0) throw TableError{path + ": cannot read: " + reason()};
-    std::string contents(most_read, '\0');
-    size_t got = 0;
-    while (got < contents.size()) {
-        const ssize_t n = read(fd, contents.data() + got, contents.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const TableError error{path + ": cannot read: " + reason()};
-            close(fd);
-            throw error;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);  // only read
-    contents.resize(got);
-    return contents;
-}
 
 CodePageFileReplacement::CodePageFileReplacement(std::string path, std::string_view contents) : path_(std::move(path)) {
     const std::filesystem::path target(path_);

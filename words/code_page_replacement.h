@@ -1,25 +1,14 @@
 // The .cpg file beside a table, in which other dBASE tools name the table's
-// encoding: read, and replaced whole right after the table. Besides the list
-// reader, the one place where `words` reads or writes a file itself; no byte
-// of a table passes here.
-#ifndef WORDS_CODE_PAGE_FILE_H
-#define WORDS_CODE_PAGE_FILE_H
+// encoding, replaced whole right after the table (text/code_page_file.h
+// reads it). Besides the list reader, the one place where `words` writes a
+// file itself; no byte of a table passes here.
+#ifndef WORDS_CODE_PAGE_REPLACEMENT_H
+#define WORDS_CODE_PAGE_REPLACEMENT_H
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace words {
-
-// The .cpg file of `table`: the table's name with ".cpg" for its extension
-// ("data.d": "data.cpg", "t": "t.cpg"), or with ".CPG" where only that one
-// is there, as tools that write upper-case names make it.
-std::string code_page_file_path(const std::string &table);
-
-// The contents of the .cpg file `path` (its first few KiB, which hold its
-// one line), or nothing when there is none; throws TableError when it
-// cannot be read.
-std::optional<std::string> read_code_page_file(const std::string &path);
 
 // A new .cpg file on its way: written whole under a name of its own beside
 // `path` (".NAME.replacement-XXXXXX"), flushed to the disk, with the old
