@@ -3,6 +3,7 @@
 // what export gives back, what info names, and what check says of texts
 // that contradict the marks or hold control characters.
 #include "table_file.h"
+#include "test_support/little_endian.h"
 #include "words_run.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ const std::string ete_lower_utf8 = "\xc3\xa9t\xc3\xa9";  // été
 // The bytes of record `n` (from 1) of a table of 24-byte word fields.
 std::string record_bytes(const std::filesystem::path &table, size_t n) {
     const std::string bytes = read_file(table);
-    const size_t data_off = static_cast<unsigned char>(bytes[8]) | size_t{static_cast<unsigned char>(bytes[9])} << 8;
+    const size_t data_off = test_support::get_le(bytes, 8, 2);
     return bytes.substr(data_off + (n - 1) * 49, 49);
 }
 

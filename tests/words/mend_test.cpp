@@ -5,6 +5,7 @@
 // putting the log and the table in place is mended by running it again.
 #include "mend.h"
 #include "table_file.h"
+#include "test_support/little_endian.h"
 #include "test_support/logged_answers.h"
 #include "test_support/syscall_stops.h"
 #include "words_run.h"
@@ -273,9 +274,10 @@ TEST_F(FixWithALog, KilledBetweenTheLogAndTheTableIsMendedByRunningItAgain) {
 // remove and fix change what they must and keep every other byte.
 class InToolTable : public testing::TestWithParam<const interop::Writer *> {};
 
-std::string with_count(std::string bytes, int32_t count) {
-    for (int k = 0; k < 4; ++k) bytes[static_cast<size_t>(4 + k)] = static_cast<char>((count >> (8 * k)) & 0xFF);
-    return bytes;
+std::string with_count(const std::string &header, int32_t count) {
+    std::string count_bytes;
+    test_support::put_le(count_bytes, static_cast<uint32_t>(count), 4);
+    return std::string(header).replace(4, 4, count_bytes);
 }
 
 TEST_P(InToolTable, RemoveAndFixKeepEveryOtherByte) {
@@ -298,8 +300,8 @@ TEST_P(InToolTable, RemoveAndFixKeepEveryOtherByte) {
     writer.write({job}, dir.path());
     const std::filesystem::path path = interop::table_path(job, dir.path());
     const std::string before = read_file(path);
-    const size_t data_off = static_cast<unsigned char>(before[8]) | static_cast<size_t>(static_cast<unsigned char>(before[9])) << 8;
-    const size_t width = static_cast<unsigned char>(before[10]) | static_cast<size_t>(static_cast<unsigned char>(before[11])) << 8;
+    const size_t data_off = test_support::get_le(before, 8, 2);
+    const size_t width = test_support::get_le(before, 10, 2);
     const std::string name = path.filename();
 
     const interop::RunResult removed = run_words(dir.path(), {"remove", "--table", name, "DOG"});
