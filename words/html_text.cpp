@@ -22,7 +22,7 @@ bool append_entity(std::string_view name, std::string &out) {
     static constexpr std::array<Named, 6> named{
         {{"nbsp", ' '}, {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}}};
     for (const Named &n : named)
-        if (text::equal_ignoring_case(name, n.name)) {
+        if (text::same_ignoring_case(name, n.name)) {
             out += n.text;
             return true;
         }
@@ -43,8 +43,8 @@ bool breaks_line(std::string_view tag) {
     if (tag.starts_with('/')) tag.remove_prefix(1);
     const size_t end = tag.find_first_of(" \t/");
     const std::string_view element = tag.substr(0, end);
-    return text::equal_ignoring_case(element, "br") || text::equal_ignoring_case(element, "div") ||
-           text::equal_ignoring_case(element, "p");
+    return text::same_ignoring_case(element, "br") || text::same_ignoring_case(element, "div") ||
+           text::same_ignoring_case(element, "p");
 }
 
 }  // namespace

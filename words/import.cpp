@@ -87,7 +87,9 @@ Target new_target() {
 // whose texts are a pair once trimmed and upper-cased has the pair's key.
 // Only fields of ASCII without zero bytes have a key: upper case may change
 // the bytes of other characters, and a zero byte ends a text early; such a
-// record always gets the exact test.
+// record always gets the exact test. A pair's texts give their key by their
+// case folding, so that a pair of STRAßE ("strasse") has the key of a
+// record of STRASSE, which holds it ignoring case.
 class PairFilter {
 public:
     PairFilter(const Table &table, const TextStore &pairs) : table_(table) {
@@ -95,8 +97,9 @@ public:
         pairs.each([&](const char *word, const char *meaning) {
             const char *texts[2] = {word, meaning};
             for (uint16_t f = 0; f < 2; ++f) {
+                const std::string keyed = text::fold_case(texts[f]);
                 fields[f].assign(static_cast<size_t>(table.field_width(f)), ' ');
-                fields[f].replace(0, std::strlen(texts[f]), texts[f]);
+                fields[f].replace(0, keyed.size(), keyed);
             }
             uint64_t key = 0;
             if (key_of(fields[0], key) && key_of(fields[1], key)) bits_[bit_of(key) / 64] |= uint64_t{1} << bit_of(key) % 64;

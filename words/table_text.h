@@ -35,7 +35,8 @@ public:
     const std::string &encoding() const { return encoding_; }
 
     // Puts into `stored` what a field of `width` bytes gets of `typed`
-    // (UTF-8, trimmed), as word entry stores it: upper-cased (a letter
+    // (UTF-8, trimmed), as word entry stores it: in normal form C,
+    // upper-cased (a letter
     // whose upper case the encoding has not stays as typed), in the
     // table's encoding, and with `cut` cut at a whole character and
     // trimmed of the spaces the cut leaves at its end. `unholdable` then
@@ -62,6 +63,7 @@ private:
     std::optional<text::Converter> into_table_;
     std::optional<text::Converter> out_of_table_;
     std::string upper_;  // room reused from text to text
+    std::string normal_;
     std::string utf8_;
     std::string probe_;
 };

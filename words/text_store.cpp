@@ -1,6 +1,7 @@
 #include "text_store.h"
 
 #include "large_room.h"
+#include "text.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,33 +40,46 @@ uint64_t finish(uint64_t h) {
     return h ^ h >> 33;
 }
 
+// The bit that tells ASCII upper and lower case apart, in every byte: left
+// out of the hash, so that texts equal but for the case of ASCII letters
+// hash alike.
+constexpr uint64_t case_bits = 0x2020202020202020U;
+
 uint64_t hash_bytes(std::string_view s, uint64_t h) {
     h = (h ^ s.size()) * multiplier;
     size_t at = 0;
     for (; s.size() - at >= 8; at += 8) {
         uint64_t chunk;
         std::memcpy(&chunk, s.data() + at, 8);
-        h = (h ^ chunk) * multiplier;
+        h = (h ^ (chunk & ~case_bits)) * multiplier;
         h ^= h >> 29;
     }
     if (at < s.size()) {
         uint64_t chunk = 0;
         std::memcpy(&chunk, s.data() + at, s.size() - at);
-        h = (h ^ chunk) * multiplier;
+        h = (h ^ (chunk & ~case_bits)) * multiplier;
         h ^= h >> 29;
     }
     return h;
 }
 
-// The lengths go into the hash, so that texts split elsewhere differ.
-uint64_t hash_pair(std::string_view word, std::string_view meaning) {
-    return finish(hash_bytes(meaning, hash_bytes(word, 0)));
+// A text hashed as its case folding: ASCII as it is (its case bits are left
+// out), other texts folded first, so that texts the same ignoring case hash
+// alike.
+uint64_t hash_text(std::string_view s, uint64_t h) {
+    return text::is_ascii(s) ? hash_bytes(s, h) : hash_bytes(text::fold_case(s), h);
 }
 
-// Whether the stored pair at `pair` ("WORD\0MEANING\0") is word and meaning.
+// The lengths go into the hash, so that texts split elsewhere differ.
+uint64_t hash_pair(std::string_view word, std::string_view meaning) {
+    return finish(hash_text(meaning, hash_text(word, 0)));
+}
+
+// Whether the stored pair at `pair` ("WORD\0MEANING\0") is word and meaning, ignoring case.
 bool pair_is(const char *pair, std::string_view word, std::string_view meaning) {
     const std::string_view stored_word(pair);
-    return stored_word == word && std::string_view(pair + stored_word.size() + 1) == meaning;
+    return text::same_ignoring_case(stored_word, word) &&
+           text::same_ignoring_case(std::string_view(pair + stored_word.size() + 1), meaning);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Word-and-meaning pairs kept for an import: packed into large blocks
-// ("WORD\0MEANING\0" each), looked up as a pair, walked in the order added.
+// ("WORD\0MEANING\0" each), looked up as a pair ignoring case (as
+// text::same_ignoring_case compares), walked in the order added.
 // A pair costs its bytes and one or two 8-byte slots of an open-addressing
 // lookup (filled to three quarters at most), so that a million pairs need
 // little more than their texts. A slot holds 32 bits of the pair's hash
