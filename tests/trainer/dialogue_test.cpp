@@ -211,6 +211,20 @@ TEST_F(Dialogue, TestCountsTheMeaningOfAnotherRecordOfTheSameWordRight) {
     EXPECT_EQ(randoms_left(), 0u);
 }
 
+// The same word ignoring case by full case folding: STRAßE is STRASSE, so
+// its record's meaning is a right answer for STRASSE too.
+TEST_F(Dialogue, TestTakesTheSameWordByFullCaseFolding) {
+    write(word_table({{"STRASSE", "STREET"}, {"DOG", "ANIMAL"}, {"stra\xC3\x9F" "e", "road"}}));
+    open_demo();
+    const std::vector<int16_t> draws{0, 32767, 11000, 11000, 11000, 910};  // STRASSE; straße, DOG three times
+    std::vector<int16_t> both = draws;
+    both.insert(both.end(), draws.begin(), draws.end());
+    script_randoms(both);
+    const std::string shown = question("STRASSE", {"ANIMAL", "ANIMAL", "ANIMAL", "road", "STREET"});
+    EXPECT_EQ(run("2\n3\n0\n", test), count_prompt + shown + wait_line + shown + wrong("STREET") + wait_line + score(1, 2));
+    EXPECT_EQ(randoms_left(), 0u);
+}
+
 // A choice keeps at most 24 bytes of a wider field of another tool's table,
 // cut before the character that would not fit whole.
 TEST_F(Dialogue, ChoicesOfAWideFieldAreCutAtAWholeCharacter) {
