@@ -197,33 +197,34 @@ TEST_F(Dialogue, TestJudgesAccentedMeaningsIgnoringCase) {
     EXPECT_EQ(run("1\n0\n", test), count_prompt + question("COFFEE", {upper, upper, upper, upper, lower}) + wait_line + score(1, 1));
 }
 
-// A word stored twice with two meanings: the other record's meaning is a
-// right answer too, whatever the case of its word; another word's is not.
-TEST_F(Dialogue, TestCountsTheMeaningOfAnotherRecordOfTheSameWordRight) {
-    write(word_table({{"BANK", "SHORE"}, {"DOG", "ANIMAL"}, {"bank", "money house"}}));
+// A word stored twice with two meanings, the two the same ignoring case (by
+// full case folding: STRAßE is STRASSE): the other record's meaning is a
+// right answer too; another word's is not.
+struct SameWordCase {
+    const char *name;
+    std::string word, other_spelling;
+    friend void PrintTo(const SameWordCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SameWord : public Dialogue, public testing::WithParamInterface<SameWordCase> {};
+
+TEST_P(SameWord, TestCountsTheMeaningOfAnotherRecordOfTheSameWordRight) {
+    const SameWordCase &c = GetParam();
+    write(word_table({{c.word, "SHORE"}, {"DOG", "ANIMAL"}, {c.other_spelling, "money house"}}));
     open_demo();
-    const std::vector<int16_t> draws{0, 32767, 11000, 11000, 11000, 910};  // BANK; bank, DOG three times; order 4,3,2,1,0
+    const std::vector<int16_t> draws{0, 32767, 11000, 11000, 11000, 910};  // the word; its other record, DOG three times; order 4,3,2,1,0
     std::vector<int16_t> both = draws;
     both.insert(both.end(), draws.begin(), draws.end());
     script_randoms(both);
-    const std::string shown = question("BANK", {"ANIMAL", "ANIMAL", "ANIMAL", "money house", "SHORE"});
+    const std::string shown = question(c.word, {"ANIMAL", "ANIMAL", "ANIMAL", "money house", "SHORE"});
     EXPECT_EQ(run("2\n3\n0\n", test), count_prompt + shown + wait_line + shown + wrong("SHORE") + wait_line + score(1, 2));
     EXPECT_EQ(randoms_left(), 0u);
 }
 
-// The same word ignoring case by full case folding: STRAßE is STRASSE, so
-// its record's meaning is a right answer for STRASSE too.
-TEST_F(Dialogue, TestTakesTheSameWordByFullCaseFolding) {
-    write(word_table({{"STRASSE", "STREET"}, {"DOG", "ANIMAL"}, {"stra\xC3\x9F" "e", "road"}}));
-    open_demo();
-    const std::vector<int16_t> draws{0, 32767, 11000, 11000, 11000, 910};  // STRASSE; straße, DOG three times
-    std::vector<int16_t> both = draws;
-    both.insert(both.end(), draws.begin(), draws.end());
-    script_randoms(both);
-    const std::string shown = question("STRASSE", {"ANIMAL", "ANIMAL", "ANIMAL", "road", "STREET"});
-    EXPECT_EQ(run("2\n3\n0\n", test), count_prompt + shown + wait_line + shown + wrong("STREET") + wait_line + score(1, 2));
-    EXPECT_EQ(randoms_left(), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(Spellings, SameWord,
+                         testing::Values(SameWordCase{"OtherCase", "BANK", "bank"},
+                                         SameWordCase{"FullCaseFolding", "STRASSE", "stra\xC3\x9F" "e"}),
+                         [](const testing::TestParamInfo<SameWordCase> &c) { return std::string(c.param.name); });
 
 // A choice keeps at most 24 bytes of a wider field of another tool's table,
 // cut before the character that would not fit whole.
