@@ -103,6 +103,14 @@ TEST_F(Dialogue, WordEntryUpperCasesAccentedLettersWhateverTheLocale) {
     EXPECT_EQ(table(), table_bytes(word_table({{"GR\xC3\x9CN", "CAF\xC3\x89 STRA\xC3\x9F" "E \xC3\x86\xC3\x98\xC3\x85"}})));
 }
 
+// é typed as e + U+0301 is stored as the one character, as é typed so is;
+// so is a Hangul syllable typed as its letters (ᄀ + ᅡ: 가).
+TEST_F(Dialogue, WordEntryStoresNormalFormC) {
+    write(word_table({}));
+    run_program("1\ne\xCC\x81t\xC3\xA9\n\xE1\x84\x80\xE1\x85\xA1\n4\n");
+    EXPECT_EQ(table(), table_bytes(word_table({{"\xC3\x89T\xC3\x89", "\xEA\xB0\x80"}})));
+}
+
 // A character of 2, 3 and 4 bytes typed so that it meets the end of a 5-byte
 // word field and of the 24-byte meaning field at each of its bytes: where it
 // would be cut, it is left out whole. Latin-1 text is cut byte for byte.
