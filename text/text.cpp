@@ -4,9 +4,11 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -117,6 +119,40 @@ void append_mapped(std::string_view s, utf8proc_option_t options, std::string &o
     const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(mapped, &std::free);
     if (length < 0) throw std::bad_alloc();  // the text is valid UTF-8: only memory can fail
     out.append(reinterpret_cast<const char *>(mapped), static_cast<size_t>(length));
+}
+
+// Whether valid UTF-8 `s` holds only characters below U+0300, where the
+// combining marks begin (no lead byte from 0xCC): none of them composes
+// with another or decomposes, so such a text is in normal form C already,
+// as most accented words of European languages are.
+bool below_combining_marks(std::string_view s) {
+    return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xCC; });
+}
+
+// Appends the full case folding of valid UTF-8 `s`, which holds only
+// characters below U+0300, one character at a time: what utf8proc_map
+// gives, without its passes over the whole text. False, with `out` as it
+// was, when a character folds to one from U+0300 on (ǰ to j + U+030C),
+// which the text's composition must then follow.
+bool append_folded_below_marks(std::string_view s, std::string &out) {
+    const size_t from = out.size();
+    for (size_t at = 0; at < s.size();) {
+        const Character character = *decode(s, at);
+        at += character.length;
+        utf8proc_int32_t folded[8];
+        int boundary = 0;
+        const utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(character.code), folded,
+                                                               std::size(folded), UTF8PROC_CASEFOLD, &boundary);
+        if (count < 0 || count > static_cast<utf8proc_ssize_t>(std::size(folded))) throw std::bad_alloc();
+        for (utf8proc_ssize_t k = 0; k < count; ++k) {
+            if (folded[k] >= 0x300) {
+                out.resize(from);
+                return false;
+            }
+            append_utf8(static_cast<char32_t>(folded[k]), out);
+        }
+    }
+    return true;
 }
 
 constexpr unsigned char escape = 0x1B;
@@ -284,7 +320,7 @@ size_t cut_length(std::string_view s, size_t width) {
 }
 
 void append_nfc(std::string_view s, std::string &out) {
-    if (is_ascii(s) || !is_utf8(s)) {
+    if (is_ascii(s) || !is_utf8(s) || below_combining_marks(s)) {
         out += s;
         return;
     }
@@ -301,7 +337,7 @@ std::string fold_case(std::string_view s) {
     std::string out;
     if (is_ascii(s) || !is_utf8(s))
         append_ascii_other_case(s, capitals, out);
-    else
+    else if (!below_combining_marks(s) || !append_folded_below_marks(s, out))
         append_mapped(s, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD), out);
     return out;
 }

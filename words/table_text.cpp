@@ -53,9 +53,11 @@ bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable)
 
 Fit TableTexts::store(std::string_view typed, size_t width, bool cut, std::string &stored, std::string &unholdable) {
     stored.clear();
-    normal_.clear();
-    text::append_nfc(typed, normal_);  // é typed as e + U+0301 is stored as the one character
-    typed = normal_;
+    if (!text::is_ascii(typed)) {  // ASCII is in normal form C already: no copy
+        normal_.clear();
+        text::append_nfc(typed, normal_);  // é typed as e + U+0301 is stored as the one character
+        typed = normal_;
+    }
     if (!converts()) {
         text::append_upper(typed, stored);
         if (stored.size() <= width) return Fit::whole;

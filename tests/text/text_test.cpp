@@ -3,6 +3,7 @@
 #include "text.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <string>
 #include <string_view>
@@ -135,6 +136,34 @@ TEST(SameIgnoringCase, ComparesFullCaseFoldings) {
         EXPECT_EQ(text::same_ignoring_case(p.b, p.a), p.same);
     }
     EXPECT_EQ(text::fold_case("Stra\xC3\x9F" "E"), "strasse");
+}
+
+// Texts of characters below U+0300 (most accented words) are normalised
+// and folded without utf8proc_map's passes over the whole text: the result
+// is utf8proc_map's all the same, for every such character and every pair.
+TEST(Nfc, FastPathsBelowCombiningMarksGiveWhatUtf8procMapGives) {
+    const auto mapped = [](const std::string &s, int options) {
+        utf8proc_uint8_t *out = nullptr;
+        const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(s.data()),
+                                                     static_cast<utf8proc_ssize_t>(s.size()), &out,
+                                                     static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+        std::string result = length < 0 ? "(error)" : std::string(reinterpret_cast<const char *>(out), static_cast<size_t>(length));
+        std::free(out);
+        return result;
+    };
+    std::vector<std::string> characters;
+    for (char32_t code = 0x41; code < 0x300; ++code) {
+        if (code >= 0x7F && code < 0xA0) continue;
+        characters.emplace_back();
+        text::append_utf8(code, characters.back());
+    }
+    for (const std::string &first : characters) {
+        for (const std::string &second : characters) {
+            const std::string pair = first + second;
+            ASSERT_EQ(text::nfc(pair), mapped(pair, 0)) << pair;
+            ASSERT_EQ(text::fold_case(pair), mapped(pair, UTF8PROC_CASEFOLD)) << pair;
+        }
+    }
 }
 
 TEST(Nfc, ComposesValidUtf8AndKeepsEverythingElse) {
