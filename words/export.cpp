@@ -182,12 +182,13 @@ std::optional<text::TextPlace> first_unplain_text(const Table &table) {
 }  // namespace
 
 const Usage export_usage{export_option_list, 1,
-    "words export [--csv | --tsv [--plain]] [--no-header] [--safe-for-spreadsheets] [--encoding NAME] [TABLE]",
+    "words export [--csv | --tsv [--plain]] [OPTION]... [TABLE]",
     "Writes every record of TABLE to standard output as TSV (or CSV), a line of\n"
     "field names first, each field without the spaces after it, in UTF-8: texts\n"
     "are converted from TABLE's encoding (--encoding NAME, else what its .cpg\n"
     "file or language-driver byte names). Cells are quoted where a CSV reader\n"
     "needs it; on a terminal control characters show as ?.\n"
+    "  --encoding NAME  the table's encoding\n"
     "  --no-header    no line of field names\n"
     "  --plain        with --tsv: every cell as it is, never quoted, for programs\n"
     "                 that read tab-separated text literally; a table holding a\n"

@@ -270,7 +270,7 @@ TEST(RoundTrip, ATableAnotherToolWroteComesBackAsWordEntryWouldStoreIt) {
     const interop::RunResult exported = run_words(dir.path(), {"export", "t.dbf"});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out,
-              "WORD\tMEANING\n\xc3\xa9t\xc3\xa9\tsummer\n  indented\tx\n\"a\tb\"\ttab\n #x\t\xc3\x84rger, \xc3\x96lung\n");
+              "WORD\tMEANING\n\xc3\xa9t\xc3\xa9\tsummer\n  indented\tx\n\"a\tb\"\ttab\n\"#x\"\t\xc3\x84rger, \xc3\x96lung\n");
 
     const interop::RunResult refused = run_words(dir.path(), {"import", "-", "u.d"}, exported.out);
     EXPECT_EQ(refused.status, 1);
@@ -280,7 +280,7 @@ TEST(RoundTrip, ATableAnotherToolWroteComesBackAsWordEntryWouldStoreIt) {
     ASSERT_EQ(skipped.status, 0) << skipped.err;
     EXPECT_EQ(skipped.out, "added 3 words to u.d (0 already there, 1 bad line skipped)\n");
     EXPECT_EQ(run_words(dir.path(), {"export", "u.d"}).out,
-              "WORD\tMEANING\n\xc3\x89T\xc3\x89\tSUMMER\nINDENTED\tX\n #X\t\xc3\x84RGER, \xc3\x96LUNG\n");
+              "WORD\tMEANING\n\xc3\x89T\xc3\x89\tSUMMER\nINDENTED\tX\n\"#X\"\t\xc3\x84RGER, \xc3\x96LUNG\n");
 }
 
 }  // namespace
