@@ -133,7 +133,8 @@ bool below_combining_marks(std::string_view s) {
 // characters below U+0300, one character at a time: what utf8proc_map
 // gives, without its passes over the whole text. False, with `out` as it
 // was, when a character folds to one from U+0300 on (ǰ to j + U+030C),
-// which the text's composition must then follow.
+// which the text's composition must then follow, and when utf8proc
+// refuses the character: utf8proc_map then takes the whole text.
 bool append_folded_below_marks(std::string_view s, std::string &out) {
     const size_t from = out.size();
     for (size_t at = 0; at < s.size();) {
@@ -143,14 +144,13 @@ bool append_folded_below_marks(std::string_view s, std::string &out) {
         int boundary = 0;
         const utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(character.code), folded,
                                                                std::size(folded), UTF8PROC_CASEFOLD, &boundary);
-        if (count < 0 || count > static_cast<utf8proc_ssize_t>(std::size(folded))) throw std::bad_alloc();
-        for (utf8proc_ssize_t k = 0; k < count; ++k) {
-            if (folded[k] >= 0x300) {
-                out.resize(from);
-                return false;
-            }
-            append_utf8(static_cast<char32_t>(folded[k]), out);
+        const bool for_utf8proc_map = count < 0 || count > static_cast<utf8proc_ssize_t>(std::size(folded)) ||
+                               std::any_of(folded, folded + count, [](utf8proc_int32_t code) { return code >= 0x300; });
+        if (for_utf8proc_map) {
+            out.resize(from);
+            return false;
         }
+        for (utf8proc_ssize_t k = 0; k < count; ++k) append_utf8(static_cast<char32_t>(folded[k]), out);
     }
     return true;
 }
