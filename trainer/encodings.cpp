@@ -6,6 +6,7 @@
 #include "encodings.h"
 
 #include "code_page_file.h"
+#include "encoding_decision.h"
 #include "dbf.h"
 #include "dialogue.h"
 #include "text.h"
@@ -63,19 +64,19 @@ void use(const std::optional<std::string> &table, const std::string &terminal) {
 }
 
 bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why) {
-    text::EncodingClaims claims{.option = option,
-                                .cpg = {},
-                                .cpg_name = text::code_page_file_path(table_path),
-                                .language_driver = db_language(&demo)};
+    wordtable::EncodingClaims claims{.option = option,
+                                     .cpg = {},
+                                     .cpg_name = wordtable::code_page_file_path(table_path),
+                                     .language_driver = db_language(&demo)};
     if (!option) {
-        text::CodePageFile cpg = text::read_code_page_file(claims.cpg_name);
+        wordtable::CodePageFile cpg = wordtable::read_code_page_file(claims.cpg_name);
         if (cpg.error != 0) {
             why = claims.cpg_name + ": " + std::strerror(cpg.error);
             return false;
         }
         claims.cpg = std::move(cpg.contents);
     }
-    const std::optional<text::TableEncoding> claimed = text::claimed_encoding(claims);
+    const std::optional<wordtable::TableEncoding> claimed = wordtable::claimed_encoding(claims);
     use(claimed ? std::optional<std::string>(claimed->name) : std::nullopt, text::terminal_encoding());
     return true;
 }

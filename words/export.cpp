@@ -2,6 +2,7 @@
 
 #include "encoding.h"
 #include "messages.h"
+#include "encoding_options.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
@@ -93,9 +94,9 @@ public:
     TextsNotUtf8(std::string path, const std::string &encoding) : path_(std::move(path)), encoding_(encoding) {}
 
     // A text of a table in a known encoding that had characters stored as "?".
-    void replaced(text::TextPlace place, std::string_view stored) {
+    void replaced(wordtable::TextPlace place, std::string_view stored) {
         if (++replaced_ > most_named) return;
-        complain("warning: " + path_ + ": " + text::describe(place) + " is not " + encoding_ + " throughout: " +
+        complain("warning: " + path_ + ": " + wordtable::describe(place) + " is not " + encoding_ + " throughout: " +
                  quoted(stored) + ", exported with ? for what is not");
     }
     // A text of a table whose encoding is unknown that is not UTF-8.
@@ -137,8 +138,8 @@ int cmd_export(const Arguments &arguments) {
 
 int export_table(const std::string &path, ListFormat format, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
-        Table table(path, Access::read);
-        TableTexts texts(claimed_encoding_name(table, encoding));
+        wordtable::Table table(path, wordtable::Access::read);
+        wordtable::TableTexts texts(wordtable::claimed_encoding_name(table, encoding));
         TextsNotUtf8 doubts(path, texts.encoding());
         ListWriter writer(format);
         for (uint16_t f = 0; f < table.field_count(); ++f) writer.cell(table.field_name(f));

@@ -36,14 +36,14 @@ TableLog open_log_to_read(const std::string &table_path) {
     return opened;
 }
 
-std::vector<review::Pair> table_pairs(const Table &table) {
+std::vector<review::Pair> table_pairs(const wordtable::Table &table) {
     std::vector<review::Pair> pairs;
     if (review::read_pairs(table.library_handle(), pairs) != 0)
-        throw TableError{table.path() + ": cannot read: " + std::strerror(errno)};
+        throw wordtable::TableError{table.path() + ": cannot read: " + std::strerror(errno)};
     return pairs;
 }
 
-LogFindings check_log(const Table &table) {
+LogFindings check_log(const wordtable::Table &table) {
     LogFindings found;
     const TableLog opened = open_log_to_read(table.path());
     const std::string about = "review log " + opened.path + ": ";

@@ -1,17 +1,16 @@
 #include "word_table.h"
 
-#include "messages.h"
+#include "warning.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 
-namespace words {
+namespace wordtable {
 
 namespace {
 
@@ -106,17 +105,6 @@ void require_word_fields(const Table &table) {
 
 void require_writable(const Table &table) {
     if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{table.path() + ": " + why};
-}
-
-int reporting_errors(const std::string &subject, const std::function<int()> &command) {
-    try {
-        return command();
-    } catch (const TableError &e) {
-        complain(e.message);
-    } catch (const std::bad_alloc &) {
-        complain(subject + ": not enough memory");
-    }
-    return refused;
 }
 
 Table::Table(std::string path, DBF *d) : path_(std::move(path)), d_(d), open_(false) { load_fields(); }
@@ -263,9 +251,9 @@ bool Replacement::commit() {
     const int16_t result = db_commit_replace(replacement);
     if (result < 0) throw system_error(path_, errno == EEXIST ? "cannot create the table" : "cannot write");
     if (result == 0) return true;
-    complain("warning: " + path_ + ": the change is made, but its folder could not be flushed to the disk (" +
+    warn(path_ + ": the change is made, but its folder could not be flushed to the disk (" +
              reason(errno) + "): a crash of the system may still undo it");
     return false;
 }
 
-}  // namespace words
+}  // namespace wordtable

@@ -2,8 +2,8 @@
 // table holds is bytes in its encoding. A table in UTF-8, or in an encoding
 // nobody knows, takes UTF-8 byte for byte; a table in another encoding gets
 // and gives its texts converted.
-#ifndef WORDS_TABLE_TEXT_H
-#define WORDS_TABLE_TEXT_H
+#ifndef WORDTABLE_TABLE_TEXT_H
+#define WORDTABLE_TABLE_TEXT_H
 
 #include "encoding.h"
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace words {
+namespace wordtable {
 
 // How a text went into a field.
 enum class Fit {
@@ -66,6 +66,6 @@ private:
     std::string probe_;
 };
 
-}  // namespace words
+}  // namespace wordtable
 
 #endif

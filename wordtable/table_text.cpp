@@ -3,7 +3,7 @@
 #include "text.h"
 #include "word_table.h"
 
-namespace words {
+namespace wordtable {
 namespace {
 
 // The bytes of the UTF-8 character that `lead` begins.
@@ -97,4 +97,4 @@ size_t TableTexts::append_utf8(std::string_view stored, std::string &out) {
     return out_of_table_->convert_lossy(stored, out).replaced;
 }
 
-}  // namespace words
+}  // namespace wordtable

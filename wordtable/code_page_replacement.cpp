@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace words {
+namespace wordtable {
 namespace {
 
 std::string reason() { return std::strerror(errno); }
@@ -88,4 +88,4 @@ std::string CodePageFileReplacement::flush_folder() const {
     return why;
 }
 
-}  // namespace words
+}  // namespace wordtable
