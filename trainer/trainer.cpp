@@ -48,7 +48,7 @@ bool read_text(std::string &typed) {
 // What word entry stores of a typed text in field `field`: upper case, in the
 // table's encoding, cut to 24 bytes of it and to a narrower field.
 std::string entry_text(const std::string &typed, int16_t field) {
-    return encodings::for_table(text::upper(typed), std::min(text_length, field_width(field)));
+    return encodings::for_table(typed, std::min(text_length, field_width(field)));
 }
 
 // Moves to a record drawn from the generator: 1 + r * count div 32768. Up to

@@ -44,6 +44,22 @@ std::string claimed_encoding_name(const Table &table, const std::optional<std::s
     return claimed ? claimed->name : std::string();
 }
 
+bool claimed_encoding_at(std::string_view path, uint8_t language_driver, const std::optional<std::string> &option,
+                         std::optional<std::string> &encoding, std::string &why) {
+    EncodingClaims claims{.option = option, .cpg = {}, .cpg_name = code_page_file_path(path), .language_driver = language_driver};
+    if (!option) {
+        CodePageFile cpg = read_code_page_file(claims.cpg_name);
+        if (cpg.error != 0) {
+            why = claims.cpg_name + ": " + std::strerror(cpg.error);
+            return false;
+        }
+        claims.cpg = std::move(cpg.contents);
+    }
+    const std::optional<TableEncoding> claimed = claimed_encoding(claims);
+    encoding = claimed ? std::optional<std::string>(claimed->name) : std::nullopt;
+    return true;
+}
+
 std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option) {
     const auto claimed = claimed_encoding(claims_beside(path, option));
     return claimed ? claimed->name : std::string(text::utf8_name);

@@ -27,6 +27,17 @@ EncodingClaims encoding_claims(const Table &table, const std::optional<std::stri
 // encoding_claims does.
 std::string claimed_encoding_name(const Table &table, const std::optional<std::string> &option);
 
+// The encoding the table at `path`, whose header holds the language-driver
+// byte `language_driver`, is claimed to be in, strongest first: `option` (a
+// name iconv knows: the caller checks), the .cpg file beside the table,
+// read only when no option is given, and the byte; nothing when none names
+// an encoding iconv knows. False, with `why` naming the .cpg file and the
+// reason ("data.cpg: Is a directory"), when that file is there but cannot
+// be read: a program must not guess then, or it could store texts in an
+// encoding other than the table's.
+bool claimed_encoding_at(std::string_view path, uint8_t language_driver, const std::optional<std::string> &option,
+                         std::optional<std::string> &encoding, std::string &why);
+
 // The encoding a table not made yet at `path` is made in: `option`, else
 // the one a .cpg file left there names, else UTF-8.
 std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option);
