@@ -1,9 +1,9 @@
 #include "check.h"
 
 #include "encoding.h"
+#include "encoding_options.h"
 #include "messages.h"
 #include "review_log.h"
-#include "encoding_options.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
@@ -11,6 +11,7 @@
 #include "word_table_shape.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace words {
 namespace {
@@ -21,38 +22,35 @@ constexpr size_t deleted_named = 10;
 // Texts holding control characters named one by one in a report, at most.
 constexpr size_t controls_named = 10;
 
-// Where the file's bytes stand against what its header counts.
+// Where the file's bytes stand against what its header counts: the
+// library's layout, and the bytes after the counted records.
 struct Layout {
     int32_t count = 0;
-    int64_t first_record = 0;  // where record 1 begins
-    int64_t size = 0;
-    int64_t held = 0;     // counted records the file holds whole
-    int64_t partial = 0;  // bytes held of the first counted record not held whole
-    int64_t tail_size = 0;
+    DBF_LAYOUT file{};
     // The bytes after the counted records when they are at most a record and
     // two end marks; of more, their first and their last byte, which is all
     // that tells what they are.
     std::string tail;
     bool ends_with_mark = false;
-    bool operator==(const Layout &) const = default;
+    bool operator==(const Layout &other) const {
+        static_assert(sizeof(DBF_LAYOUT) == 7 * sizeof(int64_t), "no padding: compared byte for byte");
+        return count == other.count && std::memcmp(&file, &other.file, sizeof file) == 0 && tail == other.tail &&
+               ends_with_mark == other.ends_with_mark;
+    }
 };
 
 Layout layout_of(const wordtable::Table &table) {
-    const DBF_LAYOUT file = table.layout();
     Layout l;
     l.count = table.count();
-    l.first_record = file.first_record;
-    l.size = file.file_size;
-    l.held = file.records_held;
-    l.partial = file.partial_size;
-    l.tail_size = file.tail_size;
+    l.file = table.layout();
+    const DBF_LAYOUT &file = l.file;
     const int64_t width = table.record_width();
-    if (l.tail_size <= width + 2) {
-        l.tail = table.bytes(file.tail_offset, l.tail_size);
-    } else if (l.tail_size > 0) {
-        l.tail = table.bytes(file.tail_offset, 1) + table.bytes(l.size - 1, 1);
+    if (file.tail_size <= width + 2) {
+        l.tail = table.bytes(file.tail_offset, file.tail_size);
+    } else if (file.tail_size > 0) {
+        l.tail = table.bytes(file.tail_offset, 1) + table.bytes(file.file_size - 1, 1);
     }
-    l.ends_with_mark = file.end_mark == l.size - 1 || (l.tail_size > 1 && l.tail.back() == end_mark);
+    l.ends_with_mark = file.end_mark == file.file_size - 1 || (file.tail_size > 1 && l.tail.back() == end_mark);
     return l;
 }
 
@@ -60,8 +58,8 @@ Layout layout_of(const wordtable::Table &table) {
 std::string tail_problem(const Layout &l, int width) {
     if (l.tail.empty() || l.tail == std::string(1, end_mark)) return "";
     const bool mark_first = l.tail.front() == end_mark;
-    const bool mark_last = l.tail_size > (mark_first ? 1 : 0) && l.tail.back() == end_mark;
-    const int64_t rest = l.tail_size - (mark_first ? 1 : 0) - (mark_last ? 1 : 0);
+    const bool mark_last = l.file.tail_size > (mark_first ? 1 : 0) && l.tail.back() == end_mark;
+    const int64_t rest = l.file.tail_size - (mark_first ? 1 : 0) - (mark_last ? 1 : 0);
     std::string kind;
     if (rest == width)
         kind = text::only_spaces(std::string_view(l.tail).substr(mark_first ? 1 : 0, static_cast<size_t>(rest)))
@@ -71,7 +69,7 @@ std::string tail_problem(const Layout &l, int width) {
         kind = "a partly written record";
     else
         kind = "uncounted records";
-    std::string problem = std::to_string(l.tail_size) + " bytes after the last counted record (" + kind + ")";
+    std::string problem = std::to_string(l.file.tail_size) + " bytes after the last counted record (" + kind + ")";
     if (mark_first)
         problem += "; the end mark 0x1A is right after the records";
     else if (mark_last)
@@ -174,9 +172,9 @@ private:
 };
 
 std::string count_problem(const Layout &l) {
-    if (l.held == l.count) return "";
-    return "the header counts " + std::to_string(l.count) + " records, the file holds " + std::to_string(l.held) +
-           (l.partial > 0 ? " and " + std::to_string(l.partial) + " bytes of the next" : "");
+    if (l.file.records_held == l.count) return "";
+    return "the header counts " + std::to_string(l.count) + " records, the file holds " + std::to_string(l.file.records_held) +
+           (l.file.partial_size > 0 ? " and " + std::to_string(l.file.partial_size) + " bytes of the next" : "");
 }
 
 // Mends what the layout shows: the count lowered to the records held (a
@@ -187,8 +185,10 @@ std::string count_problem(const Layout &l) {
 // when there is nothing to mend.
 std::vector<std::string> repair(wordtable::Table &table, const Layout &l, const std::string &path, bool &sure) {
     const int width = table.record_width();
-    auto kept = static_cast<int32_t>(l.held);
-    const std::string partial = l.partial > 0 ? table.bytes(l.first_record + l.held * width, l.partial) : "";
+    auto kept = static_cast<int32_t>(l.file.records_held);
+    const DBF_LAYOUT &file = l.file;
+    const std::string partial =
+        file.partial_size > 0 ? table.bytes(file.first_record + file.records_held * width, file.partial_size) : "";
     const bool partial_has_text = !partial.empty() && !text::only_spaces(std::string_view(partial).substr(1));
     if (partial_has_text && !wordtable::Table::deleted(partial.data())) ++kept;
     const bool had_mark = l.ends_with_mark || (!l.tail.empty() && l.tail.front() == end_mark);
@@ -196,10 +196,10 @@ std::vector<std::string> repair(wordtable::Table &table, const Layout &l, const 
     if (kept != l.count)
         changes.push_back("record count lowered from " + std::to_string(l.count) + " to " + std::to_string(kept));
     if (partial_has_text && wordtable::Table::deleted(partial.data()))
-        changes.push_back("dropped record " + std::to_string(l.held + 1) + ", partly written and marked deleted");
+        changes.push_back("dropped record " + std::to_string(l.file.records_held + 1) + ", partly written and marked deleted");
     if (!tail_problem(l, width).empty())
-        changes.push_back("dropped the " + std::to_string(l.tail_size) + " bytes after the last counted record");
-    if (kept > l.held) changes.push_back("filled record " + std::to_string(kept) + " with spaces to its full width");
+        changes.push_back("dropped the " + std::to_string(l.file.tail_size) + " bytes after the last counted record");
+    if (kept > l.file.records_held) changes.push_back("filled record " + std::to_string(kept) + " with spaces to its full width");
     if (changes.empty()) return changes;
     if (had_mark) changes.push_back("the end mark 0x1A right after the last record");
     table.close();
@@ -282,7 +282,7 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         const wordtable::EncodingClaims claims = wordtable::encoding_claims(*table, encoding);
         RecordSurvey survey(*table, claims);
         survey.take_ascii(wordtable::each_text_beyond_ascii(
-            *table, 1, static_cast<int32_t>(l.held),
+            *table, 1, static_cast<int32_t>(l.file.records_held),
             [&](std::string_view stored, wordtable::TextPlace place) { survey.take_text(stored, place); },
             [&](int32_t first, const char *records, int32_t count) { survey.take_records(first, records, count); }));
         for (const std::string &p : {survey.deleted_problem(), survey.control_problem()})
@@ -322,7 +322,7 @@ int show_info(const std::string &path, const std::optional<std::string> &encodin
             out += "  " + table.field_name(f) + " " + std::string(1, table.field_type(f)) + " " +
                    std::to_string(table.field_width(f)) + "\n";
         out += "record width " + std::to_string(table.record_width()) + "\nheader date " + table.date() + "\nfile size " +
-               std::to_string(l.size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") +
+               std::to_string(l.file.file_size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") +
                "\nencoding " + wordtable::describe(wordtable::decide_encoding(table, wordtable::encoding_claims(table, encoding))) + "\n";
         table.close();
         return write_out(out) ? done : refused;

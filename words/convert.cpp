@@ -1,8 +1,8 @@
 #include "convert.h"
 
 #include "encoding.h"
-#include "messages.h"
 #include "encoding_options.h"
+#include "messages.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"

@@ -1,14 +1,14 @@
 #include "import.h"
 
 #include "encoding.h"
+#include "encoding_options.h"
 #include "list_input.h"
 #include "messages.h"
+#include "pair_index.h"
 #include "starter_words.h"
-#include "encoding_options.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
-#include "text_store.h"
 #include "word_table.h"
 #include "word_table_shape.h"
 
@@ -91,7 +91,7 @@ Target new_target() {
 // record always gets the exact test.
 class PairFilter {
 public:
-    PairFilter(const wordtable::Table &table, const TextStore &pairs) : table_(table) {
+    PairFilter(const wordtable::Table &table, const wordtable::PairIndex &pairs) : table_(table) {
         std::string fields[2];
         pairs.each([&](const char *word, const char *meaning) {
             const char *texts[2] = {word, meaning};
@@ -144,9 +144,9 @@ private:
 };
 
 // The pairs of `pairs` that records `first` to `last` of the table hold.
-TextStore pairs_in_records(const wordtable::Table &table, const TextStore &pairs, const PairFilter &filter, int32_t first,
+wordtable::PairIndex pairs_in_records(const wordtable::Table &table, const wordtable::PairIndex &pairs, const PairFilter &filter, int32_t first,
                            int32_t last, const std::string &encoding) {
-    TextStore found;
+    wordtable::PairIndex found;
     wordtable::TableTexts texts(encoding);  // one for each thread
     std::string word, meaning;
     const auto width = static_cast<size_t>(table.record_width());
@@ -169,8 +169,8 @@ TextStore pairs_in_records(const wordtable::Table &table, const TextStore &pairs
 // word entry would have stored them: one read of the table in large pieces,
 // each record compared in place, so that the work beyond reading the table
 // follows the list; a large table in parts, read by a few threads at once.
-TextStore pairs_in_table(const wordtable::Table &table, const TextStore &pairs, const std::string &encoding) {
-    TextStore found;
+wordtable::PairIndex pairs_in_table(const wordtable::Table &table, const wordtable::PairIndex &pairs, const std::string &encoding) {
+    wordtable::PairIndex found;
     if (pairs.size() == 0 || table.count() == 0) return found;
     const auto filter = std::make_unique<PairFilter>(table, pairs);
     const int32_t count = table.count();
@@ -181,7 +181,7 @@ TextStore pairs_in_table(const wordtable::Table &table, const TextStore &pairs, 
         const auto last = static_cast<int32_t>(int64_t{count} * (p + 1) / parts);
         return pairs_in_records(table, pairs, *filter, first, last, encoding);
     };
-    std::vector<std::future<TextStore>> others;
+    std::vector<std::future<wordtable::PairIndex>> others;
     for (int32_t p = 1; p < parts; ++p) {
         try {
             others.push_back(std::async(std::launch::async, part, p));
@@ -190,7 +190,7 @@ TextStore pairs_in_table(const wordtable::Table &table, const TextStore &pairs, 
         }
     }
     found = part(0);
-    for (std::future<TextStore> &other : others)
+    for (std::future<wordtable::PairIndex> &other : others)
         other.get().each([&](const char *word, const char *meaning) { found.add(word, meaning); });
     return found;
 }
@@ -209,8 +209,8 @@ Target existing_target(const std::string &path, const std::optional<std::string>
 // A table that another program has open cannot be replaced, but a list
 // whose pairs it holds all needs no change: then null, and `there` holds
 // them all.
-std::unique_ptr<wordtable::Replacement> begin_import(const std::string &path, bool table_exists, const TextStore &pairs,
-                                          const std::string &encoding, TextStore &there) {
+std::unique_ptr<wordtable::Replacement> begin_import(const std::string &path, bool table_exists, const wordtable::PairIndex &pairs,
+                                          const std::string &encoding, wordtable::PairIndex &there) {
     if (!table_exists) return std::make_unique<wordtable::Replacement>(path, wordtable::word_fields);
     try {
         return std::make_unique<wordtable::Replacement>(path);
@@ -243,7 +243,7 @@ struct Reading {
     std::vector<std::string> warnings;  // texts cut, as named
     int64_t cut_texts = 0;
     int64_t cut_words = 0;              // good rows with a text cut
-    TextStore added;
+    wordtable::PairIndex added;
     int64_t already = 0;
 };
 
@@ -307,7 +307,7 @@ private:
         // Without --skip-bad, a bad line refuses the list: the pairs after it need no room.
         if (row_bad_ || reading_.list_refused || (reading_.bad_lines > 0 && !taking_.skip_bad)) return;
         if (row_cut_) ++reading_.cut_words;
-        const uint64_t hash = TextStore::hash(stored_[0], stored_[1]);
+        const uint64_t hash = wordtable::PairIndex::hash(stored_[0], stored_[1]);
         reading_.added.prefetch(hash);
         finish();
         std::swap(stored_, pending_);
@@ -366,7 +366,7 @@ private:
 };
 
 // Appends the pairs to the table, but those in `skipped`, in few large appends.
-void append_pairs(wordtable::Table &table, const TextStore &pairs, const TextStore &skipped, ProgressLine &progress) {
+void append_pairs(wordtable::Table &table, const wordtable::PairIndex &pairs, const wordtable::PairIndex &skipped, ProgressLine &progress) {
     std::vector<const char *> texts;
     texts.reserve(2 * std::min(pairs.size(), records_per_append));
     const auto total = static_cast<int64_t>(pairs.size() - skipped.size());
@@ -518,12 +518,12 @@ int new_table(const std::string &table, bool starter, const std::optional<std::s
             return refused;
         }
         const std::string made_in = wordtable::new_table_encoding(table, encoding);
-        TextStore pairs;
+        wordtable::PairIndex pairs;
         if (starter)
             for (const StarterWord &w : starter_words()) pairs.add(w.word, w.meaning);  // ASCII, the same in every encoding
         wordtable::Replacement made(table, wordtable::word_fields);
         ProgressLine quiet(false, table);
-        append_pairs(made.table(), pairs, TextStore(), quiet);
+        append_pairs(made.table(), pairs, wordtable::PairIndex(), quiet);
         const wordtable::EncodingMarks marks = wordtable::marks_for(table, made_in);
         const bool sure = wordtable::commit_marked(made, table, marks);
         const std::string what = starter ? "a word table of the " + counted(static_cast<int64_t>(pairs.size()), "starter word", "starter words")
@@ -619,7 +619,7 @@ int import_list(const ImportRequest &request) {
             report_bad_lines(reading, list_name, taking);
             report_cuts(reading, list_name);
         }
-        TextStore there;  // pairs of the list the table holds already
+        wordtable::PairIndex there;  // pairs of the list the table holds already
         bool changed = false;
         bool sure = true;
         if (!table_exists || reading.added.size() > 0) {

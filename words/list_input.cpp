@@ -23,7 +23,7 @@ ListBytes read_all(int fd, const std::string &name, size_t expected) {
         if (list.size == room) {
             const bool first = room == 0;
             room = first ? expected + 1 : 2 * room;
-            char *grown = static_cast<char *>(first ? large_room(room) : std::realloc(list.bytes.get(), room));
+            char *grown = static_cast<char *>(first ? wordtable::large_room(room) : std::realloc(list.bytes.get(), room));
             if (grown == nullptr) throw std::bad_alloc();  // reported as the list's
             static_cast<void>(list.bytes.release());
             list.bytes.reset(grown);

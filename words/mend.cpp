@@ -15,9 +15,9 @@
 // could not be run again to mend it.
 #include "mend.h"
 
+#include "encoding_options.h"
 #include "log.h"
 #include "messages.h"
-#include "encoding_options.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"

@@ -4,11 +4,11 @@
 #include "stats.h"
 
 #include "clock.h"
+#include "encoding_options.h"
 #include "export.h"
 #include "messages.h"
 #include "review_log.h"
 #include "schedule.h"
-#include "encoding_options.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"

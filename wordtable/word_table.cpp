@@ -1,5 +1,6 @@
 #include "word_table.h"
 
+#include "records.h"
 #include "warning.h"
 
 #include <algorithm>
@@ -13,10 +14,6 @@
 namespace wordtable {
 
 namespace {
-
-// Bytes read at once by a walk through a table: few calls, and a buffer
-// that stays in the processor's cache.
-constexpr int64_t read_piece = int64_t{1} << 18;
 
 std::string reason(int error) { return std::strerror(error); }
 
@@ -170,15 +167,12 @@ std::string Table::date() const {
 }
 
 void Table::read_records(int32_t first, int32_t last, const Piece &take) const {
-    const int32_t per_piece = std::max<int32_t>(1, static_cast<int32_t>(read_piece / record_width()));
-    const std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(per_piece) * static_cast<size_t>(record_width())]);
-    for (int32_t at = first; at <= last;) {
-        const int32_t count = std::min<int32_t>(per_piece, last - at + 1);
-        if (db_read_records(d_, at, count, buffer.get()) != count)
-            throw TableError{path_ + ": cannot read record " + std::to_string(at) + ": " + reason(errno)};
-        if (!take(at, buffer.get(), count) || count == last - at + 1) break;
-        at += count;
-    }
+    int32_t next = first;  // the first record of the piece read next
+    const int read = for_each_piece(d_, first, last, [&](int32_t at, int32_t count, std::string_view records) {
+        next = at + count;
+        return take(at, records.data(), count);
+    });
+    if (read != 0) throw TableError{path_ + ": cannot read record " + std::to_string(next) + ": " + reason(errno)};
 }
 
 std::string_view Table::text(const char *record, uint16_t field) const {

@@ -64,7 +64,7 @@ public:
     void set_language(uint8_t driver);
 
     // Reads counted records `first` to `last` (from 1) in pieces of a
-    // quarter MiB with db_read_records, past 2 GiB too, and hands each piece to
+    // quarter MiB (records.h), past 2 GiB too, and hands each piece to
     // `take`: the number of its first record, its records (each
     // record_width() bytes, the flag byte first) and how many; `take` gives
     // false to stop. Throws TableError when a read fails. Threads may read

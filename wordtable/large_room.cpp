@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sys/mman.h>
 
-namespace words {
+namespace wordtable {
 
 namespace {
 constexpr size_t huge_page = size_t{1} << 21;
@@ -18,4 +18,4 @@ void *large_room(size_t bytes) {
     return room;
 }
 
-}  // namespace words
+}  // namespace wordtable
