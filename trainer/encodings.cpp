@@ -8,10 +8,10 @@
 
 #include "dbf.h"
 #include "dialogue.h"
+#include "session.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
-#include "trainer.h"
 
 #include <algorithm>
 #include <utility>
@@ -64,7 +64,7 @@ void use(const std::optional<std::string> &table, const std::string &terminal) {
 
 bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why) {
     std::optional<std::string> table;
-    if (!wordtable::claimed_encoding_at(table_path, db_language(&demo), option, table, why)) return false;
+    if (!wordtable::claimed_encoding_at(table_path, db_language(session::table()), option, table, why)) return false;
     use(table, text::terminal_encoding());
     return true;
 }

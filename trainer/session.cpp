@@ -1,0 +1,12 @@
+#include "session.h"
+
+DBF demo;
+int16_t dig[5];
+
+namespace session {
+
+DBF *table() { return &demo; }
+
+int16_t *choice_order() { return dig; }
+
+}  // namespace session
