@@ -31,19 +31,9 @@ Directions &directions() {
     return held;
 }
 
-// Both directions between `encoding` and UTF-8, or none where it is UTF-8 or
-// a name iconv does not know.
-void open_pair(const std::optional<std::string> &encoding, std::optional<text::Converter> &from,
-               std::optional<text::Converter> &to) {
-    from.reset();
-    to.reset();
-    if (!encoding || text::is_utf8_name(*encoding)) return;
-    from = text::Converter::open(text::utf8_name, *encoding);
-    to = text::Converter::open(*encoding, text::utf8_name);
-    if (!from || !to) {
-        from.reset();
-        to.reset();
-    }
+// Whether texts in `encoding` are converted: it is known and not UTF-8.
+bool converts(const std::optional<std::string> &encoding) {
+    return encoding && !text::is_utf8_name(*encoding) && text::encoding_known(*encoding);
 }
 
 std::string lossy(text::Converter &converter, std::string_view in, size_t width = text::no_width) {
@@ -56,10 +46,18 @@ std::string lossy(text::Converter &converter, std::string_view in, size_t width 
 
 void use(const std::optional<std::string> &table, const std::string &terminal) {
     Directions &d = directions();
-    std::optional<text::Converter> utf8_to_table;
-    open_pair(table, d.table_to_utf8, utf8_to_table);
-    d.table_texts = wordtable::TableTexts(d.table_to_utf8 ? text::canonical_encoding(*table) : "");
-    open_pair(terminal, d.terminal_to_utf8, d.utf8_to_terminal);
+    d.table_to_utf8.reset();
+    d.table_texts = wordtable::TableTexts("");
+    if (converts(table)) {
+        d.table_to_utf8 = text::Converter::open(text::utf8_name, *table);
+        d.table_texts = wordtable::TableTexts(text::canonical_encoding(*table));
+    }
+    d.terminal_to_utf8.reset();
+    d.utf8_to_terminal.reset();
+    if (converts(terminal)) {
+        d.terminal_to_utf8 = text::Converter::open(text::utf8_name, terminal);
+        d.utf8_to_terminal = text::Converter::open(terminal, text::utf8_name);
+    }
 }
 
 bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why) {
