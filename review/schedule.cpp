@@ -56,7 +56,7 @@ void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log, std::vector<
 }
 
 Deck::Deck(std::vector<Pair> records) : records_(std::move(records)) {
-    pairs_.reserve(records_.size());
+    pairs_.reserve(2 * records_.size());  // a lookup a third full at most: most end at their first slot
     word_of_record_.reserve(records_.size());
     for (size_t r = 0; r < records_.size(); ++r) {
         const Pair &pair = records_[r];
@@ -86,8 +86,9 @@ void Deck::take(const Answer &answer) {
 
 void Deck::take(std::span<const Answer> answers) {
     // A lookup mostly waits for the memory: for the slot its hash leads to,
-    // then for the texts there. Asked for ahead of the answers that need
-    // them, they arrive for many answers at once.
+    // then for the texts there, then for the card. Asked for ahead of the
+    // answers that need them (the card once the texts, which hold the
+    // word's number, have come), they arrive for many answers at once.
     constexpr size_t ahead = 16;
     std::vector<uint64_t> hashes(answers.size());
     for (size_t i = 0; i < answers.size(); ++i) {
@@ -96,6 +97,9 @@ void Deck::take(std::span<const Answer> answers) {
     }
     for (size_t i = 0; i < answers.size(); ++i) {
         if (i + ahead < answers.size()) pairs_.prefetch_pair(hashes[i + ahead]);
+        if (const size_t next = i + ahead / 2; next < answers.size())
+            if (const int64_t word = pairs_.likely_number(hashes[next]); word >= 0)
+                __builtin_prefetch(&slots_[slot(static_cast<int32_t>(word), answers[next].direction)]);
         keep(answers[i], find(answers[i].word, answers[i].meaning, hashes[i]));
     }
 }

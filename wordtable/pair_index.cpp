@@ -157,6 +157,12 @@ void PairIndex::prefetch_pair(uint64_t hash) const {
     if (slot != 0 && tag_of(slot) == tag_of(hash)) __builtin_prefetch(pair_at(slot));
 }
 
+int64_t PairIndex::likely_number(uint64_t hash) const {
+    if (slot_count_ == 0) return -1;
+    const uint64_t slot = slots_[home_of(hash)];
+    return slot != 0 && tag_of(slot) == tag_of(hash) ? int64_t{number_at(pair_at(slot))} : -1;
+}
+
 int64_t PairIndex::find(std::string_view word, std::string_view meaning, uint64_t hash) const {
     if (size_ == 0) return -1;
     const uint64_t slot = slots_[slot_for(word, meaning, hash)];

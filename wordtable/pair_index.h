@@ -52,6 +52,10 @@ public:
         return find(word, meaning, hash) >= 0;
     }
     int64_t find(std::string_view word, std::string_view meaning, uint64_t hash) const;
+    // The number of the pair in the slot a lookup of `hash` starts at, when
+    // that slot's hash bits match, its texts not compared; -1 otherwise. For
+    // asking the memory ahead of a lookup for what the number leads to.
+    int64_t likely_number(uint64_t hash) const;
     size_t size() const { return size_; }
     // Calls `take` with each pair's zero-terminated texts, in the order added.
     void each(const std::function<void(const char *word, const char *meaning)> &take) const;
