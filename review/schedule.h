@@ -10,6 +10,7 @@
 #include "fsrs.h"
 #include "log.h"
 #include "pair_index.h"
+#include "pairs.h"
 
 #include <array>
 #include <cstdint>
@@ -22,20 +23,8 @@
 
 namespace review {
 
-// The texts of one record of a word table, without trailing spaces (and
-// holding no zero byte), as the log matches them.
-struct Pair {
-    std::string word;
-    std::string meaning;
-};
-
-// The pairs of the open word table `table`, its first field the word and
-// its second the meaning, of every record in table order (those marked
-// deleted too, as the trainer asks and lists them): each field's bytes up to
-// a zero byte and at most 255 of them, as db_getd gives them, without
-// trailing spaces; a field the table lacks gives the empty text. Read in
-// large pieces. 0, or -1 with errno from the read that failed.
-int read_pairs(DBF *table, std::vector<Pair> &pairs);
+// The deck's records are the word table's pairs (wordtable/pairs.h).
+using wordtable::Pair;
 
 // Cuts every pair's texts as `log` keeps a table's texts (logged_text), so
 // that the pairs match the answers logged of them. When `whole` is given,

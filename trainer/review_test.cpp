@@ -100,7 +100,7 @@ std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction) {
 // Reads the table and the log again into a new deck.
 bool ReviewTest::load() {
     std::vector<review::Pair> pairs;
-    if (review::read_pairs(session::table(), pairs) != 0) return stop(table_name, "cannot read its words", errno);
+    if (wordtable::read_pairs(session::table(), pairs) != 0) return stop(table_name, "cannot read its words", errno);
     index_choices(pairs);
     review::keep_as_logged(pairs, *log_);
     deck_ = std::make_unique<review::Deck>(std::move(pairs));

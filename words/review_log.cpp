@@ -33,7 +33,7 @@ TableLog open_log_to_read(const std::string &table_path) {
 
 std::vector<review::Pair> table_pairs(const wordtable::Table &table) {
     std::vector<review::Pair> pairs;
-    if (review::read_pairs(table.library_handle(), pairs) != 0)
+    if (wordtable::read_pairs(table.library_handle(), pairs) != 0)
         throw wordtable::TableError{table.path() + ": cannot read: " + std::strerror(errno)};
     return pairs;
 }

@@ -24,7 +24,7 @@ struct TableLog {
 TableLog open_log_to_read(const std::string &table_path);
 
 // The table's pairs in table order, as review mode reads them
-// (review::read_pairs); throws TableError when the read fails.
+// (wordtable::read_pairs); throws TableError when the read fails.
 std::vector<review::Pair> table_pairs(const wordtable::Table &table);
 
 // What `check` says of a table's log: problems (each a line that makes the
