@@ -1,3 +1,4 @@
+// The one definition of the open table and the choice order, and their accessors.
 #include "session.h"
 
 DBF demo;

@@ -1,3 +1,4 @@
+// The --encoding options checked against what iconv knows and what a table can be in.
 #include "encoding_options.h"
 
 #include "encoding.h"

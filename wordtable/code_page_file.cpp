@@ -1,3 +1,5 @@
+// The .cpg file read directly (a side file, never a table), and its one
+// line read and written as other dBASE tools do.
 #include "code_page_file.h"
 
 #include "encoding.h"

@@ -1,3 +1,5 @@
+// A new .cpg file written beside the old one, flushed, and renamed over it,
+// with the old one's permissions, owner and group.
 #include "code_page_replacement.h"
 
 #include "word_table.h"

@@ -1,3 +1,5 @@
+// The claims of a table's encoding in their order, the census of its texts
+// against them, and the sentences of `words info` and `words check`.
 #include "encoding_decision.h"
 
 #include "code_page_file.h"

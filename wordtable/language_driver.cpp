@@ -1,3 +1,5 @@
+// The language-driver bytes of dBASE's own table and the encodings they
+// name, looked up both ways.
 #include "language_driver.h"
 
 #include "encoding.h"

@@ -1,3 +1,5 @@
+// Large blocks aligned to a huge page, with the advice to back them with
+// huge pages.
 #include "large_room.h"
 
 #include <cstdlib>

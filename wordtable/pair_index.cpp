@@ -1,3 +1,5 @@
+// The pair index: pairs packed into blocks after their number and sizes,
+// slots of hash bits and places, multiply-and-fold hashing.
 #include "pair_index.h"
 
 #include "large_room.h"

@@ -1,3 +1,5 @@
+// A word table's first two fields of every record, read through the one
+// piece reader.
 #include "pairs.h"
 
 #include "records.h"

@@ -1,3 +1,5 @@
+// Texts quoted for a message, escaped where they could break the line or
+// drive the terminal; bytes in hexadecimal.
 #include "quoted.h"
 
 #include "text.h"

@@ -1,3 +1,5 @@
+// A table's encoding claims gathered from the option, the .cpg file and the
+// header, decided, and marked on a replacement.
 #include "table_encoding.h"
 
 #include "code_page_file.h"

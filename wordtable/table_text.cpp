@@ -1,3 +1,5 @@
+// The storing rule: upper case as word entry does it, kept as typed where
+// the encoding lacks it, converted and cut at a whole character.
 #include "table_text.h"
 
 #include "text.h"

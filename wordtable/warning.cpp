@@ -1,3 +1,4 @@
+// The sink warnings go to: standard error until a program names its own.
 #include "warning.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// A word table opened, read, written and replaced through the library, and
+// the messages that say why it could not be.
 #include "word_table.h"
 
 #include "records.h"
