@@ -1,9 +1,11 @@
+// The storing rule: upper case as word entry does it, kept as typed where
+// the encoding lacks it, converted and cut at a whole character.
 #include "table_text.h"
 
 #include "text.h"
 #include "word_table.h"
 
-namespace words {
+namespace wordtable {
 namespace {
 
 // The bytes of the UTF-8 character that `lead` begins.
@@ -24,7 +26,7 @@ TableTexts::TableTexts(const std::string &encoding) : encoding_(encoding) {
     if (!into_table_ || !out_of_table_) throw TableError{encoding + ": iconv cannot convert between it and UTF-8"};
 }
 
-bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable) {
+bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable, bool keep_unholdable) {
     upper_.clear();
     text::append_upper(typed, upper_);
     probe_.clear();
@@ -45,19 +47,26 @@ bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable)
             break;
         }
         if (held) continue;
+        if (keep_unholdable) {
+            upper_ += character;
+            continue;
+        }
         unholdable = character;
         return false;
     }
     return true;
 }
 
+std::string_view TableTexts::normal_form(std::string_view typed) {
+    if (text::is_ascii(typed)) return typed;  // in normal form C already: no copy
+    normal_.clear();
+    text::append_nfc(typed, normal_);  // é typed as e + U+0301 is stored as the one character
+    return normal_;
+}
+
 Fit TableTexts::store(std::string_view typed, size_t width, bool cut, std::string &stored, std::string &unholdable) {
     stored.clear();
-    if (!text::is_ascii(typed)) {  // ASCII is in normal form C already: no copy
-        normal_.clear();
-        text::append_nfc(typed, normal_);  // é typed as e + U+0301 is stored as the one character
-        typed = normal_;
-    }
+    typed = normal_form(typed);
     if (!converts()) {
         text::append_upper(typed, stored);
         if (stored.size() <= width) return Fit::whole;
@@ -74,6 +83,18 @@ Fit TableTexts::store(std::string_view typed, size_t width, bool cut, std::strin
     into_table_->convert(upper_, stored, width);
     trim_end(stored);
     return Fit::cut;
+}
+
+std::string TableTexts::store_typed(std::string_view typed, size_t width) {
+    std::string stored, unholdable;
+    if (!converts()) {
+        store(typed, width, true, stored, unholdable);
+        return stored;
+    }
+    holdable_upper(normal_form(typed), unholdable, true);
+    into_table_->convert_lossy(upper_, stored, width);
+    trim_end(stored);
+    return stored;
 }
 
 void TableTexts::append_upper(std::string_view stored, std::string &out) {
@@ -102,4 +123,4 @@ size_t TableTexts::append_utf8(std::string_view stored, std::string &out) {
     return out_of_table_->convert_lossy(stored, out).replaced;
 }
 
-}  // namespace words
+}  // namespace wordtable
