@@ -47,18 +47,22 @@ uint64_t finish(uint64_t h) {
 // hash alike.
 constexpr uint64_t case_bits = 0x2020202020202020U;
 
-uint64_t hash_bytes(std::string_view s, uint64_t h) {
+// The hash of `s` after `h`; `bytes` gets every byte of `s` or-ed in, so
+// that the caller learns whether the text is ASCII in the same pass.
+uint64_t hash_bytes(std::string_view s, uint64_t h, uint64_t &bytes) {
     h = (h ^ s.size()) * multiplier;
     size_t at = 0;
     for (; s.size() - at >= 8; at += 8) {
         uint64_t chunk;
         std::memcpy(&chunk, s.data() + at, 8);
+        bytes |= chunk;
         h = (h ^ (chunk & ~case_bits)) * multiplier;
         h ^= h >> 29;
     }
     if (at < s.size()) {
         uint64_t chunk = 0;  // the last bytes, little-endian; a loop, not a call of memcpy with a varying size
         for (size_t k = at; k < s.size(); ++k) chunk |= uint64_t{static_cast<unsigned char>(s[k])} << (8 * (k - at));
+        bytes |= chunk;
         h = (h ^ (chunk & ~case_bits)) * multiplier;
         h ^= h >> 29;
     }
@@ -69,8 +73,11 @@ uint64_t hash_bytes(std::string_view s, uint64_t h) {
 // other texts folded first when case is ignored, so that texts the same
 // ignoring case hash alike.
 uint64_t hash_text(std::string_view s, uint64_t h, PairMatch match) {
-    if (match == PairMatch::exact || text::is_ascii(s)) return hash_bytes(s, h);
-    return hash_bytes(text::fold_case(s), h);
+    constexpr uint64_t high_bits = 0x8080808080808080U;
+    uint64_t bytes = 0;
+    const uint64_t hashed = hash_bytes(s, h, bytes);
+    if (match == PairMatch::exact || (bytes & high_bits) == 0) return hashed;
+    return hash_bytes(text::fold_case(s), h, bytes);
 }
 
 // The lengths go into the hash, so that texts split elsewhere differ.
