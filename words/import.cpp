@@ -435,7 +435,8 @@ std::optional<std::array<std::string, 2>> column_names_option(const std::string 
     const size_t comma = value.find(',');
     if (comma == std::string::npos || value.find(',', comma + 1) != std::string::npos) return std::nullopt;
     std::array<std::string, 2> names{value.substr(0, comma), value.substr(comma + 1)};
-    if (names[0].empty() || names[1].empty() || names[0] == names[1] || columns_option(value)) return std::nullopt;
+    const auto is_name = [](const std::string &n) { return n.find_first_not_of("0123456789 ") != std::string::npos; };
+    if (!is_name(names[0]) || !is_name(names[1]) || names[0] == names[1]) return std::nullopt;
     return names;
 }
 

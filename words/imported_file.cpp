@@ -101,7 +101,7 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
     if (log->read([&](const review::Answer &a) {
             logged.emplace(a.word, a.meaning, a.moment.day, a.moment.second, a.direction);
         }) != 0) {
-        outcome.problem = path + ": cannot be read (" + std::strerror(errno) + ")";
+        outcome.problem = path + ": unreadable (" + std::strerror(errno) + ")";
         return outcome;
     }
     // Each pair's texts as the table stores them, made once.
