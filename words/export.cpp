@@ -1,5 +1,6 @@
 #include "export.h"
 
+#include "anki_export.h"
 #include "encoding.h"
 #include "messages.h"
 #include "table_encoding.h"
@@ -120,17 +121,24 @@ private:
     int64_t not_utf8_ = 0;
 };
 
-constexpr Option export_option_list[] = {{"--csv"}, {"--tsv"}, {"--encoding", "NAME"}};
+constexpr Option export_option_list[] = {{"--csv"}, {"--tsv"}, {"--encoding", "NAME"}, {"--apkg", "FILE"}};
 
 }  // namespace
 
-const Usage export_usage{export_option_list, 1, "words export [--csv | --tsv] [--encoding NAME] [TABLE]",
+const Usage export_usage{export_option_list, 1, "words export [--csv | --tsv | --apkg FILE] [--encoding NAME] [TABLE]",
     "Writes every record of TABLE to standard output as TSV (or CSV), a line of\n"
     "field names first, each field without the spaces after it, in UTF-8: texts\n"
     "are converted from TABLE's encoding (--encoding NAME, else what its .cpg\n"
-    "file or language-driver byte names).\n"};
+    "file or language-driver byte names).\n"
+    "  --apkg FILE  writes an Anki deck to FILE instead: a note each pair (fields\n"
+    "               Word and Meaning), its review log's answers the deck's, a\n"
+    "               reverse card where the pair was asked from its meaning\n"};
 
 int cmd_export(const Arguments &arguments) {
+    if (const auto apkg = arguments.value("--apkg")) {
+        if (arguments.has("--csv") || arguments.has("--tsv")) throw UsageError{"--apkg excludes --csv and --tsv"};
+        return export_anki_package(arguments.table(0), *apkg, table_encoding_option(arguments));
+    }
     return export_table(arguments.table(0), format_option(arguments).value_or(ListFormat::tsv),
                         table_encoding_option(arguments));
 }

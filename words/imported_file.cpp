@@ -91,7 +91,7 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
     if (answers.empty()) return outcome;
     const std::string path = review::log_path(table);
     std::vector<std::string> problems;
-    const auto width = [&](int k) { return static_cast<int>(std::clamp<size_t>(static_cast<size_t>(widths[k]), 1, widest_log_text)); };
+    const auto width = [&](size_t k) { return static_cast<int>(std::clamp<size_t>(static_cast<size_t>(widths[k]), 1, widest_log_text)); };
     const auto log = review::ReviewLog::open_or_create(path, width(0), width(1), &problems);
     if (!log) {
         outcome.problem = path + ": " + (problems.empty() ? std::strerror(errno) : review::unusable_log_reason(problems));
@@ -112,10 +112,10 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
         if (made[row]) return stored[row];
         made[row] = true;
         std::array<std::string, 2> texts_of_row;
-        for (int k = 0; k < 2; ++k) {
-            const std::string_view typed = text::trim_spaces(pairs.pairs[row][static_cast<size_t>(k)]);
+        for (size_t k = 0; k < 2; ++k) {
+            const std::string_view typed = text::trim_spaces(pairs.pairs[row][k]);
             if (typed.empty() || text::holds_control(typed) || text::holds_c1(typed)) return stored[row];
-            const Fit fit = texts.store(typed, static_cast<size_t>(widths[k]), cut, texts_of_row[static_cast<size_t>(k)], unholdable);
+            const Fit fit = texts.store(typed, static_cast<size_t>(widths[k]), cut, texts_of_row[k], unholdable);
             if (fit != Fit::whole && fit != Fit::cut) return stored[row];
         }
         stored[row] = std::move(texts_of_row);
