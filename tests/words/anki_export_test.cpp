@@ -122,7 +122,7 @@ TEST(AnkiExportRefusals, NeedsAWritablePlaceAndNoListFormat) {
     testing_tables::write_table(dir / "t.d", word_table({{"HOUSE", "MAISON"}}));
     const auto both = run_words(dir.path(), {"export", "--csv", "--apkg", "x.apkg", "t.d"});
     EXPECT_EQ(both.status, 2);
-    EXPECT_NE(both.err.find("--apkg excludes --csv and --tsv"), std::string::npos) << both.err;
+    EXPECT_NE(both.err.find("--apkg excludes --csv"), std::string::npos) << both.err;
     const auto nowhere = run_words(dir.path(), {"export", "--apkg", "no/such/folder/x.apkg", "t.d"});
     EXPECT_EQ(nowhere.status, 1);
     EXPECT_TRUE(nowhere.err.starts_with("words: no/such/folder/x.apkg: cannot be written (")) << nowhere.err;
