@@ -258,10 +258,8 @@ TEST_F(ImportedFiles, RefusesAMemberThatUnpacksBeyondTheLimit) {
         SCOPED_TRACE(list);
         const auto run = run_words(dir.path(), {"import", list, "t.d"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.err.starts_with("words: " + std::string(list) + ": "));
-        EXPECT_TRUE(run.err.find("member collection.anki2 unpacks to more than the 256 MiB a member may have") != std::string::npos ||
-                    run.err.find("member collection.anki2 cannot be unpacked") != std::string::npos)
-            << run.err;
+        EXPECT_EQ(run.err, "words: " + std::string(list) + ": member collection.anki2 unpacks to more than the 256 MiB a member may have\n"
+                           "words: " + std::string(list) + ": nothing imported into t.d\n");
         EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
     }
 }
