@@ -19,8 +19,7 @@ constexpr int64_t wrong_ease = 1;
 constexpr int64_t most_ease = 4;
 
 std::string unzstd(const std::string &frame, const std::string &name) {
-    const std::string too_large = "member " + name + " unpacks to more than the " + std::to_string(most_member_bytes >> 20) +
-                                  " MiB a member may have";
+    const std::string too_large = too_large_member(name);
     const unsigned long long claimed = ZSTD_getFrameContentSize(frame.data(), frame.size());
     if (claimed == ZSTD_CONTENTSIZE_ERROR) throw FormatError("member " + name + " is no zstd frame");
     if (claimed != ZSTD_CONTENTSIZE_UNKNOWN && claimed > most_member_bytes) throw FormatError(too_large);

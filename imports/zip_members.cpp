@@ -7,13 +7,15 @@
 namespace imports {
 namespace {
 
-std::string mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
 struct ZipFileCloser {
     void operator()(zip_file_t *file) const { zip_fclose(file); }
 };
 
 }  // namespace
+
+std::string too_large_member(const std::string &name, uint64_t limit) {
+    return "member " + name + " unpacks to more than the " + std::to_string(limit >> 20) + " MiB a member may have";
+}
 
 ZipArchive::ZipArchive(std::string_view bytes) {
     zip_error_t error;
@@ -45,7 +47,7 @@ std::string ZipArchive::read(const std::string &name, uint64_t limit) const {
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
     if (index < 0) throw FormatError("no member " + name + " in the ZIP archive");
     const auto at = static_cast<zip_uint64_t>(index);
-    const std::string too_large = "member " + name + " unpacks to more than the " + mebibytes(limit) + " a member may have";
+    const std::string too_large = too_large_member(name, limit);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive_, at, 0, &stat) != 0)

@@ -18,6 +18,9 @@ namespace imports {
 // The most bytes a member may unpack to.
 inline constexpr uint64_t most_member_bytes = uint64_t{256} << 20;
 
+// What a member `name` that unpacks to more than `limit` bytes is refused with.
+std::string too_large_member(const std::string &name, uint64_t limit = most_member_bytes);
+
 class ZipArchive {
 public:
     // Opens the archive whose bytes are `bytes`, which must outlive it;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <zip.h>
+#include <zstd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -242,7 +243,8 @@ TEST_F(ImportedFiles, RefusesWhatHoldsNoWordListNamingWhatItLooksLike) {
 }
 
 // A member that unpacks beyond 256 MiB is refused: as the archive says its
-// size, before unpacking; as it turns out, when the archive says less.
+// size, before unpacking; as it turns out, when the archive says less; and
+// a zstd-compressed collection as its frame says.
 TEST_F(ImportedFiles, RefusesAMemberThatUnpacksBeyondTheLimit) {
     const std::string zeros(size_t{257} << 20, '\0');
     write_zip(dir / "bomb.apkg", {{"collection.anki2", zeros}});
@@ -254,11 +256,21 @@ TEST_F(ImportedFiles, RefusesAMemberThatUnpacksBeyondTheLimit) {
     claim_small(22);
     claim_small(lying.rfind("PK\x01\x02") + 24);
     testing_tables::write_file(dir / "lying.apkg", lying);
-    for (const char *list : {"bomb.apkg", "lying.apkg"}) {
+    // A zstd-compressed collection, small in the archive, that zstd unpacks too far.
+    std::string frame(size_t{1} << 20, '\0');
+    const size_t framed = ZSTD_compress(frame.data(), frame.size(), zeros.data(), zeros.size(), 1);
+    ASSERT_FALSE(ZSTD_isError(framed)) << ZSTD_getErrorName(framed);
+    frame.resize(framed);
+    write_zip(dir / "zstd.colpkg", {{"collection.anki21b", frame}});
+    const struct {
+        const char *list;
+        const char *member;
+    } cases[] = {{"bomb.apkg", "collection.anki2"}, {"lying.apkg", "collection.anki2"}, {"zstd.colpkg", "collection.anki21b"}};
+    for (const auto &[list, member] : cases) {
         SCOPED_TRACE(list);
         const auto run = run_words(dir.path(), {"import", list, "t.d"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "words: " + std::string(list) + ": member collection.anki2 unpacks to more than the 256 MiB a member may have\n"
+        EXPECT_EQ(run.err, "words: " + std::string(list) + ": member " + member + " unpacks to more than the 256 MiB a member may have\n"
                            "words: " + std::string(list) + ": nothing imported into t.d\n");
         EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
     }
