@@ -31,7 +31,7 @@ int64_t unix_ms_of(const review::Moment &moment) {
     return int64_t{mktime(&local)} * 1000;
 }
 
-std::string utf8_of(TableTexts &texts, const std::string &stored) {
+std::string utf8_of(wordtable::TableTexts &texts, const std::string &stored) {
     std::string text;
     texts.append_utf8(stored, text);
     return text;
@@ -41,8 +41,8 @@ std::string utf8_of(TableTexts &texts, const std::string &stored) {
 
 int export_anki_package(const std::string &path, const std::string &file, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
-        Table table(path, Access::read);
-        TableTexts texts(claimed_encoding_name(table, encoding));
+        wordtable::Table table(path, wordtable::Access::read);
+        wordtable::TableTexts texts(wordtable::claimed_encoding_name(table, encoding));
         const std::vector<review::Pair> pairs = table_pairs(table);
         table.close();
         std::vector<imports::PackageNote> notes;
@@ -71,7 +71,7 @@ int export_anki_package(const std::string &path, const std::string &file, const 
                 }
                 answers.push_back({note->second, a.direction == review::Direction::meaning_to_word, unix_ms_of(a.moment), a.right});
             });
-            if (read != 0) throw TableError{opened.path + ": cannot read: " + std::strerror(errno)};
+            if (read != 0) throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
         }
         const std::optional<review::Moment> now = review::now();
         const int64_t now_ms = now ? unix_ms_of(*now) : int64_t{std::time(nullptr)} * 1000;

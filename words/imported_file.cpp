@@ -85,7 +85,7 @@ std::string sheet_as_list(const imports::ImportedList &sheet) {
 }
 
 HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
-                           const std::vector<imports::HistoryAnswer> &answers, TableTexts &texts,
+                           const std::vector<imports::HistoryAnswer> &answers, wordtable::TableTexts &texts,
                            const std::array<int, 2> &widths, bool cut) {
     HistoryOutcome outcome;
     if (answers.empty()) return outcome;
@@ -115,8 +115,8 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
         for (size_t k = 0; k < 2; ++k) {
             const std::string_view typed = text::trim_spaces(pairs.pairs[row][k]);
             if (typed.empty() || text::holds_control(typed) || text::holds_c1(typed)) return stored[row];
-            const Fit fit = texts.store(typed, static_cast<size_t>(widths[k]), cut, texts_of_row[k], unholdable);
-            if (fit != Fit::whole && fit != Fit::cut) return stored[row];
+            const wordtable::Fit fit = texts.store(typed, static_cast<size_t>(widths[k]), cut, texts_of_row[k], unholdable);
+            if (fit != wordtable::Fit::whole && fit != wordtable::Fit::cut) return stored[row];
         }
         stored[row] = std::move(texts_of_row);
         return stored[row];

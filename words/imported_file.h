@@ -52,7 +52,7 @@ struct HistoryOutcome {
 // an answer of a pair that is not stored so is left out. Times are put on
 // the local clock.
 HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
-                           const std::vector<imports::HistoryAnswer> &answers, TableTexts &texts,
+                           const std::vector<imports::HistoryAnswer> &answers, wordtable::TableTexts &texts,
                            const std::array<int, 2> &widths, bool cut);
 
 }  // namespace words
