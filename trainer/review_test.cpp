@@ -105,6 +105,11 @@ bool ReviewTest::load() {
     review::keep_as_logged(pairs, *log_);
     deck_ = std::make_unique<review::Deck>(std::move(pairs));
     std::vector<review::SkippedRecord> skipped;
+    // An answer appended after the count would lie far past the file's end.
+    if (const std::string lie = log_->count_problem(); !lie.empty()) {
+        say_why_review_stops(log_name_ + ": " + lie + ": no answer is recorded in it");
+        return false;
+    }
     if (review::take_log(*log_, *deck_, &skipped) != 0) return stop(log_name_, "cannot read it", errno);
     if (!skipped.empty()) {
         const auto &[number, why] = skipped.front();

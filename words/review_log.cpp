@@ -44,6 +44,7 @@ LogFindings check_log(const wordtable::Table &table) {
     const std::string about = "review log " + opened.path + ": ";
     if (!opened.problem.empty()) found.problems.push_back(about + opened.problem);
     if (opened.log == nullptr) return found;
+    if (const std::string lie = opened.log->count_problem(); !lie.empty()) found.problems.push_back(about + lie);
 
     // The deck matches the answers to the table's pairs as review mode
     // does; a pair that is not the table's is named by a second reading,

@@ -52,6 +52,7 @@ struct Progress {
     std::vector<std::pair<size_t, review::Pair>> whole;
     std::string log_path;
     bool logged = false;
+    std::string log_count_problem;  // the log's header counts records its file does not hold
     std::string encoding;  // the table's, when its texts are converted
     std::vector<review::SkippedRecord> skipped;
 
@@ -77,6 +78,7 @@ Progress read_progress(const std::string &path, const std::optional<std::string>
     progress.deck.emplace(std::move(pairs));
     if (opened.log == nullptr) return progress;
     progress.logged = true;
+    progress.log_count_problem = opened.log->count_problem();
     if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
         throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
     return progress;
@@ -202,8 +204,12 @@ int show_stats(const std::string &path, review::Direction direction, bool per_wo
         if (!write_out(per_word ? word_lines(progress, direction, shown)
                                 : summary(path, progress, direction, now->day, shown)))
             return refused;
-        const bool all_shown = shown.report(path);
-        if (progress.skipped.empty()) return all_shown ? done : done_but;
+        bool sure = shown.report(path);
+        if (!progress.log_count_problem.empty()) {
+            complain("warning: " + progress.log_path + ": " + progress.log_count_problem + "; only those are read");
+            sure = false;
+        }
+        if (progress.skipped.empty()) return sure ? done : done_but;
         const auto &[number, why] = progress.skipped.front();
         complain("warning: " + progress.log_path + ": left out " +
                  counted(static_cast<int64_t>(progress.skipped.size()), "record", "records") + " holding no answer (record " +
