@@ -8,8 +8,10 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -40,9 +42,21 @@ std::string code_page_file_path(std::string_view table) {
 }
 
 CodePageFile read_code_page_file(const std::string &path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {std::nullopt, errno == ENOENT ? 0 : errno};
-    std::string contents(most_read, '\0');
+    const auto failed = [](int error) { return CodePageFile{std::nullopt, std::string("cannot read: ") + std::strerror(error)}; };
+    // Opened without waiting: a FIFO is refused, not waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? CodePageFile{} : failed(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);  // only read
+        return failed(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);  // only read
+        return {std::nullopt, S_ISDIR(st.st_mode) ? "cannot read: " + std::string(std::strerror(EISDIR)) : "not a regular file"};
+    }
+    std::string contents(most_read + 1, '\0');
     size_t got = 0;
     while (got < contents.size()) {
         const ssize_t n = read(fd, contents.data() + got, contents.size() - got);
@@ -50,14 +64,19 @@ CodePageFile read_code_page_file(const std::string &path) {
         if (n < 0) {
             const int error = errno;
             close(fd);  // only read
-            return {std::nullopt, error};
+            return failed(error);
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
     close(fd);  // only read
     contents.resize(got);
-    return {std::move(contents), 0};
+    if (got > most_read) return {std::nullopt, "longer than a line"};
+    const bool controlled = std::any_of(contents.begin(), contents.end(), [](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F;
+    });
+    if (controlled) return {std::nullopt, "holds control characters"};
+    return {std::move(contents), ""};
 }
 
 std::string cpg_contents(std::string_view encoding) {

@@ -16,11 +16,13 @@ namespace wordtable {
 // is there, as tools that write upper-case names make it.
 std::string code_page_file_path(std::string_view table);
 
-// What reading a .cpg file gave: its first few KiB (which hold its one
-// line), nothing when there is no such file, or the errno of a failure.
+// What reading a .cpg file gave: its one line, nothing when there is no
+// such file, or why it is not used: "not a regular file" (a FIFO would make
+// a read wait), "holds control characters" (a NUL too), "longer than a
+// line" (more than a few KiB), "cannot read: REASON".
 struct CodePageFile {
     std::optional<std::string> contents;
-    int error = 0;
+    std::string problem;  // empty when there is none
 };
 
 CodePageFile read_code_page_file(const std::string &path);

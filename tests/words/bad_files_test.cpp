@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace words_run;
 using testing_tables::ScratchDir;
@@ -91,5 +93,54 @@ INSTANTIATE_TEST_SUITE_P(
                   "trainer: data.log.d: the header counts 2147483647 records, the file holds 1: no answer is recorded in it\n"},
         LyingCase{"ReviewOfTable", true, {"--review"}, Liar::table, fifty_million, 0, "See you at your next break!"}),
     [](const testing::TestParamInfo<LyingCase> &c) { return std::string(c.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A .cpg that is no one-line file: refused with its reason by both
+// programs, at once (a FIFO read would wait for a writer for ever: a
+// timeout fails the test then).
+struct CodePageCase {
+    const char *name;
+    std::function<void(const std::filesystem::path &)> make;
+    const char *reason;
+
+    friend void PrintTo(const CodePageCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class BadCodePage : public testing::TestWithParam<CodePageCase> {};
+
+TEST_P(BadCodePage, IsRefusedWithItsReason) {
+    const CodePageCase &c = GetParam();
+    ScratchDir dir;
+    ASSERT_EQ(run_words(dir.path(), {"new", "--starter", "data.d"}).status, 0);
+    c.make(dir / "data.cpg");
+    write_list(dir.path(), "l.tsv", "SUN\tSOLEIL\n");
+    const std::string table = testing_tables::read_file(dir / "data.d");
+    const std::string said = std::string("data.cpg: ") + c.reason + "\n";
+    for (const std::vector<std::string> &command : std::vector<std::vector<std::string>>{
+             {WORDS_PROGRAM, "info"}, {WORDS_PROGRAM, "import", "l.tsv"}, {TRAINER_PROGRAM}}) {
+        std::vector<std::string> argv{"timeout", "10", "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh",
+                                      dir.path().string()};
+        argv.insert(argv.end(), command.begin(), command.end());
+        const interop::RunResult r = interop::run(argv);
+        EXPECT_EQ(r.status, 1) << command.back() << ": " << r.out << r.err;
+        EXPECT_EQ(r.err, (command.front() == TRAINER_PROGRAM ? "trainer: " : "words: ") + said) << command.back();
+    }
+    EXPECT_EQ(testing_tables::read_file(dir / "data.d"), table);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadCodePage,
+    testing::Values(CodePageCase{"Fifo", [](const std::filesystem::path &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                                 "not a regular file"},
+                    CodePageCase{"NulByte", [](const std::filesystem::path &p) { testing_tables::write_file(p, std::string("1252\0", 5)); },
+                                 "holds control characters"},
+                    CodePageCase{"Escape", [](const std::filesystem::path &p) { testing_tables::write_file(p, "UTF-8\x1b[2J"); },
+                                 "holds control characters"},
+                    CodePageCase{"Long", [](const std::filesystem::path &p) { testing_tables::write_file(p, "1252" + std::string(5000, ' ')); },
+                                 "longer than a line"}),
+    [](const testing::TestParamInfo<CodePageCase> &c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -41,22 +41,26 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"LowerCaseWhereBothAre", "t.dbf", {"t.cpg", "t.CPG"}, "t.cpg"}),
     testing::PrintToStringParamName());
 
-TEST(ReadCodePageFile, GivesItsStartNothingOrTheError) {
+TEST(ReadCodePageFile, GivesItsLineNothingOrTheProblem) {
     ScratchDir dir;
-    write_file(dir / "long.cpg", "UTF-8\r\n" + std::string(10000, ' '));
-    const wordtable::CodePageFile read = wordtable::read_code_page_file((dir / "long.cpg").string());
-    EXPECT_EQ(read.error, 0);
+    write_file(dir / "line.cpg", "UTF-8\r\n" + std::string(4089, ' '));
+    const wordtable::CodePageFile read = wordtable::read_code_page_file((dir / "line.cpg").string());
+    EXPECT_EQ(read.problem, "");
     ASSERT_TRUE(read.contents.has_value());
     EXPECT_EQ(read.contents->size(), 4096u);
-    EXPECT_TRUE(read.contents->starts_with("UTF-8\r\n"));
+
+    write_file(dir / "long.cpg", "UTF-8\r\n" + std::string(4090, ' '));
+    const wordtable::CodePageFile longer = wordtable::read_code_page_file((dir / "long.cpg").string());
+    EXPECT_EQ(longer.problem, "longer than a line");
+    EXPECT_FALSE(longer.contents.has_value());
 
     const wordtable::CodePageFile none = wordtable::read_code_page_file((dir / "none.cpg").string());
-    EXPECT_EQ(none.error, 0);
+    EXPECT_EQ(none.problem, "");
     EXPECT_FALSE(none.contents.has_value());
 
     std::filesystem::create_directory(dir / "folder.cpg");
     const wordtable::CodePageFile folder = wordtable::read_code_page_file((dir / "folder.cpg").string());
-    EXPECT_EQ(folder.error, EISDIR);
+    EXPECT_EQ(folder.problem, "cannot read: Is a directory");
     EXPECT_FALSE(folder.contents.has_value());
 }
 
