@@ -244,6 +244,7 @@ struct Reading {
     int64_t cut_words = 0;              // good rows with a text cut
     TextStore added;
     int64_t already = 0;
+    std::string first_pair;             // "WORD = MEANING" (UTF-8) when the list's first line was a good row
 };
 
 const char *control_problem(std::string_view text) {
@@ -266,6 +267,8 @@ public:
         row_bad_ = false;
         take_row(row);
         if (row_bad_) ++reading_.bad_lines;
+        if (!first_line_read_ && !row_bad_) reading_.first_pair = shown(pending_[0]) + " = " + shown(pending_[1]);
+        first_line_read_ = true;
     }
 
     // A problem the list reader found. One of the whole list voids what was
@@ -275,6 +278,7 @@ public:
             reading_ = Reading();
             has_pending_ = false;
         }
+        first_line_read_ = true;
         if (p.line == 0) {
             reading_.problems.push_back(list_name_ + ": " + describe(p));
             reading_.list_refused = true;
@@ -342,6 +346,12 @@ private:
         ++reading_.cut_texts;
     }
 
+    std::string shown(std::string_view stored) {
+        shown_.clear();
+        texts_.append_utf8(stored, shown_);
+        return text::printable(shown_);
+    }
+
     std::string where(int64_t line) const { return list_name_ + ":" + std::to_string(line) + ": "; }
 
     void problem(const ListRow &row, const std::string &what, std::string_view text) {
@@ -360,6 +370,7 @@ private:
     std::string pending_[2];  // the texts of the last good row before, not yet added
     uint64_t pending_hash_ = 0;
     bool has_pending_ = false;
+    bool first_line_read_ = false;  // a row or a bad line was handed on
     std::string unholdable_;
     std::string shown_;
 };
@@ -563,6 +574,15 @@ std::string outcome(int64_t added, const std::string &table, const Reading &read
     return line + ")\n";
 }
 
+// Where the list's first line was no header the table's field names make
+// known, and was taken as a pair, the pair and the way out: a first line of
+// column names ("GERMAN = ENGLISH") is taken so, too.
+std::string first_line_note(const Reading &reading, const ListOptions &options, const ListShape &shape) {
+    if (options.header != HeaderLine::named || shape.header_skipped || shape.flash_card_header || reading.first_pair.empty())
+        return {};
+    return "the first line was taken as a word: " + reading.first_pair + " (--header if it names the columns)\n";
+}
+
 }  // namespace
 
 int import_list(const ImportRequest &request) {
@@ -596,7 +616,7 @@ int import_list(const ImportRequest &request) {
         ListOptions options = request.options;
         options.field_names[0] = target.names[0];
         options.field_names[1] = target.names[1];
-        read_list(
+        const ListShape shape = read_list(
             bytes, request.list, options,
             [&](const ListRow &row) {
                 reader.take(row);
@@ -639,7 +659,8 @@ int import_list(const ImportRequest &request) {
         }
         const auto added = static_cast<int64_t>(reading.added.size() - there.size());
         reading.already += static_cast<int64_t>(there.size());
-        const bool reported = write_out(outcome(added, request.table, reading, request.skip_bad));
+        const bool reported = write_out(outcome(added, request.table, reading, request.skip_bad) +
+                                        (request.quiet ? std::string() : first_line_note(reading, options, shape)));
         if (!changed) return reported ? done : refused;
         if (!reported) complain("warning: " + request.table + ": the words are added, but this report could not be written");
         return reported && sure ? done : done_but;
