@@ -16,37 +16,40 @@ if(NOT status EQUAL 2)
 endif()
 expect_output("run: unknown option '--bogus'" "scripts/run --bogus")
 
-# A PATH of the few tools the script uses, without dpkg; with and without cmake.
-function(path_without_dpkg folder)
+# A PATH of the few tools the script uses and those named, without dpkg or
+# sudo; with and without cmake.
+function(path_of folder)
   file(MAKE_DIRECTORY ${folder})
   foreach(tool bash env dirname paste sed head cat ${ARGN})
     find_program(found_${tool} ${tool} NO_CACHE REQUIRED)
     file(CREATE_LINK ${found_${tool}} ${folder}/${tool} SYMBOLIC)
   endforeach()
 endfunction()
-path_without_dpkg(${WORK}/bin-all cmake make c++)
+path_of(${WORK}/bin-all cmake make c++)
 run(COMMAND ${CMAKE_COMMAND} -E env PATH=${WORK}/bin-all scripts/install-packages test IN ${tree})
 expect_success("scripts/install-packages without dpkg, the build tools there")
 expect_output("installs packages only on Debian and its derivatives (no dpkg here); building and the tests need these Debian packages or their like: cmake g++ make libgtest-dev"
   "scripts/install-packages without dpkg")
 expect_output("going on without installing" "scripts/install-packages without dpkg")
-path_without_dpkg(${WORK}/bin-no-cmake make c++)
+path_of(${WORK}/bin-no-cmake make c++)
 run(COMMAND ${CMAKE_COMMAND} -E env PATH=${WORK}/bin-no-cmake scripts/install-packages IN ${tree})
 expect_failure("scripts/install-packages without dpkg and cmake")
 expect_output("cmake is not there" "scripts/install-packages without dpkg and cmake")
 
-# A user who is not root, on no terminal, a package missing.
+# A user who is not root and has no sudo, a package missing. (A user's
+# sudo, asking on a terminal or not, is tried in CI's fresh Debian.)
 file(WRITE ${tree}/scripts/packages/run "vocabulary-trainer-no-such-package\n")
+path_of(${WORK}/bin-no-sudo dpkg-query grep awk id)
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(as_user)
 if(uid EQUAL 0)
   set(as_user runuser -u nobody --)
 endif()
-run(COMMAND ${as_user} scripts/install-packages IN ${tree})
-expect_failure("scripts/install-packages as a user without a terminal")
+run(COMMAND ${as_user} ${CMAKE_COMMAND} -E env PATH=${WORK}/bin-no-sudo scripts/install-packages IN ${tree})
+expect_failure("scripts/install-packages as a user who cannot install")
 expect_output("install-packages: not root, cannot install: vocabulary-trainer-no-such-package" "the refusal")
-expect_output("building needs them: " "the refusal")
-expect_output("apt-get install vocabulary-trainer-no-such-package" "the refusal")
+expect_output("building needs them: install them as root with: apt-get install vocabulary-trainer-no-such-package"
+  "the refusal")
 
 # A test that GoogleTest skipped, as its output says it.
 file(WRITE ${tree}/scripts/packages/run "")
