@@ -168,17 +168,15 @@ TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
         SCOPED_TRACE("round " + std::to_string(round) + ", replayed by " + replay_command(seed, round));
         const TableState before = state_of(table);
         std::vector<Entry> typed;
-        std::string keys;
-        for (int n = std::uniform_int_distribution<int>(1, 3)(rng); n > 0; --n) {
-            typed.push_back(random_entry(rng, round, n));
-            keys += keys_for(typed.back());
-        }
+        for (int n = std::uniform_int_distribution<int>(1, 3)(rng); n > 0; --n) typed.push_back(random_entry(rng, round, n));
         const Kill kill = seeded_kill(rng, calls, typed.size());
 
         ProgramRun run(table, {.fault = ProgramRun::Fault::preload, .preload_mode = kill.mode, .preload_at = kill.at});
-        run.program().type(keys);  // the terminal holds them until the trainer reads
-        for (size_t shown = 0; shown <= typed.size() && run.program().expect(menu); ++shown) {
-        }
+        // Each entry is typed once the trainer waits at the menu, as a person
+        // types: keys typed far ahead meet the terminal in whatever mode the
+        // trainer has it in when they arrive, which a loaded machine varies.
+        for (size_t shown = 0; shown <= typed.size() && run.program().expect(menu); ++shown)
+            if (shown < typed.size() && run.program().waits_for_input()) run.program().type(keys_for(typed[shown]));
         run.program().kill_now();
 
         // Every menu after the first one shows an entry that had completed.
