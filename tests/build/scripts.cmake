@@ -38,14 +38,24 @@ expect_output("cmake is not there" "scripts/install-packages without dpkg and cm
 
 # A user who is not root and has no sudo, a package missing. (A user's
 # sudo, asking on a terminal or not, is tried in CI's fresh Debian.)
-file(WRITE ${tree}/scripts/packages/run "vocabulary-trainer-no-such-package\n")
-path_of(${WORK}/bin-no-sudo dpkg-query grep awk id)
+# As root, the user is nobody, in a copy of the tree under /tmp, which
+# nobody reaches wherever the build is.
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(user_tree ${tree})
 set(as_user)
 if(uid EQUAL 0)
+  execute_process(COMMAND mktemp -d /tmp/scripts-test.XXXXXX OUTPUT_VARIABLE user_tree OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(COPY ${tree}/scripts DESTINATION ${user_tree})
+  file(CHMOD ${user_tree} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
   set(as_user runuser -u nobody --)
 endif()
-run(COMMAND ${as_user} ${CMAKE_COMMAND} -E env PATH=${WORK}/bin-no-sudo scripts/install-packages IN ${tree})
+file(WRITE ${user_tree}/scripts/packages/run "vocabulary-trainer-no-such-package\n")
+path_of(${user_tree}/bin-no-sudo dpkg-query grep awk id)
+run(COMMAND ${as_user} ${CMAKE_COMMAND} -E env PATH=${user_tree}/bin-no-sudo scripts/install-packages IN ${user_tree})
+if(NOT user_tree STREQUAL tree)
+  file(REMOVE_RECURSE ${user_tree})
+endif()
 expect_failure("scripts/install-packages as a user who cannot install")
 expect_output("install-packages: not root, cannot install: vocabulary-trainer-no-such-package" "the refusal")
 expect_output("building needs them: install them as root with: apt-get install vocabulary-trainer-no-such-package"
