@@ -28,8 +28,9 @@ endfunction()
 path_of(${WORK}/bin-all cmake make c++)
 run(COMMAND ${CMAKE_COMMAND} -E env PATH=${WORK}/bin-all scripts/install-packages test IN ${tree})
 expect_success("scripts/install-packages without dpkg, the build tools there")
-expect_output("installs packages only on Debian and its derivatives (no dpkg here); building and the tests need these Debian packages or their like: cmake g++ make libgtest-dev"
+expect_output("installs packages only on Debian and its derivatives (no dpkg here); building and the tests need these Debian packages or their like: cmake g++ make "
   "scripts/install-packages without dpkg")
+expect_output(" libgtest-dev " "scripts/install-packages without dpkg")
 expect_output("going on without installing" "scripts/install-packages without dpkg")
 path_of(${WORK}/bin-no-cmake make c++)
 run(COMMAND ${CMAKE_COMMAND} -E env PATH=${WORK}/bin-no-cmake scripts/install-packages IN ${tree})
