@@ -32,8 +32,11 @@
 //   db_append_blank end the process, with one line on standard error.
 //
 // A table stays open until db_close releases its file and buffers. Every call
-// runs on the caller's thread and takes no lock. The header is C as well as
-// C++: the calls are C functions.
+// runs on the caller's thread. The locks (see db_open): an open table holds
+// a shared flock(2) lock on its file for its whole life; an append holds an
+// exclusive byte-range lock on the header only while it appends; a
+// replacement holds the old file's flock lock exclusively until the new file
+// is in place. The header is C as well as C++: the calls are C functions.
 #ifndef TABLE_DBF_H
 #define TABLE_DBF_H
 
@@ -126,6 +129,14 @@ extern DBF_API char db_xcg[256];
 // file's lock exclusively until the new file is in place (db_begin_replace
 // does so): db_open waits for that and then opens the file the name leads to
 // by then. Where the file system keeps no locks, the table opens without one.
+// Appends take another lock, of another kind: an exclusive fcntl(2) lock of
+// the open file description (F_OFD_SETLKW) on the header's 32 bytes, from
+// reading the count until the raised count is written. It never meets the
+// flock lock, so programs that hold a table open for their whole life (and
+// readers) append to it together, each append waiting only for another
+// append in progress. Both locks are advisory and made for local file
+// systems: a network file system that emulates flock(2) with byte-range
+// locks makes an append wait for every other program's open.
 // A file refused with EINVAL leaves a short reason in the handle, which
 // db_open_reason gives.
 DBF_API DBF *db_open(const char *name, DBF *d);
@@ -310,7 +321,11 @@ DBF_API void db_replace(DBF *d, int16_t field, const char *text);
 
 // Appends a blank record (all spaces) after the last counted record, writes
 // the raised count into the header and makes the new record current, with the
-// file position at its start. A file that ended with the mark 0x1A after its
+// file position at its start. The append holds the append lock (see db_open),
+// waiting for another append to end, and takes the count from the file's
+// header under it, not from the handle: records other processes appended
+// since the open are kept, the new record goes after them, and the handle's
+// count becomes the file's. A file that ended with the mark 0x1A after its
 // last record gets the mark again after the new one; bytes after the last
 // counted record that the header does not count are overwritten. A file that
 // holds fewer records than its count first gets the missing counted records
@@ -323,8 +338,9 @@ DBF_API void db_replace(DBF *d, int16_t field, const char *text);
 // the current record's place: errno EINVAL with nothing written when the
 // table is not one the library writes (see db_writable), EFBIG when the count
 // or the new record's position would pass 2^31 - 1, ENOMEM when the heap has
-// no room, or errno from the read or write that failed (ENOSPC too for a
-// write that makes no progress). A failed seek to the end of the file ends the
+// no room, errno from the lock (fcntl) or from the read or write that failed
+// (ENOSPC too for a write that makes no progress; EINVAL for a header that
+// counts fewer than 0 records by then). A failed seek to the end of the file ends the
 // process: "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit
 // status.
 DBF_API int16_t db_append_blank(DBF *d);
@@ -364,8 +380,9 @@ typedef struct DBF_FIELD {
 DBF_API DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d);
 
 // Appends `count` records after the last counted record in a few large
-// writes, then writes the raised count into the header once: the bulk
-// append for filling a table that no other process uses meanwhile. `texts`
+// writes, then writes the raised count into the header once, under the
+// append lock as db_append_blank (another process's append waits for the
+// whole of it, and records appended meanwhile are kept). `texts`
 // holds count * `per_record` texts, record by record; text k of a record goes
 // into field k as db_replace would store it into a blank record (a null text,
 // an "M" field and a text past the last field leave it blank), and fields
@@ -379,7 +396,7 @@ DBF_API DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count
 // record buffer, record number and flags unchanged, the file position at the
 // current record's place: errno EINVAL for a negative count or null texts,
 // EINVAL with nothing written when the table is not one the library writes
-// (see db_writable), errno from the seek to the end of the file, EFBIG when the count or a new record's position would pass
+// (see db_writable), errno from the lock or the seek to the end of the file, EFBIG when the count or a new record's position would pass
 // 2^31 - 1, ENOMEM when the buffers cannot be had, or the errno of the
 // system call that failed (ENOSPC for a write that makes no progress).
 DBF_API int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
@@ -477,6 +494,25 @@ typedef struct DBF_UNKEPT {
 // from the call that failed (ENOENT, EACCES for a table the caller may not
 // write, ENOSPC, EFBIG, ...).
 DBF_API DBF_REPLACEMENT *db_begin_replace(const char *name, DBF *copy, DBF_UNKEPT *unkept);
+
+// How db_begin_replace_waiting waits while another program has the table
+// open. The callback runs on the caller's thread, between tries.
+typedef struct DBF_WAIT {
+    int32_t limit_ms;   // gives up after this many milliseconds (0 or less: tries once)
+    int32_t notice_ms;  // calls `waiting` once when still waiting after this many
+    void (*waiting)(const char *name, void *context);  // null: says nothing
+    void *context;      // handed to `waiting`
+} DBF_WAIT;
+
+// Begins replacing `name` as db_begin_replace does, but while another
+// program has the table open it tries again, every 5 to 25 milliseconds
+// (varied, so that two programs that began together do not keep meeting),
+// until the limit has passed: then null with errno EBUSY. The library prints
+// nothing: `wait->waiting` is for a message such as "NAME is locked by
+// another program; waiting...". A null `wait` tries once, as
+// db_begin_replace.
+DBF_API DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEPT *unkept,
+                                                  const DBF_WAIT *wait);
 
 // Begins making the new table `name` with the `count` fields described, as
 // db_create does, but beside it under the copy's name: db_commit_replace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <grp.h>
@@ -90,6 +91,23 @@ TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEP
         return open_error(path, copy);
     }
     return TableError{path + ": cannot write: " + reason(error)};
+}
+
+// How long a replacement waits for a table another program has open: 30
+// seconds, or the seconds WORDS_LOCK_WAIT gives; the message after one.
+DBF_WAIT lock_wait() {
+    constexpr double default_seconds = 30;
+    constexpr double most_seconds = 24 * 3600;
+    double seconds = default_seconds;
+    if (const char *given = std::getenv(lock_wait_variable); given != nullptr) {
+        char *end = nullptr;
+        seconds = std::strtod(given, &end);
+        if (end == given || *end != '\0' || !(seconds >= 0 && seconds <= most_seconds))
+            throw TableError{std::string(lock_wait_variable) + "=" + quoted(given) +
+                             ": not a number of seconds from 0 to 86400"};
+    }
+    const auto say_waiting = [](const char *name, void *) { complain(std::string(name) + " is locked by another program; waiting..."); };
+    return DBF_WAIT{static_cast<int32_t>(seconds * 1000), 1000, say_waiting, nullptr};
 }
 
 }  // namespace
@@ -238,9 +256,10 @@ void Table::close() {
     if (db_close(d_) != 0) throw system_error(path_, "cannot write");
 }
 
-Replacement::Replacement(const std::string &path) : path_(path) {
+Replacement::Replacement(const std::string &path, Waiting waiting) : path_(path) {
     DBF_UNKEPT unkept{};
-    replacement_ = db_begin_replace(path.c_str(), &copy_, &unkept);
+    const DBF_WAIT wait = waiting == Waiting::up_to_the_limit ? lock_wait() : DBF_WAIT{0, 0, nullptr, nullptr};
+    replacement_ = db_begin_replace_waiting(path.c_str(), &copy_, &unkept, &wait);
     if (replacement_ == nullptr) throw begin_error(path, copy_, unkept);
     table_.reset(new Table(path, &copy_));
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -130,25 +132,35 @@ struct ReplacingCase {
 class WhileTheTrainerRuns : public testing::TestWithParam<ReplacingCase> {};
 
 // The trainer would go on writing its words into the file replaced: the
-// command refuses until the trainer has quit.
-TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableRefusesAndChangesNothing) {
+// command waits for it (WORDS_LOCK_WAIT seconds, 1.5 here), says so after a
+// second, then refuses until the trainer has quit.
+TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableWaitsThenRefusesAndChangesNothing) {
     const ReplacingCase &c = GetParam();
     ScratchDir dir;
     testing_tables::write_table(dir / "data.d", c.table);
     write_list(dir.path(), "l.tsv", "sun\tsoleil\n");
     const std::string before = read_file(dir / "data.d");
+    ASSERT_EQ(setenv("WORDS_LOCK_WAIT", "1.5", 1), 0);
     {
         console_program::ConsoleProgram trainer(dir.path(), console_program::Console::pipes);
         ASSERT_TRUE(trainer.expect("Choose Option : "));
+        const auto start = std::chrono::steady_clock::now();
         const interop::RunResult refused = run_words(dir.path(), c.args);
+        const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.err, "words: data.d: open in another program (the trainer?): close it and try again\n");
+        EXPECT_EQ(refused.err, "words: data.d is locked by another program; waiting...\n"
+                               "words: data.d: open in another program (the trainer?): close it and try again\n");
+        EXPECT_GE(waited, std::chrono::milliseconds(1500));
+        EXPECT_LT(waited, std::chrono::seconds(10));
         EXPECT_EQ(read_file(dir / "data.d"), before);
         EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"data.d", "l.tsv"}));
         trainer.type("4\n");
         EXPECT_EQ(trainer.exit_status(), 0);
     }
-    EXPECT_EQ(run_words(dir.path(), c.args).status, 0);
+    const interop::RunResult after = run_words(dir.path(), c.args);
+    unsetenv("WORDS_LOCK_WAIT");
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.err.find("waiting"), std::string::npos) << after.err;
     EXPECT_NE(read_file(dir / "data.d"), before);
 }
 
