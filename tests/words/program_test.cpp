@@ -164,6 +164,31 @@ TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableWaitsThenRefusesAndChang
     EXPECT_NE(read_file(dir / "data.d"), before);
 }
 
+// Two replacing commands started together: the one that finds the other
+// holding the table waits for it rather than refusing, in every pair, and
+// both changes are kept: pair k imports W<k> and fixes the meaning of the
+// word pair k - 1 imported.
+TEST(TwoCommandsAtOnce, WaitForEachOtherAndKeepBothChanges) {
+    constexpr int pairs = 40;
+    ScratchDir dir;
+    write_list(dir.path(), "0.tsv", "W0\tM0\n");
+    ASSERT_EQ(run_words(dir.path(), {"import", "0.tsv", "t.d"}).status, 0);
+    std::vector<std::vector<std::string>> expected{{"W0", "M0"}};
+    for (int k = 1; k <= pairs; ++k) {
+        SCOPED_TRACE("pair " + std::to_string(k));
+        const std::string list = std::to_string(k) + ".tsv", before = std::to_string(k - 1);
+        write_list(dir.path(), list, "W" + std::to_string(k) + "\tM" + std::to_string(k) + "\n");
+        const auto import = start_words(dir.path(), console_program::Console::pipes, {"import", list, "t.d"});
+        const auto fix = start_words(dir.path(), console_program::Console::pipes,
+                                     {"fix", "--table", "t.d", "W" + before, "M" + before, "--meaning", "F" + before});
+        EXPECT_EQ(import->exit_status(), 0) << import->output();
+        EXPECT_EQ(fix->exit_status(), 0) << fix->output();
+        expected.back()[1] = "F" + before;
+        expected.push_back({"W" + std::to_string(k), "M" + std::to_string(k)});
+    }
+    EXPECT_EQ(read_records(dir / "t.d"), expected);
+}
+
 testing_tables::TableSpec apple() {
     return {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
 }
