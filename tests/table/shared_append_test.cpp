@@ -3,13 +3,15 @@
 // record must still be kept once, at the end, with the right count. Handles
 // of one process take turns; processes (forked, let go together through a
 // pipe) race, each with blank appends and stores and with bulk appends,
-// while this process holds the table open as the trainer would.
+// while this process holds the table open as the trainer would. And
+// processes that race to make a table, the losers opening the winner's.
 #include "table_fixture.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -97,50 +99,57 @@ Plan plan_for(int process, int words, std::mt19937_64 &random) {
     return plan;
 }
 
-// In the child: opens the table, says it is ready, waits until the pipe is
-// closed, then appends its plan. Never returns.
-[[noreturn]] void append_in_child(const std::filesystem::path &path, const Plan &plan, int ready, int go) {
-    DBF d{};
-    char byte = 0;
-    if (db_open(path.c_str(), &d) != &d || write(ready, "r", 1) != 1 || read(go, &byte, 1) != 0) std::_Exit(2);
-    for (const auto &batch : plan.batches) {
-        const bool appended = batch.size() == 1 ? append_one(&d, batch[0]) : append_many(&d, batch);
-        if (!appended) {
-            std::fprintf(stderr, "append of %s failed: %s\n", batch[0].c_str(), std::strerror(errno));
-            std::_Exit(1);
-        }
-    }
-    std::_Exit(db_close(&d) == 0 ? 0 : 1);
-}
-
-// Forks a process per plan, each with its table open before any appends,
-// lets them all go at once and gives whether every one succeeded.
-bool race(const std::filesystem::path &path, const std::vector<Plan> &plans) {
-    int ready[2], go[2];
-    if (pipe(ready) != 0 || pipe(go) != 0) return false;
+// Forks `processes` children, which each run `ready` (given their number
+// from 0), say so, and run `work` once all are ready, let go at once through
+// the end of a pipe; gives whether every one succeeded.
+bool race(int processes, const std::function<bool(int)> &ready, const std::function<bool(int)> &work) {
+    int said[2], go[2];
+    if (pipe(said) != 0 || pipe(go) != 0) return false;
     std::vector<pid_t> children;
-    for (const Plan &plan : plans) {
+    for (int p = 0; p < processes; ++p) {
         const pid_t child = fork();
         if (child == 0) {
-            close(ready[0]);
+            close(said[0]);
             close(go[1]);
-            append_in_child(path, plan, ready[1], go[0]);
+            char byte = 0;
+            if (!ready(p) || write(said[1], "r", 1) != 1 || read(go[0], &byte, 1) != 0) std::_Exit(2);
+            std::_Exit(work(p) ? 0 : 1);
         }
         if (child > 0) children.push_back(child);
     }
-    close(ready[1]);
+    close(said[1]);
     close(go[0]);
     char byte = 0;
     size_t waiting = 0;
-    while (waiting < children.size() && read(ready[0], &byte, 1) == 1) ++waiting;
+    while (waiting < children.size() && read(said[0], &byte, 1) == 1) ++waiting;
     close(go[1]);  // the barrier: every child reads the end of the pipe at once
-    close(ready[0]);
-    bool all = children.size() == plans.size() && waiting == children.size();
+    close(said[0]);
+    bool all = children.size() == static_cast<size_t>(processes) && waiting == children.size();
     for (const pid_t child : children) {
         int status = 0;
         all = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && all;
     }
     return all;
+}
+
+// Programs that make a table where none is, or open the one another made
+// meanwhile (as two trainers make their review log): the open never sees
+// the new file before its header is written.
+TEST_F(SharedAppendTest, AnOpenNeverSeesATableBeingCreatedWithoutItsHeader) {
+    const DBF_FIELD word{"WORD", 'C', 20, 0};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove(path);
+        ASSERT_TRUE(race(8, [](int) { return true; }, [&](int) {
+            DBF mine{};
+            if (db_create(path.c_str(), &word, 1, &mine) == &mine) return db_close(&mine) == 0;
+            if (errno != EEXIST || db_open(path.c_str(), &mine) != &mine) {
+                std::fprintf(stderr, "open of the new table: %s\n", std::strerror(errno));
+                return false;
+            }
+            return db_close(&mine) == 0;
+        }));
+    }
 }
 
 struct RaceCase {
@@ -173,7 +182,19 @@ TEST_P(ProcessesAppending, KeepEveryRecordOnceAtTheEnd) {
             plans.push_back(plan_for(p, words, random));
             total += words;
         }
-        ASSERT_TRUE(race(path, plans));
+        // Each child opens the table before any appends, so that its count
+        // is out of date by the time it appends.
+        DBF mine{};
+        const auto open_it = [&](int) { return db_open(path.c_str(), &mine) == &mine; };
+        const auto append_plan = [&](int p) {
+            for (const auto &batch : plans[static_cast<size_t>(p)].batches) {
+                if (batch.size() == 1 ? append_one(&mine, batch[0]) : append_many(&mine, batch)) continue;
+                std::fprintf(stderr, "append of %s failed: %s\n", batch[0].c_str(), std::strerror(errno));
+                return false;
+            }
+            return db_close(&mine) == 0;
+        };
+        ASSERT_TRUE(race(c.processes, open_it, append_plan));
         const std::vector<std::string> words = words_in(path, three.end_mark);
         ASSERT_EQ(words.size(), static_cast<size_t>(total));
         EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 3),
