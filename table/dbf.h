@@ -136,7 +136,9 @@ extern DBF_API char db_xcg[256];
 // readers) append to it together, each append waiting only for another
 // append in progress. Both locks are advisory and made for local file
 // systems: a network file system that emulates flock(2) with byte-range
-// locks makes an append wait for every other program's open.
+// locks makes an append wait for every other program's open. Programs that
+// write a table without the library take neither lock: they are neither held
+// back nor waited for.
 // A file refused with EINVAL leaves a short reason in the handle, which
 // db_open_reason gives.
 DBF_API DBF *db_open(const char *name, DBF *d);
@@ -367,7 +369,12 @@ typedef struct DBF_FIELD {
 // both flags 1, the file position at the first record's place. The file
 // holds the dBASE III header (version byte 0x03, today's date with the year
 // counted from 1900, count 0), the descriptors, 0x0D and the end mark 0x1A;
-// the handle's buffers come from the heap as db_open's. Returns `d`, or null
+// the handle's buffers come from the heap as db_open's. The file is written
+// unnamed in its folder (O_TMPFILE) and then linked under `name`, never over
+// a file, so that another program that finds the name taken and opens it at
+// once never reads it without its header; where the file system has no
+// unnamed files (or /proc is missing), it is made under its name and written
+// there. Returns `d`, or null
 // with `d->handle` -1, no buffer kept and no file left behind: errno EINVAL for a description the dBASE III tools would not take
 // (no fields or more than 254; a name empty, longer than 10 characters, not
 // a letter followed by letters, digits and "_", or given twice in any case;
@@ -450,7 +457,8 @@ DBF_API int16_t db_close(DBF *d);
 //   switch (db_commit_replace(r)) { 0: done; 1: done, but see errno; -1: nothing changed }
 //
 // While it runs, the old file is held alone: begin refuses a table that
-// another program has open through the library, and an open of the table
+// another program has open through the library (db_begin_replace_waiting
+// tries again for a while first), and an open of the table
 // meanwhile waits for the new file (see db_open). The name the table is
 // opened by is followed through symbolic links: the file they lead to is
 // replaced, the links stay. A hard link to the table keeps the old file: the
