@@ -258,7 +258,8 @@ void Table::close() {
 
 Replacement::Replacement(const std::string &path, Waiting waiting) : path_(path) {
     DBF_UNKEPT unkept{};
-    const DBF_WAIT wait = waiting == Waiting::up_to_the_limit ? lock_wait() : DBF_WAIT{0, 0, nullptr, nullptr};
+    DBF_WAIT wait = lock_wait();  // a bad WORDS_LOCK_WAIT is refused whether a wait comes or not
+    if (waiting == Waiting::not_at_all) wait.limit_ms = 0;
     replacement_ = db_begin_replace_waiting(path.c_str(), &copy_, &unkept, &wait);
     if (replacement_ == nullptr) throw begin_error(path, copy_, unkept);
     table_.reset(new Table(path, &copy_));

@@ -164,6 +164,47 @@ TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableWaitsThenRefusesAndChang
     EXPECT_NE(read_file(dir / "data.d"), before);
 }
 
+testing_tables::TableSpec apple() {
+    return {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
+}
+
+// A trainer that quits while the command waits lets it go on: the command
+// said it was waiting, then makes its change.
+TEST(WhileTheTrainerRuns, ACommandWaitingForTheTableGoesOnOnceTheTrainerQuits) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "data.d", apple());
+    write_list(dir.path(), "l.tsv", "sun\tsoleil\n");
+    console_program::ConsoleProgram trainer(dir.path(), console_program::Console::pipes);
+    ASSERT_TRUE(trainer.expect("Choose Option : "));
+    ASSERT_EQ(setenv("WORDS_LOCK_WAIT", "60", 1), 0);
+    const auto import = start_words(dir.path(), console_program::Console::pipes, {"import", "l.tsv"});
+    unsetenv("WORDS_LOCK_WAIT");
+    ASSERT_TRUE(import->expect("words: data.d is locked by another program; waiting...\n"));
+    trainer.type("4\n");
+    EXPECT_EQ(trainer.exit_status(), 0);
+    EXPECT_EQ(import->exit_status(), 0) << import->output();
+    EXPECT_EQ(import->rest(), "added 1 word to data.d (0 already there)\n");
+    EXPECT_EQ(read_records(dir / "data.d"), (std::vector<std::vector<std::string>>{{"APPLE", "POMME"}, {"SUN", "SOLEIL"}}));
+}
+
+// A waiting time that is no number of seconds stops a replacing command
+// before it changes anything.
+TEST(WordsLockWait, ThatIsNoNumberOfSecondsStopsTheCommand) {
+    for (const char *given : {"soon", "-1", "1e9", ""}) {
+        SCOPED_TRACE(given);
+        ScratchDir dir;
+        testing_tables::write_table(dir / "data.d", apple());
+        write_list(dir.path(), "l.tsv", "sun\tsoleil\n");
+        const std::string before = read_file(dir / "data.d");
+        ASSERT_EQ(setenv("WORDS_LOCK_WAIT", given, 1), 0);
+        const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv"});
+        unsetenv("WORDS_LOCK_WAIT");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "words: WORDS_LOCK_WAIT=\"" + std::string(given) + "\": not a number of seconds from 0 to 86400\n");
+        EXPECT_EQ(read_file(dir / "data.d"), before);
+    }
+}
+
 // Two replacing commands started together: the one that finds the other
 // holding the table waits for it rather than refusing, in every pair, and
 // both changes are kept: pair k imports W<k> and fixes the meaning of the
@@ -187,10 +228,6 @@ TEST(TwoCommandsAtOnce, WaitForEachOtherAndKeepBothChanges) {
         expected.push_back({"W" + std::to_string(k), "M" + std::to_string(k)});
     }
     EXPECT_EQ(read_records(dir / "t.d"), expected);
-}
-
-testing_tables::TableSpec apple() {
-    return {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
 }
 
 // A list whose words are all there changes nothing, so it needs no
