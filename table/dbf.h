@@ -164,7 +164,8 @@ DBF_API const char *db_open_reason(const DBF *d);
 // Number of fields of the open table.
 DBF_API uint16_t db_fcount(DBF *d);
 
-// Record count held in the handle, appended records included.
+// Record count held in the handle, appended records included: after an
+// append, the file's count, records other programs appended included.
 DBF_API int32_t db_lastrec(DBF *d);
 
 // Field `field` (from 0) of the open table, as the library places it.
