@@ -145,11 +145,11 @@ bool hold_alone(const char *name, DBF_REPLACEMENT &r) {
     }
 }
 
-// Milliseconds on the monotonic clock.
-int64_t now_ms() {
+// Nanoseconds on the monotonic clock.
+int64_t now_ns() {
     timespec t{};
     static_cast<void>(clock_gettime(CLOCK_MONOTONIC, &t));  // the monotonic clock is always there
-    return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
 // Takes the table alone as hold_alone does, trying again while another
@@ -158,20 +158,21 @@ int64_t now_ms() {
 // other's shared lock do not meet again at every try. `wait.waiting` is told
 // once, after `wait.notice_ms`.
 bool hold_alone_waiting(const char *name, DBF_REPLACEMENT &r, const DBF_WAIT *wait) {
-    const int64_t start = now_ms();
+    constexpr int64_t per_ms = 1000000;
+    const int64_t start = now_ns();
     auto jitter = static_cast<uint32_t>(start) ^ (static_cast<uint32_t>(getpid()) << 12);
     bool told = false;
     for (;;) {
         if (hold_alone(name, r)) return true;
-        const int64_t waited = now_ms() - start;
-        if (errno != EBUSY || wait == nullptr || waited >= wait->limit_ms) return false;
-        if (!told && waited >= wait->notice_ms && wait->waiting != nullptr) {
+        const int64_t waited = now_ns() - start;
+        if (errno != EBUSY || wait == nullptr || waited >= wait->limit_ms * per_ms) return false;
+        if (!told && waited >= wait->notice_ms * per_ms && wait->waiting != nullptr) {
             wait->waiting(name, wait->context);
             told = true;
         }
         jitter = jitter * 1103515245u + 12345u;
-        const int64_t pause = std::min<int64_t>(5 + (jitter >> 16) % 20, wait->limit_ms - waited);
-        const timespec t{0, static_cast<long>(pause * 1000000)};
+        const int64_t pause = std::min<int64_t>((5 + (jitter >> 16) % 20) * per_ms, wait->limit_ms * per_ms - waited);
+        const timespec t{static_cast<time_t>(pause / 1000000000), static_cast<long>(pause % 1000000000)};
         static_cast<void>(nanosleep(&t, nullptr));  // a signal only makes the pause shorter
         errno = EBUSY;
     }

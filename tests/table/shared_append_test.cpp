@@ -6,16 +6,15 @@
 // while this process holds the table open as the trainer would. And
 // processes that race to make a table, the losers opening the winner's.
 #include "table_fixture.h"
+#include "test_support/racing_processes.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
-#include <sys/wait.h>
 #include <vector>
 
 using namespace table_tests;
@@ -99,39 +98,6 @@ Plan plan_for(int process, int words, std::mt19937_64 &random) {
     return plan;
 }
 
-// Forks `processes` children, which each run `ready` (given their number
-// from 0), say so, and run `work` once all are ready, let go at once through
-// the end of a pipe; gives whether every one succeeded.
-bool race(int processes, const std::function<bool(int)> &ready, const std::function<bool(int)> &work) {
-    int said[2], go[2];
-    if (pipe(said) != 0 || pipe(go) != 0) return false;
-    std::vector<pid_t> children;
-    for (int p = 0; p < processes; ++p) {
-        const pid_t child = fork();
-        if (child == 0) {
-            close(said[0]);
-            close(go[1]);
-            char byte = 0;
-            if (!ready(p) || write(said[1], "r", 1) != 1 || read(go[0], &byte, 1) != 0) std::_Exit(2);
-            std::_Exit(work(p) ? 0 : 1);
-        }
-        if (child > 0) children.push_back(child);
-    }
-    close(said[1]);
-    close(go[0]);
-    char byte = 0;
-    size_t waiting = 0;
-    while (waiting < children.size() && read(said[0], &byte, 1) == 1) ++waiting;
-    close(go[1]);  // the barrier: every child reads the end of the pipe at once
-    close(said[0]);
-    bool all = children.size() == static_cast<size_t>(processes) && waiting == children.size();
-    for (const pid_t child : children) {
-        int status = 0;
-        all = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && all;
-    }
-    return all;
-}
-
 // Programs that make a table where none is, or open the one another made
 // meanwhile (as two trainers make their review log): the open never sees
 // the new file before its header is written.
@@ -140,7 +106,7 @@ TEST_F(SharedAppendTest, AnOpenNeverSeesATableBeingCreatedWithoutItsHeader) {
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::filesystem::remove(path);
-        ASSERT_TRUE(race(8, [](int) { return true; }, [&](int) {
+        ASSERT_TRUE(test_support::race(8, [](int) { return true; }, [&](int) {
             DBF mine{};
             if (db_create(path.c_str(), &word, 1, &mine) == &mine) return db_close(&mine) == 0;
             if (errno != EEXIST || db_open(path.c_str(), &mine) != &mine) {
@@ -194,7 +160,7 @@ TEST_P(ProcessesAppending, KeepEveryRecordOnceAtTheEnd) {
             }
             return db_close(&mine) == 0;
         };
-        ASSERT_TRUE(race(c.processes, open_it, append_plan));
+        ASSERT_TRUE(test_support::race(c.processes, open_it, append_plan));
         const std::vector<std::string> words = words_in(path, three.end_mark);
         ASSERT_EQ(words.size(), static_cast<size_t>(total));
         EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 3),
