@@ -9,8 +9,10 @@
 // Rules every operation keeps:
 // - Nothing is cached. Every move reads the file and every store and append
 //   writes it at once, so the file is up to date after each call.
-// - After opening, the header held in the handle is the authority for the
-//   record count; appending raises it and writes the header back.
+// - After opening, the header held in the handle gives the record count that
+//   moves and reads go by; an append takes the count from the file's header
+//   under its lock (other programs may have appended), raises it, writes it
+//   back, and the handle holds it from then on.
 // - Field texts pass through the one shared buffer db_xcg, which every
 //   db_getd overwrites.
 // - A field is placed by the widths computed at opening. A field is `left`
