@@ -106,7 +106,14 @@ DBF_WAIT lock_wait() {
             throw TableError{std::string(lock_wait_variable) + "=" + quoted(given) +
                              ": not a number of seconds from 0 to 86400"};
     }
-    const auto say_waiting = [](const char *name, void *) { complain(std::string(name) + " is locked by another program; waiting..."); };
+    // Called from inside the library, which lets no exception through.
+    const auto say_waiting = [](const char *name, void *) {
+        try {
+            complain(std::string(name) + " is locked by another program; waiting...");
+        } catch (const std::bad_alloc &) {
+            // No room for the message: the wait goes on, and its end says what it was for.
+        }
+    };
     return DBF_WAIT{static_cast<int32_t>(seconds * 1000), 1000, say_waiting, nullptr};
 }
 
