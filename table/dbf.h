@@ -507,7 +507,8 @@ typedef struct DBF_UNKEPT {
 DBF_API DBF_REPLACEMENT *db_begin_replace(const char *name, DBF *copy, DBF_UNKEPT *unkept);
 
 // How db_begin_replace_waiting waits while another program has the table
-// open. The callback runs on the caller's thread, between tries.
+// open. The callback runs on the caller's thread, between tries, and must
+// return normally (no C++ exception may pass through the library).
 typedef struct DBF_WAIT {
     int32_t limit_ms;   // gives up after this many milliseconds (0 or less: tries once)
     int32_t notice_ms;  // calls `waiting` once when still waiting after this many
