@@ -203,7 +203,8 @@ TEST(WhileTheTrainerRuns, ACommandWaitingForTheTableGoesOnOnceTheTrainerQuits) {
     trainer.type("4\n");
     EXPECT_EQ(trainer.exit_status(), 0);
     EXPECT_EQ(import->exit_status(), 0) << import->output();
-    EXPECT_EQ(import->rest(), "added 1 word to data.d (0 already there)\n");
+    EXPECT_EQ(import->rest(), "added 1 word to data.d (0 already there)\n"
+                              "the first line was taken as a word: SUN = SOLEIL (--header if it names the columns)\n");
     EXPECT_EQ(read_records(dir / "data.d"), (std::vector<std::vector<std::string>>{{"APPLE", "POMME"}, {"SUN", "SOLEIL"}}));
 }
 
