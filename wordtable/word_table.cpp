@@ -2,14 +2,18 @@
 // the messages that say why it could not be.
 #include "word_table.h"
 
+#include "quoted.h"
 #include "records.h"
 #include "warning.h"
+#include "word_table_shape.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <new>
 #include <pwd.h>
 #include <sys/stat.h>
 
@@ -25,11 +29,27 @@ TableError system_error(const std::string &path, const std::string &doing) {
 
 bool denied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// The command that makes the starter table at `path`, quoted for a shell
+// where it is not the default one.
+std::string making_command(const std::string &path) {
+    std::string command = "words new --starter";
+    if (path == default_table) return command;
+    command += " '";
+    for (const char c : path) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return command + "'";
+}
+
+// A table that is not there, said as the trainer says it.
+TableError missing_error(const std::string &path) {
+    return TableError{path + ": " + reason(ENOENT) + " (make one with: " + making_command(path) + ")"};
+}
+
 // Why `d` could not be opened as a table (errno as the open left it).
 TableError open_error(const std::string &path, const DBF &d) {
     const int error = errno;
     if (error == EINVAL && db_open_reason(&d) != nullptr)
         return TableError{path + ": cannot open as a table: not a dBASE III table (" + db_open_reason(&d) + ")"};
+    if (error == ENOENT) return missing_error(path);
     return TableError{path + ": cannot open as a table: " + reason(error)};
 }
 
@@ -83,11 +103,36 @@ TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEP
     if (error == EBUSY) return TableError{path + ": open in another program (the trainer?): close it and try again", true};
     if (error == EPERM && unkept.what != DBF_KEPT_ALL) return unkept_error(path, unkept);
     refuse_if_only_readable(path, error);
+    if (error == ENOENT) return missing_error(path);
     if (error == EINVAL) {
         errno = error;
         return open_error(path, copy);
     }
     return TableError{path + ": cannot write: " + reason(error)};
+}
+
+// How long a replacement waits for a table another program has open: 30
+// seconds, or the seconds WORDS_LOCK_WAIT gives; the message after one.
+DBF_WAIT lock_wait() {
+    constexpr double default_seconds = 30;
+    constexpr double most_seconds = 24 * 3600;
+    double seconds = default_seconds;
+    if (const char *given = std::getenv(lock_wait_variable); given != nullptr) {
+        char *end = nullptr;
+        seconds = std::strtod(given, &end);
+        if (end == given || *end != '\0' || !(seconds >= 0 && seconds <= most_seconds))
+            throw TableError{std::string(lock_wait_variable) + "=" + quoted(given) +
+                             ": not a number of seconds from 0 to 86400"};
+    }
+    // Called from inside the library, which lets no exception through.
+    const auto say_waiting = [](const char *name, void *) {
+        try {
+            notify(std::string(name) + " is locked by another program; waiting...");
+        } catch (const std::bad_alloc &) {
+            // No room for the message: the wait goes on, and its end says what it was for.
+        }
+    };
+    return DBF_WAIT{static_cast<int32_t>(seconds * 1000), 1000, say_waiting, nullptr};
 }
 
 }  // namespace
@@ -222,9 +267,11 @@ void Table::close() {
     if (db_close(d_) != 0) throw system_error(path_, "cannot write");
 }
 
-Replacement::Replacement(const std::string &path) : path_(path) {
+Replacement::Replacement(const std::string &path, Waiting waiting) : path_(path) {
     DBF_UNKEPT unkept{};
-    replacement_ = db_begin_replace(path.c_str(), &copy_, &unkept);
+    DBF_WAIT wait = lock_wait();  // a bad WORDS_LOCK_WAIT is refused whether a wait comes or not
+    if (waiting == Waiting::not_at_all) wait.limit_ms = 0;
+    replacement_ = db_begin_replace_waiting(path.c_str(), &copy_, &unkept, &wait);
     if (replacement_ == nullptr) throw begin_error(path, copy_, unkept);
     table_.reset(new Table(path, &copy_));
 }
