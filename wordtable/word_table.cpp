@@ -139,7 +139,8 @@ DBF_WAIT lock_wait() {
 
 bool exists(const std::string &path) {
     struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return !S_ISLNK(st.st_mode) || stat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 void require_word_fields(const Table &table) {

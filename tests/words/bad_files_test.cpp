@@ -144,3 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CodePageCase> &c) { return std::string(c.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A symbolic link that leads nowhere yet, as TABLE: `new` and an import
+// into a new table make the table where it leads, and the link stays.
+TEST(DanglingLink, IsWhereNewAndImportMakeTheTable) {
+    for (const std::vector<std::string> &command :
+         std::vector<std::vector<std::string>>{{"new", "data.d"}, {"import", "l.tsv", "data.d"}}) {
+        ScratchDir dir;
+        std::filesystem::create_directory(dir / "sub");
+        std::filesystem::create_symlink("sub/real.d", dir / "data.d");
+        write_list(dir.path(), "l.tsv", "SUN\tSOLEIL\n");
+        const interop::RunResult r = run_words(dir.path(), command);
+        EXPECT_EQ(r.status, 0) << command[0] << ": " << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "data.d")) << command[0];
+        EXPECT_EQ(read_records(dir / "sub" / "real.d").size(), command[0] == "new" ? 0u : 1u) << command[0];
+    }
+}
+
+}  // namespace
