@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace words_run;
 using testing_tables::ScratchDir;
@@ -161,6 +162,34 @@ TEST(DanglingLink, IsWhereNewAndImportMakeTheTable) {
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "data.d")) << command[0];
         EXPECT_EQ(read_records(dir / "sub" / "real.d").size(), command[0] == "new" ? 0u : 1u) << command[0];
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A table its user may write, in a folder that user may not: a command that
+// replaces the table says the folder is what it lacks, and changes nothing.
+TEST(ReadOnlyFolder, IsNamedAsWhatReplacingTheTableNeeds) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run words as another user";
+    constexpr uid_t nobody = 65534;
+    ScratchDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    const std::filesystem::path folder = dir / "ro";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(run_words(folder, {"new", "--starter", "data.d"}).status, 0);
+    write_list(folder, "l.tsv", "SUN\tSOLEIL\n");
+    for (const char *name : {"", "data.d", "l.tsv"}) ASSERT_EQ(chown((folder / name).c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const std::string table = testing_tables::read_file(folder / "data.d");
+    for (const std::vector<std::string> &command : std::vector<std::vector<std::string>>{
+             {"import", "l.tsv"}, {"convert", "--to", "latin1"}, {"fix", "ABUNDANT", "PLENTIFUL", "--word", "RICH"}}) {
+        const interop::RunResult r = run_words_as({nobody, {}, ""}, folder, command);
+        EXPECT_EQ(r.status, 1) << command[0];
+        EXPECT_EQ(r.err, "words: data.d: its folder . may not be written, which replacing the table needs (Permission denied)\n")
+            << command[0];
+    }
+    EXPECT_EQ(testing_tables::read_file(folder / "data.d"), table);
 }
 
 }  // namespace
