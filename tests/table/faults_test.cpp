@@ -174,9 +174,9 @@ TEST_F(FaultTest, AMoveWhoseSeekFailsChangesNothing) {
     EXPECT_EXIT(
         {
             if (!fail_seeks_to(word_offset(5), EIO)) std::_Exit(2);
-            const int32_t moved = db_goto(&d, 5);
-            const int32_t skipped = db_skip(&d, 2);
-            std::fprintf(stderr, "%d %d %s\n", moved, skipped, state().c_str());
+            const int64_t moved = db_goto(&d, 5);
+            const int64_t skipped = db_skip(&d, 2);
+            std::fprintf(stderr, "%lld %lld %s\n", static_cast<long long>(moved), static_cast<long long>(skipped), state().c_str());
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), ::testing::Eq("-1 -1 " + unchanged + "\n"));

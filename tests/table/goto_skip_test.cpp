@@ -64,7 +64,7 @@ class SkipTest : public MoveTest, public ::testing::WithParamInterface<SkipCase>
 TEST_P(SkipTest, MovesOrSetsAFlag) {
     const SkipCase &c = GetParam();
     ASSERT_EQ(db_goto(&d, c.from), word_offset(c.from));
-    const int32_t result = db_skip(&d, c.distance);
+    const int64_t result = db_skip(&d, c.distance);
     if (c.lands_on == 0) {
         EXPECT_EQ(result, -1);
         expect_current(c.from);
@@ -165,29 +165,25 @@ TEST_F(ShortFileTest, CountedBytesTheFileDoesNotHoldReadAsSpaces) {
     EXPECT_EQ(db_eof(&d), 1);
 }
 
-TEST_F(ShortFileTest, RecordsPastTheLargestOffsetAreRefused) {
+TEST_F(ShortFileTest, RecordsPastTheLargest32BitOffsetLoad) {
     TableSpec spec = word_table(2);
     spec.count = INT32_MAX;
     ASSERT_TRUE(open_table(spec));
-    const int32_t last_placeable = (INT32_MAX - word_data_off) / word_width + 1;
-    ASSERT_LE(word_offset(last_placeable), INT32_MAX);
-    ASSERT_GT(word_offset(last_placeable + 1), INT32_MAX);
+    const int32_t past = (INT32_MAX - word_data_off) / word_width + 2;
+    ASSERT_GT(word_offset(past), INT32_MAX);
 
-    EXPECT_EQ(db_goto(&d, last_placeable), word_offset(last_placeable));
-    EXPECT_EQ(current(), blank());
-    EXPECT_EQ(position(), word_offset(last_placeable));
-
-    ASSERT_EQ(db_goto(&d, 2), word_offset(2));
-    for (int32_t n : {last_placeable + 1, INT32_MAX}) {
+    for (int32_t n : {past, INT32_MAX}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(db_goto(&d, n), -1);
-        EXPECT_EQ(db_skip(&d, n - 2), -1);
-        EXPECT_EQ(d.recnum, 2);
-        EXPECT_EQ(current(), word_record(2));
-        EXPECT_EQ(position(), word_offset(2));
-        EXPECT_EQ(db_eof(&d), 1);  // such a record ends a walk as the end of the table does
+        ASSERT_EQ(db_goto(&d, 2), word_offset(2));
+        EXPECT_EQ(db_skip(&d, n - 2), word_offset(n));
+        EXPECT_EQ(d.recnum, n);
+        EXPECT_EQ(current(), blank());
+        EXPECT_EQ(position(), word_offset(n));
+        EXPECT_EQ(db_eof(&d), 0);
         EXPECT_EQ(db_bof(&d), 0);
     }
+    EXPECT_EQ(db_skip(&d, 1), -1);
+    EXPECT_EQ(db_eof(&d), 1);
 }
 
 }  // namespace
