@@ -1,51 +1,27 @@
 #include "code_page_file.h"
 
+#include "dbf.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
-#include <utility>
+#include <new>
 
 namespace text {
-namespace {
 
-// A .cpg file holds one short line; more than this is not read.
-constexpr size_t most_read = 4096;
-
-// Whether anything is there under `path` (a folder too: reading it fails,
-// and says so).
-bool there(const std::string &path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+std::string code_page_file_path(const std::string &table) {
+    const int32_t size = db_code_page_name(table.c_str(), nullptr, 0);
+    if (size < 0) throw std::bad_alloc();
+    std::string name(static_cast<size_t>(size), '\0');
+    const int32_t filled = db_code_page_name(table.c_str(), name.data(), name.size() + 1);
+    name.resize(std::min(name.size(), static_cast<size_t>(std::max(filled, 0))));
+    return name;
 }
 
-}  // namespace
-
-std::string code_page_file_path(std::string_view table) {
-    const std::string lower = std::filesystem::path(table).replace_extension(".cpg").string();
-    const std::string upper = std::filesystem::path(table).replace_extension(".CPG").string();
-    return !there(lower) && there(upper) ? upper : lower;
-}
-
-CodePageFile read_code_page_file(const std::string &path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {std::nullopt, errno == ENOENT ? 0 : errno};
-    std::string contents(most_read, '\0');
-    size_t got = 0;
-    while (got < contents.size()) {
-        const ssize_t n = read(fd, contents.data() + got, contents.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);  // only read
-            return {std::nullopt, error};
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);  // only read
-    contents.resize(got);
+CodePageFile read_code_page_file_of(const std::string &table) {
+    std::string contents(DBF_CODE_PAGE_MAX + 1, '\0');
+    const int32_t got = db_read_code_page(table.c_str(), contents.data(), contents.size());
+    if (got < 0) return {std::nullopt, errno == ENOENT ? 0 : errno};
+    contents.resize(static_cast<size_t>(got));
     return {std::move(contents), 0};
 }
 

@@ -65,10 +65,10 @@ void use(const std::optional<std::string> &table, const std::string &terminal) {
 bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why) {
     text::EncodingClaims claims{.option = option,
                                 .cpg = {},
-                                .cpg_name = text::code_page_file_path(table_path),
+                                .cpg_name = text::code_page_file_path(std::string(table_path)),
                                 .language_driver = db_language(&demo)};
     if (!option) {
-        text::CodePageFile cpg = text::read_code_page_file(claims.cpg_name);
+        text::CodePageFile cpg = text::read_code_page_file_of(std::string(table_path));
         if (cpg.error != 0) {
             why = claims.cpg_name + ": " + std::strerror(cpg.error);
             return false;

@@ -1,5 +1,6 @@
 #include "word_table.h"
 
+#include "code_page_file.h"
 #include "messages.h"
 
 #include <algorithm>
@@ -257,12 +258,27 @@ Replacement::~Replacement() {
     if (replacement_ != nullptr) static_cast<void>(db_abort_replace(replacement_));
 }
 
+void Replacement::set_code_page(const std::string &contents, std::string if_left) {
+    DBF_UNKEPT unkept{};
+    if (db_set_code_page(replacement_, contents.data(), contents.size(), &unkept) != 0) {
+        const std::string cpg = text::code_page_file_path(path_);
+        if (errno == EPERM && unkept.what != DBF_KEPT_ALL) throw unkept_error(cpg, unkept);
+        throw system_error(cpg, "cannot write");
+    }
+    if_code_page_left_ = std::move(if_left);
+}
+
 bool Replacement::commit() {
     DBF_REPLACEMENT *replacement = replacement_;
     replacement_ = nullptr;  // freed by the commit, whatever it gives
     const int16_t result = db_commit_replace(replacement);
     if (result < 0) throw system_error(path_, errno == EEXIST ? "cannot create the table" : "cannot write");
     if (result == 0) return true;
+    if (result == 2) {
+        complain("warning: " + path_ + ": the change is made, but " + text::code_page_file_path(path_) + " could not be replaced (" +
+                 reason(errno) + "): " + if_code_page_left_);
+        return false;
+    }
     complain("warning: " + path_ + ": the change is made, but its folder could not be flushed to the disk (" +
              reason(errno) + "): a crash of the system may still undo it");
     return false;

@@ -4,7 +4,11 @@
 // not hold or that lie past the largest offset.
 #include "table_fixture.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace table_tests;
@@ -184,6 +188,43 @@ TEST_F(ShortFileTest, RecordsPastTheLargest32BitOffsetLoad) {
     }
     EXPECT_EQ(db_skip(&d, 1), -1);
     EXPECT_EQ(db_eof(&d), 1);
+}
+
+// A sparse table whose last two records lie past 2 GiB, written there for
+// real: moves load them and say their 64-bit offsets, their fields read, and
+// a store lands on the record's own bytes.
+TEST_F(ShortFileTest, ASparseTablePast2GiBLoadsAndStoresItsLastRecords) {
+    const int32_t count = static_cast<int32_t>((int64_t{INT32_MAX} - word_data_off) / word_width + 3);
+    TableSpec spec = word_table(1);
+    spec.count = count;
+    write_table(path, spec);
+    const int64_t last = word_offset(count), before_last = word_offset(count - 1);
+    ASSERT_GT(before_last, int64_t{INT32_MAX});
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const std::string far = word_record(7), farthest = word_record(8);
+    const bool made = ftruncate(fd, last + word_width) == 0 &&
+                      pwrite(fd, far.data(), far.size(), before_last) == static_cast<ssize_t>(far.size()) &&
+                      pwrite(fd, farthest.data(), farthest.size(), last) == static_cast<ssize_t>(farthest.size());
+    ::close(fd);
+    if (!made) GTEST_SKIP() << "the file system cannot hold a sparse file past 2 GiB: " << std::strerror(errno);
+    ASSERT_EQ(db_open(path.c_str(), &d), &d);
+
+    EXPECT_EQ(db_goto(&d, count), last);
+    EXPECT_EQ(current(), farthest);
+    EXPECT_EQ(position(), last);
+    EXPECT_EQ(db_skip(&d, -1), before_last);
+    EXPECT_EQ(current(), far);
+    char text[32];
+    EXPECT_EQ(db_field_text(&d, nullptr, 1, text, sizeof text), 17);
+    EXPECT_STREQ(text, "meaning of word 7");
+    ASSERT_EQ(db_store(&d, 0, "STORED"), 0);
+    std::string stored(word_width, '?');
+    const int check = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(pread(check, stored.data(), stored.size(), before_last), word_width);
+    ::close(check);
+    EXPECT_EQ(stored.substr(0, 21), " STORED              ");
+    EXPECT_EQ(stored.substr(21), far.substr(21));
 }
 
 }  // namespace
