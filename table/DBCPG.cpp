@@ -61,13 +61,14 @@ char *code_page_name(const char *table) {
 
 // Opens the .cpg file `name` for reading without waiting on what is not a
 // regular file (a FIFO would wait for a writer). The descriptor, or -1 with
-// errno: EINVAL for a file that is not a regular one.
+// errno: EISDIR for a folder, EINVAL for any other file that is not a
+// regular one.
 int open_regular(const char *name) {
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int failure = S_ISREG(st.st_mode) ? errno : EINVAL;
+        const int failure = S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         close(fd);  // only read
         errno = failure;
         return -1;

@@ -555,8 +555,8 @@ DBF_API int32_t db_code_page_name(const char *table, char *buffer, size_t size);
 
 // Reads the .cpg of the table named `table` whole into `buffer`, then a
 // zero byte. Returns the bytes read (0 for an empty file); or -1 with errno:
-// ENOENT when there is none, EINVAL for one that is not a regular file
-// (read, a FIFO would wait; a folder), EFBIG for one longer than
+// ENOENT when there is none, EISDIR for a folder, EINVAL for any other file
+// that is not a regular one (read, a FIFO would wait), EFBIG for one longer than
 // DBF_CODE_PAGE_MAX bytes, ERANGE for a `size` of no room for its bytes and
 // the zero, ENOMEM, or errno from the open or the read (EACCES, EIO, ...).
 // `buffer` holds nothing meaningful after a failure. For a table about to
@@ -579,8 +579,8 @@ DBF_API int32_t db_code_page(const DBF *d, char *buffer, size_t size);
 // .cpg where there was none gets the table's (the new table's for
 // db_begin_create). Called again, the last call counts. Returns 0; or -1
 // with the replacement as before and no file changed: EINVAL for a `size`
-// above DBF_CODE_PAGE_MAX or null bytes with a `size`, or for an old .cpg
-// that is not a regular file, EPERM with `unkept` (which may be null)
+// above DBF_CODE_PAGE_MAX or null bytes with a `size`, EISDIR or EINVAL for
+// an old .cpg that is a folder or another file that is not a regular one, EPERM with `unkept` (which may be null)
 // saying what of the old .cpg cannot be kept, or errno from the call that
 // failed (EACCES, ENOSPC, ...).
 DBF_API int16_t db_set_code_page(DBF_REPLACEMENT *r, const char *bytes, size_t size, DBF_UNKEPT *unkept);

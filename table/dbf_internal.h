@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
+static_assert(sizeof(off_t) == 8, "file offsets are 64 bits wide: a table may pass 2 GiB");
+
 namespace dbf_internal {
 
 constexpr unsigned char descriptor_end = 0x0D;  // first byte after the last descriptor

@@ -89,7 +89,7 @@ TEST_F(CodePageTest, ReadsTheBytesOrRefusesWhatIsNoSmallRegularFile) {
     EXPECT_EQ(read(), "errno " + std::to_string(EINVAL));  // a FIFO without a writer: no wait
     std::filesystem::remove(cpg);
     std::filesystem::create_directory(cpg);
-    EXPECT_EQ(read(), "errno " + std::to_string(EINVAL));
+    EXPECT_EQ(read(), "errno " + std::to_string(EISDIR));
 }
 
 TEST_F(CodePageTest, AHandleOpenedByANameItCutCannotName) {
@@ -206,7 +206,7 @@ TEST_F(CodePageTest, ASetThatFailsChangesNothing) {
     std::filesystem::create_directory(cpg);
     errno = 0;
     EXPECT_EQ(replace_with(path, "UTF-8"), -3);
-    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(errno, EISDIR);
     std::filesystem::remove(cpg);
     write_file(cpg, "850");
     DBF copy{};
