@@ -298,8 +298,9 @@ DBF_API char *db_getd(const DBF *d, int16_t field);
 // bytes, flag byte first), or null for the current record. The text is
 // db_getd's without the 255-byte cut, and without its trailing spaces (a
 // "C" field's filling; an "N" field keeps its leading ones): "C", "N" and
-// "D" fields give their bytes up to a zero byte, "L" gives "T" or "F", "M"
-// and other types the empty text. At most `size` - 1 bytes are stored, then
+// "D" fields give their bytes up to a zero byte, the leading part of the
+// field as it lies in the record, "L" gives "T" or "F", "M" and other types
+// the empty text. At most `size` - 1 bytes are stored, then
 // a zero byte; a `size` of 0 stores nothing (the call then only measures).
 // Returns the text's length in bytes, the zero not counted: a result of
 // `size` or more says the text was cut, at a byte that may lie inside a

@@ -195,18 +195,15 @@ void Table::read_records(int32_t first, int32_t last, const Piece &take) const {
 }
 
 std::string_view Table::text(const char *record, uint16_t field) const {
-    const DBF_FIELD_INFO &info = fields_[field];
-    switch (info.type) {
-    case 'C':
-    case 'N':
-    case 'D': {
-        std::string_view bytes = field_bytes(record, field);
-        bytes = bytes.substr(0, bytes.find('\0'));
-        return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
+    const auto number = static_cast<int16_t>(field);
+    if (fields_[field].type == 'L') {
+        char truth[2];
+        return db_field_text(d_, record, number, truth, sizeof truth) == 1 && truth[0] == 'T' ? "T" : "F";
     }
-    case 'L': return info.width > 0 && std::string_view("TtYy").find(record[info.offset]) != std::string_view::npos ? "T" : "F";
-    default: return {};
-    }
+    // Any other field's text is the leading part of its bytes (none for a
+    // memo): measured by the library, seen where it lies.
+    const int32_t size = db_field_text(d_, record, number, nullptr, 0);
+    return field_bytes(record, field).substr(0, static_cast<size_t>(std::max(size, 0)));
 }
 
 void Table::set_language(uint8_t driver) {
