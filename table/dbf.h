@@ -11,8 +11,8 @@
 //   writes it at once, so the file is up to date after each call.
 // - After opening, the header held in the handle is the authority for the
 //   record count; appending raises it and writes the header back.
-// - Field texts pass through the one shared buffer db_xcg, which every
-//   db_getd overwrites.
+// - db_getd's field texts pass through the one shared buffer db_xcg, which
+//   every db_getd overwrites; db_field_text reads into the caller's buffer.
 // - A field is placed by the widths computed at opening. A field is `left`
 //   bytes wide, but a "C" field is `left` + 256 * `right` (a long character
 //   field, with the high byte of its length in the decimal byte) unless the
