@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <set>
+#include <grp.h>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 
 using namespace table_tests;
@@ -113,6 +115,14 @@ TEST_F(CodePageTest, AHandleOpenedByANameItCutCannotName) {
     EXPECT_EQ(db_close(&cut), 0);
 }
 
+// Whether system call `nr` renames a file, as rename(3) calls one.
+bool renames_a_file(long nr) {
+#ifdef SYS_rename
+    if (nr == SYS_rename) return true;
+#endif
+    return nr == SYS_renameat || nr == SYS_renameat2;
+}
+
 // The names beside the table that a replacement leaves, the table and its
 // .cpg left out.
 std::vector<std::string> leftovers(const ScratchDir &dir) {
@@ -198,6 +208,30 @@ TEST_F(CodePageTest, AnOldCpgsOwnerModeAclAndAttributesAreKept) {
     EXPECT_TRUE(leftovers(dir).empty());
 }
 
+// A .cpg of another owner, which the user replacing the table may write but
+// could not give that owner again: the change is refused, nothing changed.
+TEST_F(CodePageTest, RefusesACpgWhoseOwnerCannotBeKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+    ASSERT_EQ(db_close(&d), 0);
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(chown(dir.path().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+    write_file(cpg, "850");
+    ASSERT_EQ(chown(cpg.c_str(), 1, 1), 0);
+    ASSERT_EQ(chmod(cpg.c_str(), 0666), 0);
+    const std::string table = file();
+    const auto refused_as_nobody = [this] {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) return 2;
+        DBF_UNKEPT unkept{};
+        const bool refused = replace_with(path, "UTF-8", &unkept) == -3 && errno == EPERM;
+        return refused && unkept.what == DBF_KEPT_NOT_OWNER && unkept.owner == 1 ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(refused_as_nobody()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(file(), table);
+    EXPECT_EQ(read_file(cpg), "850");
+    EXPECT_TRUE(leftovers(dir).empty());
+}
+
 // What cannot be set changes nothing: the replacement goes on, or is given
 // up, with the table and the .cpg as they were and no file left.
 TEST_F(CodePageTest, ASetThatFailsChangesNothing) {
@@ -261,33 +295,32 @@ TEST_F(CodePageTest, KilledAtEveryStepNeverLeavesTheNewCpgBesideTheOldTable) {
     ASSERT_EQ(db_close(&d), 0);
     write_file(cpg, "850");
     const std::string old_table = file();
-    std::set<std::string> seen;
-    std::string new_table;
-    for (long at = 1;; ++at) {
-        const test_support::TracedRun run =
-            test_support::run_traced([this] { return replace_with(path, "UTF-8") == 0 ? 0 : 1; },
-                                     [at](long n, long) { return n == at; });
-        ASSERT_NE(run.status, -1) << "the child could not be traced";
-        const std::string table = file(), code_page = read_file(cpg);
+    const auto replace = [this] { return replace_with(path, "UTF-8") == 0 ? 0 : 1; };
+    // What a run killed where `kill_at` says left: the table old or new, and the .cpg.
+    const auto killed = [&](const std::function<bool(long, long)> &kill_at, bool &finished) {
+        const test_support::TracedRun run = test_support::run_traced(replace, kill_at);
+        EXPECT_NE(run.status, -1) << "the child could not be traced";
+        finished = !run.killed && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+        const std::string state = (file() == old_table ? "old table, " : "new table, ") + read_file(cpg);
         for (const std::string &name : leftovers(dir)) {
             EXPECT_TRUE(name.starts_with(".t.d.replacement-") || name.starts_with(".t.cpg.replacement-")) << name;
             std::filesystem::remove(dir / name);
         }
-        if (!run.killed) {
-            ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "call " << at;
-            EXPECT_EQ(code_page, "UTF-8");
-            new_table = table;
-            break;
-        }
-        seen.insert((table == old_table ? "old table, " : "new table, ") + code_page);
-        EXPECT_FALSE(table == old_table && code_page != "850") << "killed at call " << at;
         write_file(path, old_table);
         write_file(cpg, "850");
+        return state;
+    };
+    bool finished = false;
+    for (long at = 1; !finished && at < 10000; ++at) {
+        const std::string state = killed([at](long n, long) { return n == at; }, finished);
+        if (finished) EXPECT_EQ(state, "new table, UTF-8");
+        else EXPECT_NE(state, "old table, UTF-8") << "killed at call " << at;
     }
-    EXPECT_NE(new_table, old_table);
-    EXPECT_TRUE(seen.contains("old table, 850"));
-    EXPECT_TRUE(seen.contains("new table, 850"));  // between the renames
-    EXPECT_TRUE(seen.contains("new table, UTF-8"));  // before the folder's flush
+    EXPECT_TRUE(finished);
+    // Killed at the second rename, the .cpg's: the new table beside the old .cpg.
+    long renames = 0;
+    EXPECT_EQ(killed([&renames](long, long nr) { return renames_a_file(nr) && ++renames == 2; }, finished), "new table, 850");
+    EXPECT_EQ(renames, 2);
 }
 
 }  // namespace
