@@ -374,7 +374,12 @@ TEST_F(FaultTest, ACpgReplacementWhoseCommitFailsChangesNothing) {
         uint32_t nr;
         int16_t result;
     };
-    const Case cases[] = {{"flush", __NR_fsync, -1}, {"rename", __NR_rename, -1}};
+#ifdef __NR_rename
+    constexpr uint32_t rename_call = __NR_rename;
+#else
+    constexpr uint32_t rename_call = __NR_renameat;  // rename(3) where the system has no rename of its own
+#endif
+    const Case cases[] = {{"flush", __NR_fsync, -1}, {"rename", rename_call, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         write_file(cpg, "850");
