@@ -128,7 +128,8 @@ extern DBF_API char db_xcg[256];
 // it) into `d` and loads record 1. The record buffer (the width + 1 bytes) and
 // the memo buffer come from the heap. Returns `d`, or null with `d->handle`
 // -1, no buffer kept and no file left open: errno from open (ENOENT, EACCES,
-// ...) when the file cannot be opened read-write, EINVAL when the file is shorter than its header, ends before
+// ...) when the file cannot be opened read-write (the descriptor may have
+// any number), EINVAL when the file is shorter than its header, ends before
 // its descriptor terminator, holds more than 254 descriptors, counts fewer
 // than 0 records, gives a negative header length, or describes a record wider
 // than 32767 bytes, ENOMEM when the record buffer cannot be had, or errno from
@@ -292,22 +293,21 @@ DBF_API int16_t db_bof(const DBF *d);
 // cannot fail.
 DBF_API char *db_getd(const DBF *d, int16_t field);
 
-// Text of field `field` (from 0) into the caller's `buffer` of `size`
-// bytes: the reentrant read for programs that read many records, on any
-// thread. `record` is a record as db_read_records gives it (db_record_width
-// bytes, flag byte first), or null for the current record. The text is
-// db_getd's without the 255-byte cut, and without its trailing spaces (a
-// "C" field's filling; an "N" field keeps its leading ones): "C", "N" and
-// "D" fields give their bytes up to a zero byte, the leading part of the
-// field as it lies in the record, "L" gives "T" or "F", "M" and other types
-// the empty text. At most `size` - 1 bytes are stored, then
-// a zero byte; a `size` of 0 stores nothing (the call then only measures).
-// Returns the text's length in bytes, the zero not counted: a result of
-// `size` or more says the text was cut, at a byte that may lie inside a
-// character (a buffer of the field's width + 1 bytes never cuts). Or -1
-// with errno EINVAL for a field number out of range or a null `buffer` with
-// a `size` above 0, nothing stored. Touches neither the handle nor the
-// file, and uses no heap.
+// Text of field `field` (from 0) into the caller's `buffer` of `size` bytes:
+// the reentrant read for programs that read many records, on any thread.
+// `record` is a record as db_read_records gives it (db_record_width bytes,
+// flag byte first), or null for the current record. The text is db_getd's
+// without the 255-byte cut, and without its trailing spaces (a "C" field's
+// filling; an "N" field keeps its leading ones): "C", "N" and "D" fields give
+// their bytes up to a zero byte, the leading part of the field as it lies in
+// the record, "L" gives "T" or "F", "M" and other types the empty text. At
+// most `size` - 1 bytes are stored, then a zero byte; a `size` of 0 stores
+// nothing (the call then only measures). Returns the text's length in bytes,
+// the zero not counted: a result of `size` or more says the text was cut, at a
+// byte that may lie inside a character (a buffer of the field's width + 1
+// bytes never cuts). Or -1 with errno EINVAL for a field number out of range
+// or a null `buffer` with a `size` above 0, nothing stored. Touches neither
+// the handle nor the file, and uses no heap.
 DBF_API int32_t db_field_text(const DBF *d, const char *record, int16_t field, char *buffer, size_t size);
 
 // Copies at most n bytes of src, stopping after a zero byte, then stores one
@@ -554,14 +554,14 @@ DBF_API int16_t db_commit_replace(DBF_REPLACEMENT *r);
 // length (a result of `size` or more: cut); or -1 with errno ENOMEM.
 DBF_API int32_t db_code_page_name(const char *table, char *buffer, size_t size);
 
-// Reads the .cpg of the table named `table` whole into `buffer`, then a
-// zero byte. Returns the bytes read (0 for an empty file); or -1 with errno:
-// ENOENT when there is none, EISDIR for a folder, EINVAL for any other file
-// that is not a regular one (read, a FIFO would wait), EFBIG for one longer than
+// Reads the .cpg of the table named `table` whole into `buffer`, then a zero
+// byte. Returns the bytes read (0 for an empty file); or -1 with errno: ENOENT
+// when there is none, EISDIR for a folder, EINVAL for any other file that is
+// not a regular one (read, a FIFO would wait), EFBIG for one longer than
 // DBF_CODE_PAGE_MAX bytes, ERANGE for a `size` of no room for its bytes and
 // the zero, ENOMEM, or errno from the open or the read (EACCES, EIO, ...).
-// `buffer` holds nothing meaningful after a failure. For a table about to
-// be made too: the table need not exist.
+// `buffer` holds nothing meaningful after a failure. For a table about to be
+// made too: the table need not exist.
 DBF_API int32_t db_read_code_page(const char *table, char *buffer, size_t size);
 
 // Reads the .cpg of the open table `d`, by the name it was opened by, as
@@ -571,19 +571,19 @@ DBF_API int32_t db_code_page(const DBF *d, char *buffer, size_t size);
 
 // Makes `bytes` (`size` of them, at most DBF_CODE_PAGE_MAX) the contents of
 // the table's .cpg once db_commit_replace puts the table in place; null
-// `bytes` (and a `size` of 0) removes it instead. The .cpg's name is the
-// one db_code_page_name gives for the name begin was given, its symbolic
-// links followed as the table's are. The new .cpg is written and flushed at
-// once beside the old one, under the name ".NAME.replacement-XXXXXX", with
-// the old one's owner, group, permission bits, ACL and other extended
-// attributes kept or refused as db_begin_replace keeps the table's; a new
-// .cpg where there was none gets the table's (the new table's for
-// db_begin_create). Called again, the last call counts. Returns 0; or -1
-// with the replacement as before and no file changed: EINVAL for a `size`
-// above DBF_CODE_PAGE_MAX or null bytes with a `size`, EISDIR or EINVAL for
-// an old .cpg that is a folder or another file that is not a regular one, EPERM with `unkept` (which may be null)
-// saying what of the old .cpg cannot be kept, or errno from the call that
-// failed (EACCES, ENOSPC, ...).
+// `bytes` (and a `size` of 0) removes it instead. The .cpg's name is the one
+// db_code_page_name gives for the name begin was given, its symbolic links
+// followed as the table's are. The new .cpg is written and flushed at once
+// beside the old one, under the name ".NAME.replacement-XXXXXX", with the old
+// one's owner, group, permission bits, ACL and other extended attributes kept
+// or refused as db_begin_replace keeps the table's; a new .cpg where there was
+// none gets the table's (the new table's for db_begin_create). Called again,
+// the last call counts. Returns 0; or -1 with the replacement as before and no
+// file changed: EINVAL for a `size` above DBF_CODE_PAGE_MAX or null bytes with
+// a `size`, EISDIR or EINVAL for an old .cpg that is a folder or another file
+// that is not a regular one, EPERM with `unkept` (which may be null) saying
+// what of the old .cpg cannot be kept, or errno from the call that failed
+// (EACCES, ENOSPC, ...).
 DBF_API int16_t db_set_code_page(DBF_REPLACEMENT *r, const char *bytes, size_t size, DBF_UNKEPT *unkept);
 
 // Gives up a replacement: closes and removes the copy and releases the
