@@ -8,6 +8,7 @@
 #include "mend.h"
 #include "messages.h"
 #include "stats.h"
+#include "warning.h"
 
 #include <new>
 #include <string>
@@ -90,6 +91,7 @@ int run(const std::string &name, const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    wordtable::set_warning_sink([](const std::string &message) { complain("warning: " + message); });
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.empty()) return usage_failure("a COMMAND is needed");

@@ -4,6 +4,7 @@
 #include "stats.h"
 
 #include "clock.h"
+#include "encoding_options.h"
 #include "export.h"
 #include "messages.h"
 #include "review_log.h"
@@ -63,21 +64,21 @@ struct Progress {
 };
 
 Progress read_progress(const std::string &path, const std::optional<std::string> &encoding) {
-    Table table(path, Access::read);
-    require_word_fields(table);
+    wordtable::Table table(path, wordtable::Access::read);
+    wordtable::require_word_fields(table);
     std::vector<review::Pair> pairs = table_pairs(table);
     Progress progress;
-    progress.encoding = claimed_encoding_name(table, encoding);
+    progress.encoding = wordtable::claimed_encoding_name(table, encoding);
     table.close();
     TableLog opened = open_log_to_read(path);
     progress.log_path = opened.path;
-    if (!opened.problem.empty()) throw TableError{opened.path + ": " + opened.problem};
+    if (!opened.problem.empty()) throw wordtable::TableError{opened.path + ": " + opened.problem};
     if (opened.log != nullptr) review::keep_as_logged(pairs, *opened.log, &progress.whole);
     progress.deck.emplace(std::move(pairs));
     if (opened.log == nullptr) return progress;
     progress.logged = true;
     if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
-        throw TableError{opened.path + ": cannot read: " + std::strerror(errno)};
+        throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
     return progress;
 }
 
@@ -103,7 +104,7 @@ public:
     }
 
 private:
-    TableTexts texts_;
+    wordtable::TableTexts texts_;
     std::string utf8_;
     int64_t not_of_encoding_ = 0;
 };
@@ -195,7 +196,7 @@ int show_stats(const std::string &path, review::Direction direction, bool per_wo
                const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         const std::optional<review::Moment> now = review::now();
-        if (!now) throw TableError{std::string("cannot tell today's date: ") + std::strerror(errno)};
+        if (!now) throw wordtable::TableError{std::string("cannot tell today's date: ") + std::strerror(errno)};
         const Progress progress = read_progress(path, encoding);
         ShownTexts shown(progress.encoding);
         if (!write_out(per_word ? word_lines(progress, direction, shown)
