@@ -1,33 +1,19 @@
-// The .cpg file read directly (a side file, never a table), and its one
-// line read and written as other dBASE tools do.
+// The .cpg file through the table library, and its one line read and
+// written as other dBASE tools do.
 #include "code_page_file.h"
 
+#include "dbf.h"
 #include "encoding.h"
 #include "text.h"
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
+#include <new>
 #include <utility>
 
 namespace wordtable {
 namespace {
-
-// A .cpg file holds one short line; more than this is not read.
-constexpr size_t most_read = 4096;
-
-// Whether anything is there under `path` (a folder too: reading it fails,
-// and says so).
-bool there(const std::string &path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
 
 bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -36,42 +22,27 @@ bool all_digits(std::string_view s) {
 }  // namespace
 
 std::string code_page_file_path(std::string_view table) {
-    const std::string lower = std::filesystem::path(table).replace_extension(".cpg").string();
-    const std::string upper = std::filesystem::path(table).replace_extension(".CPG").string();
-    return !there(lower) && there(upper) ? upper : lower;
+    const std::string name_of_table(table);
+    const int32_t size = db_code_page_name(name_of_table.c_str(), nullptr, 0);
+    if (size < 0) throw std::bad_alloc();
+    std::string name(static_cast<size_t>(size), '\0');
+    const int32_t filled = db_code_page_name(name_of_table.c_str(), name.data(), name.size() + 1);
+    name.resize(std::min(name.size(), static_cast<size_t>(std::max(filled, 0))));
+    return name;
 }
 
-CodePageFile read_code_page_file(const std::string &path) {
-    const auto failed = [](int error) { return CodePageFile{std::nullopt, std::string("cannot read: ") + std::strerror(error)}; };
-    // Opened without waiting: a FIFO is refused, not waited on.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? CodePageFile{} : failed(errno);
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        const int error = errno;
-        close(fd);  // only read
-        return failed(error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);  // only read
-        return {std::nullopt, S_ISDIR(st.st_mode) ? "cannot read: " + std::string(std::strerror(EISDIR)) : "not a regular file"};
-    }
-    std::string contents(most_read + 1, '\0');
-    size_t got = 0;
-    while (got < contents.size()) {
-        const ssize_t n = read(fd, contents.data() + got, contents.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);  // only read
-            return failed(error);
+CodePageFile read_code_page_file_of(std::string_view table) {
+    std::string contents(DBF_CODE_PAGE_MAX + 1, '\0');
+    const int32_t got = db_read_code_page(std::string(table).c_str(), contents.data(), contents.size());
+    if (got < 0) {
+        switch (errno) {
+        case ENOENT: return {};
+        case EINVAL: return {std::nullopt, "not a regular file"};
+        case EFBIG: return {std::nullopt, "longer than a line"};
+        default: return {std::nullopt, std::string("cannot read: ") + std::strerror(errno)};
         }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
     }
-    close(fd);  // only read
-    contents.resize(got);
-    if (got > most_read) return {std::nullopt, "longer than a line"};
+    contents.resize(static_cast<size_t>(got));
     const bool controlled = std::any_of(contents.begin(), contents.end(), [](char c) {
         return (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F;
     });
