@@ -61,7 +61,7 @@ void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log, std::vector<
     }
 }
 
-Deck::Deck(std::vector<Pair> records) : records_(std::move(records)) {
+Deck::Deck(std::vector<Pair> records, const fsrs::Model &model) : model_(model), records_(std::move(records)) {
     size_t places = 16;
     while (places < 2 * records_.size()) places *= 2;
     places_.assign(places, Place{0, -1, 0});
@@ -107,7 +107,7 @@ void Deck::reserve(int32_t answers) {
 }
 
 void Deck::apply(Slot &slot, const Taken &answer) {
-    fsrs::answer(slot.card, answer.moment.day, answer.right);
+    model_.answer(slot.card, answer.moment.day, answer.right ? fsrs::Grade::good : fsrs::Grade::again);
     slot.last_second = answer.moment.second;
 }
 
@@ -186,7 +186,7 @@ std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day
     std::vector<std::pair<double, int32_t>> due;  // recall today, word
     for (int32_t word = 0; word < deck.words(); ++word) {
         const fsrs::Card &card = deck.card(word, direction);
-        if (card.reviews > 0 && fsrs::due_day(card) <= today) due.emplace_back(fsrs::recall_on(card, today), word);
+        if (card.reviews > 0 && deck.model().due_day(card) <= today) due.emplace_back(deck.model().recall_on(card, today), word);
     }
     const size_t asked_due = std::min(wanted, due.size());
     std::partial_sort(due.begin(), due.begin() + static_cast<std::ptrdiff_t>(asked_due), due.end());
@@ -201,7 +201,7 @@ std::optional<Day> next_due_day(const Deck &deck, Direction direction) {
     std::optional<Day> first;
     for (int32_t word = 0; word < deck.words(); ++word) {
         const fsrs::Card &card = deck.card(word, direction);
-        if (card.reviews > 0 && (!first || fsrs::due_day(card) < *first)) first = fsrs::due_day(card);
+        if (card.reviews > 0 && (!first || deck.model().due_day(card) < *first)) first = deck.model().due_day(card);
     }
     return first;
 }
@@ -217,7 +217,7 @@ Statistics statistics(const Deck &deck, Direction direction, Day today) {
             ++stats.never_asked;
             continue;
         }
-        const int64_t days_to_due = int64_t{fsrs::due_day(card)} - today;
+        const int64_t days_to_due = int64_t{deck.model().due_day(card)} - today;
         if (days_to_due < static_cast<int64_t>(stats.due.size())) ++stats.due[static_cast<size_t>(std::max<int64_t>(0, days_to_due))];
         if (card.wrong > 0) missed.push_back({deck.first_record(word), card.wrong});
     }

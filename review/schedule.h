@@ -49,8 +49,10 @@ void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log,
 // their first records; records are the indices of the pairs given.
 class Deck {
 public:
-    // The table's records in table order.
-    explicit Deck(std::vector<Pair> records);
+    // The table's records in table order, their cards scheduled by `model`.
+    explicit Deck(std::vector<Pair> records, const fsrs::Model &model = fsrs::Model());
+
+    const fsrs::Model &model() const { return model_; }
 
     // Makes room for `answers` answers, so that taking them allocates nothing more.
     void reserve(int32_t answers);
@@ -107,6 +109,7 @@ private:
     void keep(const Answer &answer, int32_t word);
     void apply(Slot &slot, const Taken &answer);
 
+    fsrs::Model model_;
     std::vector<Pair> records_;
     std::vector<int32_t> word_of_record_;
     std::vector<int32_t> first_record_;

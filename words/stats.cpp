@@ -148,7 +148,7 @@ std::string word_lines(const Progress &progress, review::Direction direction, Sh
         append_cell(out, shown.utf8(pair.meaning), ListFormat::tsv);
         out += "\t" + std::to_string(card.reviews) + "\t" + std::to_string(card.lapses) + "\t";
         if (card.reviews > 0)
-            out += fixed(card.stability) + "\t" + fixed(card.difficulty) + "\t" + review::iso_date(review::fsrs::due_day(card));
+            out += fixed(card.stability) + "\t" + fixed(card.difficulty) + "\t" + review::iso_date(deck.model().due_day(card));
         else
             out += "\t\t";
         out += "\n";

@@ -199,9 +199,9 @@ TEST(Deck, KeepsTheLogOrderOfAnswersGivenAtOneMoment) {
     // them in the log, which sends the card to be worked out again.
     const Deck deck = deck_of({{"X", "Y"}}, {{"X", "Y", 5, true, W, 100}, {"X", "Y", 5, false, W, 100}, {"X", "Y", 3, true}});
     fsrs::Card expected;
-    fsrs::answer(expected, 3, true);
-    fsrs::answer(expected, 5, true);
-    fsrs::answer(expected, 5, false);
+    fsrs::Model().answer(expected, 3, fsrs::Grade::good);
+    fsrs::Model().answer(expected, 5, fsrs::Grade::good);
+    fsrs::Model().answer(expected, 5, fsrs::Grade::again);
     EXPECT_TRUE(same_card(deck.card(0, W), expected));
 }
 
