@@ -34,7 +34,8 @@ const std::string menu = menu_screen(clear);
 const std::string sign_off = sign_off_screen(clear);
 const std::string list_heading = list_heading_screen(clear);
 const std::string usage =
-    "usage: trainer [--review [--reverse]] [--encoding NAME]\n"
+    "usage: trainer [--review [--reverse] [--typed | --choices N] [--new N] [--retention R]]\n"
+    "               [--encoding NAME]\n"
     "       trainer --help | --version\n";
 
 std::string words_table(const Words &words) {
