@@ -316,6 +316,88 @@ TEST_F(ReviewDialogue, ACp850TableIsGroupedAsUnicodeAndLoggedInItsBytes) {
     EXPECT_EQ(logged(), after);
 }
 
+std::string typed_question(const std::string &asked, const char *what = "meaning") {
+    return "<CLEAR>\n\n\t\t\t" + pad24(asked) + "\n\n\t\t\tType its " + what + " (Enter alone: I don't know) : ";
+}
+
+std::string almost(const std::string &right) {
+    return "\nAlmost right: mind the marks and letters \n The correct answer is : " + pad24(right) + "\n";
+}
+
+// Typed answers, held to word entry's storing rule (upper case, spaces
+// trimmed; e and U+0301 typed for the É stored): equal is right (Good);
+// a mark or a letter off is almost (Hard), the answer shown; anything else,
+// or nothing, is wrong (Again), shown too and asked again. A right typed
+// answer is no guess, so a new word answered so is not asked again.
+TEST_F(ReviewDialogue, TypedAnswersAreRightAlmostOrWrong) {
+    write(word_table({{"HOUSE", "MAISON"}, {"SUMMER", "\xC3\x89T\xC3\x89"}, {"DOG", "CHIEN"}, {"CAT", "CHAT"},
+                      {"SEA", "MER"}, {"TEA", "TH\xC3\x89"}}));
+    const std::string output = run_program("2\n9\n  maison \nete\n\nchen\n\n\n\noc\xC3\xA9" "an\n\nthe\xCC\x81\nchat\nmer\n4\n",
+                                           TestKind::review, {.typed = true});
+    EXPECT_EQ(output, "<SEED>" + menu + waiting(0, 6) + count_prompt + typed_question("HOUSE") + wait_line +
+                          typed_question("SUMMER") + almost("\xC3\x89T\xC3\x89") + enter_wait + typed_question("DOG") +
+                          almost("CHIEN") + enter_wait + typed_question("CAT") + wrong("CHAT") + enter_wait +
+                          typed_question("SEA") + wrong("MER") + enter_wait + typed_question("TEA") + wait_line +
+                          typed_question("CAT") + wait_line + typed_question("SEA") + wait_line + score(6, 8) + menu + sign_off);
+    EXPECT_EQ(randoms_left(), 0u) << "a typed question draws nothing";
+    std::vector<Kept> expected;
+    for (const auto &[word, meaning, right, grade] :
+         {std::tuple{"HOUSE", "MAISON", true, 3}, {"SUMMER", "\xC3\x89T\xC3\x89", true, 2}, {"DOG", "CHIEN", true, 2},
+          {"CAT", "CHAT", false, 1}, {"SEA", "MER", false, 1}, {"TEA", "TH\xC3\x89", true, 3}, {"CAT", "CHAT", true, 3},
+          {"SEA", "MER", true, 3}})
+        expected.push_back({word, meaning, today, ten_o_clock, W, right, grade, 0});
+    EXPECT_EQ(logged(), expected);
+}
+
+// In reverse the word is typed for the meaning shown.
+TEST_F(ReviewDialogue, ReverseTypedAsksForTheWord) {
+    write(word_table({{"HOUSE", "MAISON"}}));
+    EXPECT_EQ(run_program("2\n1\nhouse\n4\n", TestKind::review_reverse, {.typed = true}),
+              "<SEED>" + menu + waiting(0, 1) + count_prompt + typed_question("MAISON", "word") + wait_line + score(1, 1) +
+                  menu + sign_off);
+}
+
+// Seven choices: six drawn, the right one placed by one more value.
+TEST_F(ReviewDialogue, ChoicesSetsHowManyAreShown) {
+    const Words words = {{"A1", "M1"}, {"A2", "M2"}, {"A3", "M3"}, {"A4", "M4"},
+                         {"A5", "M5"}, {"A6", "M6"}, {"A7", "M7"}, {"A8", "M8"}};
+    write(word_table(words));
+    write_log(known(words));
+    script_randoms({0, 0, 0, 0, 0, 0, 16384});  // M2 ... M7, the right one at 7 * 16384 div 32768 = 3
+    EXPECT_EQ(run_program("2\n1\n3\n4\n", TestKind::review, {.choices = 7}),
+              "<SEED>" + menu + waiting(8, 0) + count_prompt + question("A1", {"M2", "M3", "M4", "M1", "M5", "M6", "M7"}) +
+                  wait_line + score(1, 1) + menu + sign_off);
+    EXPECT_EQ(logged().back(), (Kept{"A1", "M1", today, ten_o_clock, W, true, 3, 7}));
+}
+
+// Two new words a day: the first test brings in one, the second the other,
+// the third none; words asked on other days do not count.
+TEST_F(ReviewDialogue, NewWordsADayCountAcrossTheTestsOfTheDay) {
+    write(word_table({{"OLD", "ANCIENT"}, {"HOUSE", "MAISON"}, {"DOG", "CHIEN"}, {"CAT", "CHAT"}}));
+    write_log({{"OLD", "ANCIENT", today - 1, 0, W, true}});  // due tomorrow
+    const ReviewOptions two_a_day{.typed = true, .new_per_day = 2};
+    EXPECT_EQ(run_program("2\n1\nmaison\n2\n5\nchien\n2\nn\n4\n", TestKind::review, two_a_day),
+              "<SEED>" + menu + waiting(0, 2) + count_prompt + typed_question("HOUSE") + wait_line + score(1, 1) + menu +
+                  waiting(0, 1) + count_prompt + typed_question("DOG") + wait_line + score(1, 1) + menu +
+                  "\t\t\tThe new words of today are done (2 a day).\n" + nothing_due(1, "2026-12-26") + menu + sign_off);
+    close_demo();
+    EXPECT_EQ(run_program("2\nn\n4\n", TestKind::review, two_a_day),
+              "<SEED>" + menu + "\t\t\tThe new words of today are done (2 a day).\n" + nothing_due(1, "2026-12-26") + menu +
+                  sign_off)
+        << "a new start counts them again from the log";
+}
+
+// A higher desired retention brings a word back sooner: SUN, right
+// yesterday (S 2.31), is due tomorrow at 0.90 and today at 0.97.
+TEST_F(ReviewDialogue, RetentionMovesTheDueDates) {
+    write(word_table({{"SUN", "STAR"}, {"DOG", "ANIMAL"}}));
+    write_log({{"SUN", "STAR", today - 1, 0, W, true}, {"DOG", "ANIMAL", today - 1, 0, W, true}});
+    EXPECT_EQ(run_program("2\nn\n4\n", TestKind::review), "<SEED>" + menu + nothing_due(2, "2026-12-26") + menu + sign_off);
+    close_demo();
+    EXPECT_EQ(run_program("2\n0\n4\n", TestKind::review, {.retention = 0.97}),
+              "<SEED>" + menu + waiting(2, 0) + count_prompt + menu + sign_off);
+}
+
 struct BadLogCase {
     const char *name;
     std::string bytes;
