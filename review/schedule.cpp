@@ -107,7 +107,7 @@ void Deck::reserve(int32_t answers) {
 }
 
 void Deck::apply(Slot &slot, const Taken &answer) {
-    model_.answer(slot.card, answer.moment.day, answer.right ? fsrs::Grade::good : fsrs::Grade::again);
+    model_.answer(slot.card, answer.moment.day, answer.grade());
     slot.last_second = answer.moment.second;
 }
 

@@ -84,6 +84,8 @@ public:
         Moment moment;
         Direction direction;
         bool right;
+
+        fsrs::Grade grade() const { return right ? fsrs::Grade::good : fsrs::Grade::again; }
     };
     const std::vector<Taken> &answers() const { return answers_; }
 
