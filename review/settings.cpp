@@ -101,11 +101,7 @@ std::vector<std::pair<std::string, std::string>> records_of(const Settings &sett
     std::vector<std::pair<std::string, std::string>> records;
     if (settings.new_per_day) records.emplace_back(new_per_day_key, std::to_string(*settings.new_per_day));
     if (settings.retention) records.emplace_back(retention_key, text_of(*settings.retention));
-    if (settings.parameters) {
-        std::string value;
-        for (double p : *settings.parameters) value += (value.empty() ? "" : " ") + text_of(p, parameter_digits);
-        records.emplace_back(parameters_key, value);
-    }
+    if (settings.parameters) records.emplace_back(parameters_key, parameters_text(*settings.parameters));
     return records;
 }
 
@@ -145,6 +141,12 @@ std::string closed(DBF &d, const std::string &path, std::string error) {
 }
 
 }  // namespace
+
+std::string parameters_text(const fsrs::Parameters &w) {
+    std::string text;
+    for (double p : w) text += (text.empty() ? "" : " ") + text_of(p, parameter_digits);
+    return text;
+}
 
 fsrs::Model Settings::model() const {
     return fsrs::Model(parameters.value_or(fsrs::default_parameters), retention.value_or(fsrs::default_retention));

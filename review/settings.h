@@ -37,6 +37,10 @@ inline constexpr int max_new_per_day = 100000;
 // "NAME.d" (see log_path).
 std::string settings_path(std::string_view table);
 
+// The parameters as PARAMETERS holds them: six significant digits each,
+// spaces between them.
+std::string parameters_text(const fsrs::Parameters &w);
+
 // What reading a settings file gave: the settings, or why they cannot be
 // read, naming the file and what is wrong.
 struct SettingsRead {

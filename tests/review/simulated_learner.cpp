@@ -2,8 +2,15 @@
 // day as the scheduler makes the words due.
 #include "simulated_learner.h"
 
+#include "log.h"
+#include "table_file.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace simulated {
 
@@ -79,6 +86,45 @@ review::optimiser::Histories histories_of(const std::vector<Answer> &answers) {
     }
     review::optimiser::hold_out_latest(h, step_of, review::optimiser::held_out_share);
     return h;
+}
+
+void write_table_and_log(const std::string &table, int32_t words, const std::vector<Answer> &answers) {
+    constexpr int width = 12;
+    std::vector<std::string> records;
+    for (int32_t w = 1; w <= words; ++w)
+        records.push_back(testing_tables::record({width, width}, {"W" + std::to_string(w), "M" + std::to_string(w)}));
+    testing_tables::write_table(table, {{{"WORD", 'C', width}, {"MEANING", 'C', width}}, records, true});
+
+    const std::string log_path = review::log_path(table);
+    ASSERT_NE(review::ReviewLog::open_or_create(log_path, width, width), nullptr) << log_path;
+    DBF d{};
+    ASSERT_NE(db_open(log_path.c_str(), &d), nullptr) << log_path;
+    const auto fields = db_fcount(&d);
+    std::map<std::string, size_t> at;
+    for (int16_t f = 0; f < static_cast<int16_t>(fields); ++f) {
+        DBF_FIELD_INFO info{};
+        ASSERT_EQ(db_field(&d, f, &info), 0);
+        at[info.name] = static_cast<size_t>(f);
+    }
+    std::vector<std::string> texts(answers.size() * fields);
+    review::Day day = 0;
+    int32_t second = 0;
+    for (size_t a = 0; a < answers.size(); ++a) {
+        const Answer &answer = answers[a];
+        second = answer.day == day ? second + 1 : 8 * 3600;
+        day = answer.day;
+        std::string *row = &texts[a * fields];
+        row[at["WORD"]] = "W" + std::to_string(answer.word + 1);
+        row[at["MEANING"]] = "M" + std::to_string(answer.word + 1);
+        row[at["DATE"]] = review::yyyymmdd(answer.day);
+        row[at["TIME"]] = std::to_string(second);
+        row[at["DIRECTION"]] = "W";
+        row[at["RIGHT"]] = answer.grade == Grade::again ? "F" : "T";
+    }
+    std::vector<const char *> pointers;
+    for (const std::string &t : texts) pointers.push_back(t.c_str());
+    ASSERT_EQ(db_append_records(&d, pointers.data(), static_cast<int32_t>(answers.size()), fields), 0);
+    ASSERT_EQ(db_close(&d), 0);
 }
 
 }  // namespace simulated

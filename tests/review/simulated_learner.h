@@ -68,6 +68,12 @@ private:
 // the reviews held out.
 review::optimiser::Histories histories_of(const std::vector<Answer> &answers);
 
+// Writes the word table `table` of `words` words ("W1" = "M1", ...) and
+// its review log holding `answers` (word to meaning, right for every grade
+// but Again, at 08:00 plus a second an answer of the day), the log through
+// the review layer's own creation and the library's bulk append.
+void write_table_and_log(const std::string &table, int32_t words, const std::vector<Answer> &answers);
+
 }  // namespace simulated
 
 #endif
