@@ -21,6 +21,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "encodings.h"
+#include "settings.h"
 #include "text.h"
 #include "trainer.h"
 
@@ -102,7 +103,13 @@ bool ReviewTest::load() {
     if (review::read_pairs(&demo, pairs) != 0) return stop(table_name, "cannot read its words", errno);
     index_choices(pairs);
     review::keep_as_logged(pairs, *log_);
-    deck_ = std::make_unique<review::Deck>(std::move(pairs));
+    // The model of the settings beside the table: words tune's parameters, the desired retention.
+    const review::SettingsRead settings = review::read_settings(review::settings_path(table_name));
+    if (!settings.error.empty()) {
+        say_why_review_stops(settings.error);
+        return false;
+    }
+    deck_ = std::make_unique<review::Deck>(std::move(pairs), settings.settings.model());
     std::vector<review::SkippedRecord> skipped;
     if (review::take_log(*log_, *deck_, &skipped) != 0) return stop(log_name_, "cannot read it", errno);
     if (!skipped.empty()) {
