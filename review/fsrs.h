@@ -11,7 +11,7 @@
 // every time.
 //
 // The formulas are written once, in Formulas<T>, for any number type with
-// the arithmetic of double and exp, log and pow found by argument-dependent
+// the arithmetic of double and exp and pow found by argument-dependent
 // lookup: the scheduler runs them on double, the optimiser on numbers that
 // carry their derivatives with respect to the parameters.
 #ifndef REVIEW_FSRS_H
@@ -64,7 +64,6 @@ enum class Grade : uint8_t { again = 1, hard = 2, good = 3, easy = 4 };
 // The formulas call these unqualified, so that a number type of its own
 // brings its own by argument-dependent lookup.
 using std::exp;
-using std::log;
 using std::pow;
 
 // The value a number of type T holds (for double, itself): what the clamps
@@ -108,7 +107,11 @@ public:
     // one before. A right answer on the day of the one before keeps S; a
     // wrong one never raises it.
     MemoryOf<T> next_memory(const MemoryOf<T> &memory, double elapsed_days, Grade grade) const {
-        const T recall = retrievability(elapsed_days, memory.stability);
+        return next_memory_at(memory, retrievability(elapsed_days, memory.stability), grade);
+    }
+
+    // As next_memory, given the card's retrievability at the answer.
+    MemoryOf<T> next_memory_at(const MemoryOf<T> &memory, const T &recall, Grade grade) const {
         const T stability = grade == Grade::again ? stability_after_lapse(memory, recall)
                                                   : stability_after_recall(memory, recall, grade);
         return {clamped(stability, min_stability, max_stability), next_difficulty(memory.difficulty, grade_value(grade))};

@@ -149,10 +149,14 @@ int32_t number_of(std::string_view field, int32_t low, int32_t high, int32_t bla
 
 }  // namespace
 
-std::string log_path(std::string_view table_path) {
+std::string path_beside(std::string_view table_path, std::string_view kind) {
     constexpr std::string_view table_suffix = ".d";
     if (table_path.ends_with(table_suffix)) table_path.remove_suffix(table_suffix.size());
-    return std::string(table_path) + ".log.d";
+    return std::string(table_path).append(".").append(kind).append(table_suffix);
+}
+
+std::string log_path(std::string_view table_path) {
+    return path_beside(table_path, "log");
 }
 
 std::string logged_text(std::string_view text, size_t width) {

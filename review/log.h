@@ -77,6 +77,10 @@ struct SkippedRecord {
 // whole name ("words" -> "words.log.d", "list.dbf" -> "list.dbf.log.d").
 std::string log_path(std::string_view table_path);
 
+// A file kept beside the word table `table_path`: "NAME.KIND.d" for "NAME.d"
+// (KIND "log", "settings"), by the rule of log_path.
+std::string path_beside(std::string_view table_path, std::string_view kind);
+
 // A table's text as a log field of `width` bytes keeps it: cut at a whole
 // character (text::cut_length), without the spaces at its end. A pair's
 // answers are found by its texts kept so.

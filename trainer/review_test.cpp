@@ -21,6 +21,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "encodings.h"
+#include "settings.h"
 #include "text.h"
 #include "trainer.h"
 
@@ -122,9 +123,17 @@ bool ReviewTest::load() {
     if (review::read_pairs(&demo, pairs) != 0) return stop(table_name, "cannot read its words", errno);
     index_choices(pairs);
     review::keep_as_logged(pairs, *log_);
-    const review::fsrs::Model model(review::fsrs::default_parameters,
-                                    options_.retention.value_or(review::fsrs::default_retention));
-    deck_ = std::make_unique<review::Deck>(std::move(pairs), model);
+    // The settings beside the table (words tune's parameters, the desired
+    // retention, the new words a day), under the options given.
+    const review::SettingsRead read = review::read_settings(review::settings_path(table_name));
+    if (!read.error.empty()) {
+        say_why_review_stops(read.error);
+        return false;
+    }
+    review::Settings settings = read.settings;
+    if (options_.retention) settings.retention = options_.retention;
+    new_per_day_ = options_.new_per_day ? options_.new_per_day : settings.new_per_day;
+    deck_ = std::make_unique<review::Deck>(std::move(pairs), settings.model());
     std::vector<review::SkippedRecord> skipped;
     if (review::take_log(*log_, *deck_, &skipped) != 0) return stop(log_name_, "cannot read it", errno);
     if (!skipped.empty()) {
@@ -182,8 +191,8 @@ std::vector<int32_t> ReviewTest::one_of_each_text(const std::vector<int32_t> &re
 
 // The new words a test may still bring in today: none without a limit.
 std::optional<int32_t> ReviewTest::new_words_left(review::Day today) const {
-    if (!options_.new_per_day) return std::nullopt;
-    return std::max(0, *options_.new_per_day - review::new_on(*deck_, direction_, today));
+    if (!new_per_day_) return std::nullopt;
+    return std::max(0, *new_per_day_ - review::new_on(*deck_, direction_, today));
 }
 
 std::vector<int32_t> ReviewTest::draw_wrong_choices(int32_t record) const {
@@ -291,7 +300,7 @@ void ReviewTest::say_waiting(size_t due, size_t fresh) {
 // due and offers to review those due soonest now. False when review mode
 // must stop.
 bool ReviewTest::offer_ahead(review::Day today, bool new_words_held_back) {
-    if (new_words_held_back) std::printf("\t\t\tThe new words of today are done (%d a day).\n", *options_.new_per_day);
+    if (new_words_held_back) std::printf("\t\t\tThe new words of today are done (%d a day).\n", *new_per_day_);
     const std::optional<review::NextDue> next = review::next_due(*deck_, direction_);
     if (!next) {
         std::printf("\t\t\tNothing is due today.\n");

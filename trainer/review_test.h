@@ -54,6 +54,7 @@ private:
 
     review::Direction direction_;
     ReviewOptions options_;
+    std::optional<int32_t> new_per_day_;  // the limit of new words a day: the option's, else the settings'
     int16_t asked_field_;   // the field shown: the word, or in reverse the meaning
     int16_t choice_field_;  // the field the choices come from
     std::unique_ptr<review::ReviewLog> log_;

@@ -1,7 +1,9 @@
 #include "review_log.h"
 
 #include "messages.h"
+#include "table_encoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -34,6 +36,38 @@ TableLog open_log_to_read(const std::string &table_path) {
     opened.problem =
         problems.empty() ? std::string("cannot open: ") + std::strerror(errno) : review::unusable_log_reason(problems);
     return opened;
+}
+
+review::Settings table_settings(const std::string &table_path) {
+    review::SettingsRead read = review::read_settings(review::settings_path(table_path));
+    if (!read.error.empty()) throw TableError{read.error};
+    return read.settings;
+}
+
+const review::Pair &Progress::texts(int32_t record) const {
+    const auto r = static_cast<size_t>(record);
+    const auto at = std::lower_bound(whole.begin(), whole.end(), r, [](const auto &w, size_t n) { return w.first < n; });
+    return at != whole.end() && at->first == r ? at->second : deck->pair(deck->word_of(record));
+}
+
+Progress read_progress(const std::string &path, const std::optional<std::string> &encoding) {
+    Table table(path, Access::read);
+    require_word_fields(table);
+    std::vector<review::Pair> pairs = table_pairs(table);
+    Progress progress;
+    progress.encoding = claimed_encoding_name(table, encoding);
+    table.close();
+    const review::fsrs::Model model = table_settings(path).model();
+    TableLog opened = open_log_to_read(path);
+    progress.log_path = opened.path;
+    if (!opened.problem.empty()) throw TableError{opened.path + ": " + opened.problem};
+    if (opened.log != nullptr) review::keep_as_logged(pairs, *opened.log, &progress.whole);
+    progress.deck.emplace(std::move(pairs), model);
+    if (opened.log == nullptr) return progress;
+    progress.logged = true;
+    if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
+        throw TableError{opened.path + ": cannot read: " + std::strerror(errno)};
+    return progress;
 }
 
 std::vector<review::Pair> table_pairs(const Table &table) {

@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "log.h"
+#include "settings.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -385,6 +386,16 @@ TEST_F(ReviewDialogue, NewWordsADayCountAcrossTheTestsOfTheDay) {
               "<SEED>" + menu + "\t\t\tThe new words of today are done (2 a day).\n" + nothing_due(1, "2026-12-26") + menu +
                   sign_off)
         << "a new start counts them again from the log";
+}
+
+// The settings file's limit holds where no option is given; --new wins over it.
+TEST_F(ReviewDialogue, TheSettingsFileGivesTheLimitOfNewWordsUnlessTheOptionDoes) {
+    write(word_table({{"HOUSE", "MAISON"}, {"DOG", "CHIEN"}, {"CAT", "CHAT"}}));
+    ASSERT_TRUE(review::write_settings("data.settings.d", {1, std::nullopt, std::nullopt}).written);
+    EXPECT_EQ(run_program("2\n0\n4\n", TestKind::review), "<SEED>" + menu + waiting(0, 1) + count_prompt + menu + sign_off);
+    close_demo();
+    EXPECT_EQ(run_program("2\n0\n4\n", TestKind::review, {.new_per_day = 3}),
+              "<SEED>" + menu + waiting(0, 3) + count_prompt + menu + sign_off);
 }
 
 // A higher desired retention brings a word back sooner: SUN, right

@@ -15,6 +15,7 @@
 
 #include "clock.h"
 #include "log.h"
+#include "settings.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -353,6 +354,39 @@ TEST(ReviewOnPipes, ALogRecordThatHoldsNoAnswerIsLeftOutWithAWarning) {
     for (size_t k = 0; k < 2; ++k)
         EXPECT_EQ(read[k + 1], (Kept{"DOG", "ANIMAL", today, ten_o_clock, Direction::word_to_meaning,
                                      shown[k].choices[0] == "ANIMAL"}));
+}
+
+// The settings beside the table set the model: SUN, right yesterday, is
+// due today at a desired retention of 0.97 (its first stability of 2.3 days
+// then gives an interval of one day), not at the default 0.9. A settings
+// file that holds a bad value stops review mode, naming the file and the key.
+TEST(ReviewOnPipes, SchedulesWithTheSettingsBesideTheTable) {
+    ScratchDir dir;
+    write_table(dir / "data.d", word_table({{"SUN", "STAR"}, {"DOG", "ANIMAL"}}));
+    {
+        auto log = review::ReviewLog::open_or_create((dir / "data.log.d").string(), 24, 24);
+        ASSERT_NE(log, nullptr);
+        append_all(*log, {{"SUN", "STAR", today - 1, 0, Direction::word_to_meaning, true}});
+    }
+    ASSERT_TRUE(review::write_settings((dir / "data.settings.d").string(), {std::nullopt, 0.97, std::nullopt}).written);
+    ConsoleProgram trainer(dir.path(), Console::pipes, {.before_exec = on_christmas_morning(), .arguments = {"--review"}});
+    // DOG, new, is asked again, and so is SUN when answered wrong; each
+    // answer is followed by the Enter a correction waits for.
+    trainer.type("2\n5\n0\n\n0\n\n0\n\n0\n\n4\n");
+    EXPECT_EQ(trainer.exit_status(), 0);
+    const std::vector<Shown> shown = questions_in(trainer.output());
+    ASSERT_GE(shown.size(), 3u) << trainer.output();
+    EXPECT_EQ(shown[0].asked, "SUN");
+    EXPECT_EQ(shown[1].asked, "DOG");
+
+    write_table(dir / "data.settings.d", {{{"KEY", 'C', 20}, {"VALUE", 'C', 254}}, {record({20, 254}, {"RETENTION", "2"})}});
+    ConsoleProgram refused(dir.path(), Console::pipes,
+                           {.before_exec = on_christmas_morning(dir / "errors"), .arguments = {"--review"}});
+    refused.end_input();
+    EXPECT_EQ(refused.exit_status(), 1);
+    const std::string why = "data.settings.d: record 1: RETENTION: \"2\" is not from 0.70 to 0.97";
+    EXPECT_EQ(refused.output(), "\n\t\t\tReview mode stops: " + why + "\n");
+    EXPECT_EQ(read_file(dir / "errors"), "trainer: " + why + "\n");
 }
 
 // Without --review the trainer is as it always was: the test of random
