@@ -1,6 +1,7 @@
 // The trainer's program entry: without arguments the trainer itself, with
-// --review (and --reverse) its review mode, with --encoding the table's
-// encoding named, and the two options every installed program answers.
+// --review its review mode (and its options --reverse, --typed, --choices,
+// --new, --retention), with --encoding the table's encoding named, and the
+// two options every installed program answers.
 #include "clock.h"
 #include "encoding.h"
 #include "fsrs.h"
@@ -31,10 +32,15 @@ constexpr const char *help =
     "A word or a meaning is one whole line, phrases too; it is stored in\n"
     "upper case, cut to 24 bytes of the table at a whole character.\n"
     "\n"
-    "Review mode (--review): the same menu, but the test asks the words that\n"
-    "are due, the most overdue first, then the words never asked, each once,\n"
-    "and records every answer in the review log data.log.d beside the table\n"
-    "(made when there is none). --reverse shows each meaning and asks its word.\n"
+    "Review mode (--review): the same menu, but the test says what is waiting\n"
+    "(\"12 words due today, 30 new words\"), asks the words that are due, the\n"
+    "most overdue first, then the words never asked, and records every answer\n"
+    "in the review log data.log.d beside the table (made when there is none).\n"
+    "A correction waits for Enter; a word answered wrong, or a word never asked\n"
+    "picked right (which may be a guess), is asked again later in the test.\n"
+    "When nothing is due it offers to review the words due soonest, ahead of\n"
+    "time. --reverse shows each meaning and asks its word. Settings that\n"
+    "'words settings' wrote to data.settings.d apply; the options win over them.\n"
     "\n"
     "The table's encoding is the one --encoding names, else the one data.cpg\n"
     "beside it names, else the one its language-driver byte names; else its\n"
@@ -44,6 +50,12 @@ constexpr const char *help =
     "\n"
     "  --review         review mode\n"
     "  --reverse        with --review: from the meaning to the word\n"
+    "  --typed          with --review: type each answer; a mark or one letter\n"
+    "                   off is almost right\n"
+    "  --choices N      with --review: N choices a question, 2 to 10 (5)\n"
+    "  --new N          with --review: at most N new words a day (no limit)\n"
+    "  --retention R    with --review: the desired retention, 0.70 to 0.97\n"
+    "                   (0.90); higher brings words back sooner\n"
     "  --encoding NAME  the table's encoding (cp850, cp1252, ISO-8859-1, UTF-8,\n"
     "                   any name iconv -l lists)\n"
     "  --help           show this text and exit\n"
@@ -113,6 +125,7 @@ int run_with_options(int argc, char **argv) {
     std::vector<std::string_view> review_only;  // the options given that need --review
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        char *const given = argv[i];  // argv[i] moves on past an option's value
         bool missing = false;
         if (argument == "--review" || argument == "--reverse" || argument == "--typed") {
             bool &option = argument == "--review" ? review : argument == "--reverse" ? reverse : typed;
@@ -121,22 +134,22 @@ int run_with_options(int argc, char **argv) {
             if (argument != "--review") review_only.push_back(argument);
         } else if (const auto name = option_value("--encoding", argc, argv, i, missing); name || missing) {
             if (missing) return usage_error("--encoding needs the name of an encoding");
-            if (encoding) return unexpected(argv[i]);
+            if (encoding) return unexpected(given);
             encoding = *name;
             if (!text::encoding_known(*encoding))
                 return usage_error("unknown encoding '" + *encoding + "' (iconv -l lists the names it knows)");
         } else if (const auto count = option_value("--choices", argc, argv, i, missing); count || missing) {
-            if (choices) return unexpected(argv[i]);
+            if (choices) return unexpected(given);
             choices = count ? number_in(*count, 2, 10) : std::nullopt;
             if (!choices) return usage_error("--choices needs a whole number from 2 to 10");
             review_only.push_back("--choices");
         } else if (const auto limit = option_value("--new", argc, argv, i, missing); limit || missing) {
-            if (options.new_per_day) return unexpected(argv[i]);
+            if (options.new_per_day) return unexpected(given);
             options.new_per_day = limit ? number_in(*limit, 0, INT32_MAX) : std::nullopt;
             if (!options.new_per_day) return usage_error("--new needs a whole number of new words a day, 0 or more");
             review_only.push_back("--new");
         } else if (const auto retention = option_value("--retention", argc, argv, i, missing); retention || missing) {
-            if (options.retention) return unexpected(argv[i]);
+            if (options.retention) return unexpected(given);
             options.retention = retention ? decimal_in(*retention, review::fsrs::min_retention, review::fsrs::max_retention)
                                           : std::nullopt;
             if (!options.retention) return usage_error("--retention needs a share of recall from 0.70 to 0.97");
