@@ -145,6 +145,41 @@ TEST(ReviewOnTerminal, EachAnswerIsLoggedBeforeTheNextQuestion) {
     expect_read_as(read[0], expected);
 }
 
+// Typed answers on a terminal in UTF-8: été typed for ÉTÉ stored, thé typed
+// with a combining accent (NFD) for THÉ stored composed, both right; an
+// empty line is "I don't know", shown the answer and asked again.
+TEST(ReviewOnTerminal, TypedAnswersInUtf8) {
+    ScratchDir dir;
+    write_table(dir / "data.d", word_table({{"SUMMER", "\xC3\x89T\xC3\x89"}, {"TEA", "TH\xC3\x89"}, {"SEA", "MER"}}));
+    ConsoleProgram trainer(dir.path(), Console::terminal,
+                           {.before_exec = on_christmas_morning(), .arguments = {"--review", "--typed"}});
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("2\r");
+    ASSERT_TRUE(trainer.expect("How many words : "));
+    trainer.type("3\r");
+    for (const std::string typed : {"\xC3\xA9t\xC3\xA9", "the\xCC\x81"}) {
+        ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+        trainer.type(typed + "\r");
+        ASSERT_TRUE(trainer.expect("Wait...  "));
+    }
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("The correct answer is : " + pad24("MER") + "\n\t\t\tPress Enter to go on "));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("SEA"));
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("mer\r");
+    ASSERT_TRUE(trainer.expect("Your overall score is 3 out of 4"));
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("4\r");
+    EXPECT_EQ(trainer.exit_status(), 0);
+    const auto W = Direction::word_to_meaning;
+    EXPECT_EQ(logged(dir / "data.log.d"), (std::vector<Kept>{{"SUMMER", "\xC3\x89T\xC3\x89", today, ten_o_clock, W, true, 3, 0},
+                                                            {"TEA", "TH\xC3\x89", today, ten_o_clock, W, true, 3, 0},
+                                                            {"SEA", "MER", today, ten_o_clock, W, false, 1, 0},
+                                                            {"SEA", "MER", today, ten_o_clock, W, true, 3, 0}}));
+}
+
 // Typed ahead on pipes, in reverse: the meanings asked, the words offered,
 // each answer judged as the screen showed it and logged that way. Each word
 // is new, so it is asked again; an empty line after each answer is the
