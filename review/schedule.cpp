@@ -244,7 +244,6 @@ Statistics statistics(const Deck &deck, Direction direction, Day today) {
     Statistics stats;
     stats.records = deck.records();
     stats.words = deck.words();
-    std::vector<MissedWord> missed;
     for (int32_t word = 0; word < deck.words(); ++word) {
         const fsrs::Card &card = deck.card(word, direction);
         if (card.reviews == 0) {
@@ -253,11 +252,15 @@ Statistics statistics(const Deck &deck, Direction direction, Day today) {
         }
         const int64_t days_to_due = int64_t{deck.model().due_day(card)} - today;
         if (days_to_due < static_cast<int64_t>(stats.due.size())) ++stats.due[static_cast<size_t>(std::max<int64_t>(0, days_to_due))];
-        if (card.wrong > 0) missed.push_back({deck.first_record(word), card.wrong});
     }
 
+    // Wrong answers as the learner gave them: a right pick graded Again,
+    // as a likely guess, is no wrong answer.
+    std::vector<int32_t> wrong(static_cast<size_t>(deck.words()));
     for (const Deck::Taken &answer : deck.answers()) {
-        if (answer.direction != direction || answer.moment.day > today) continue;
+        if (answer.direction != direction) continue;
+        if (answer.word >= 0 && !answer.right) ++wrong[static_cast<size_t>(answer.word)];
+        if (answer.moment.day > today) continue;
         const int64_t days_ago = int64_t{today} - answer.moment.day;
         for (auto [period, days] : {std::pair{&stats.last_7_days, 7}, std::pair{&stats.last_30_days, 30}}) {
             if (days_ago >= days) continue;
@@ -266,6 +269,9 @@ Statistics statistics(const Deck &deck, Direction direction, Day today) {
         }
     }
 
+    std::vector<MissedWord> missed;
+    for (int32_t word = 0; word < deck.words(); ++word)
+        if (wrong[static_cast<size_t>(word)] > 0) missed.push_back({deck.first_record(word), wrong[static_cast<size_t>(word)]});
     const size_t shown = std::min(most_wrong_shown, missed.size());
     std::partial_sort(missed.begin(), missed.begin() + static_cast<std::ptrdiff_t>(shown), missed.end(),
                       [](const MissedWord &a, const MissedWord &b) {
