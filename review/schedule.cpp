@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 namespace review {
@@ -205,7 +206,6 @@ std::vector<int32_t> ahead_questions(const Deck &deck, Direction direction, Day 
         Day due;
         double recall;
         int32_t word;
-        auto operator<=>(const Ahead &) const = default;
     };
     std::vector<Ahead> ahead;
     for (int32_t word = 0; word < deck.words(); ++word) {
@@ -213,7 +213,9 @@ std::vector<int32_t> ahead_questions(const Deck &deck, Direction direction, Day 
         if (card.reviews > 0 && deck.model().due_day(card) > today)
             ahead.push_back({deck.model().due_day(card), deck.model().recall_on(card, today), word});
     }
-    std::sort(ahead.begin(), ahead.end());
+    std::sort(ahead.begin(), ahead.end(), [](const Ahead &a, const Ahead &b) {
+        return std::tie(a.due, a.recall, a.word) < std::tie(b.due, b.recall, b.word);
+    });
     std::vector<int32_t> questions;
     for (const Ahead &a : ahead) questions.push_back(deck.first_record(a.word));
     return questions;
