@@ -10,12 +10,13 @@
 // word held twice with two meanings: neither meaning is a wrong choice for
 // the other). Each wrong choice takes one generator value r: of the c
 // candidates not yet taken, in the order of their first records, the one at
-// place r * c div 32768. So the draw always ends, after four values, or
-// fewer when there are fewer candidates; a question then has that many
-// choices and one more. The order of five choices comes from `valid`, as in
-// the test of random words; fewer take one more value r: the right choice
-// stands at place r * count div 32768, the wrong ones after one another in
-// the other places, in the order drawn.
+// place r * c div 32768. So the draw always ends, after k - 1 values for k
+// choices (--choices, 5 by default), or fewer when there are fewer
+// candidates; a question then has that many choices and one more. The order
+// of five choices comes from `valid`, as in the test of random words; any
+// other count takes one more value r: the right choice stands at place
+// r * count div 32768, the wrong ones after one another in the other places,
+// in the order drawn. A typed question draws nothing.
 #include "review_test.h"
 
 #include "console.h"
@@ -330,6 +331,7 @@ bool ReviewTest::run() {
     const std::vector<int32_t> waiting = one_of_each_text(
         review::review_questions(*deck_, direction_, now->day, deck_->words(), new_left.value_or(INT32_MAX)));
     if (waiting.empty()) {
+        // Nothing due, so a question without the limit would be a new word the limit holds back.
         const bool held_back = new_left && review::review_questions(*deck_, direction_, now->day, 1).size() == 1;
         return offer_ahead(now->day, held_back);
     }

@@ -1,8 +1,12 @@
-// The test of review mode, choice 2 of `trainer --review`: the words that
-// are due, the most overdue first, then the words never asked, each asked
-// once at most, among choices that all differ; every answer is recorded in
-// the review log beside the table before the next question shows. The log
-// is the only state: a start works out every word's memory from it.
+// The test of review mode, choice 2 of `trainer --review`: what is waiting
+// is said first; then the words that are due, the most overdue first, then
+// the words never asked (as many as the day's limit of new words leaves),
+// among choices that all differ or by typed answers; a word graded Again is
+// asked once more later in the test. Every answer is recorded in the review
+// log beside the table, with its grade, before the next question shows.
+// With nothing due and nothing new, the words due soonest may be reviewed
+// ahead of time. The log is the only state: a start works out every word's
+// memory from it.
 #ifndef TRAINER_REVIEW_TEST_H
 #define TRAINER_REVIEW_TEST_H
 
