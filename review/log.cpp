@@ -281,6 +281,10 @@ size_t ReviewLog::meaning_width() const {
     return fields_->width[meaning_field];
 }
 
+bool ReviewLog::keeps_grades() const {
+    return fields_->present[grade_field] && fields_->present[choices_field] && fields_->present[ahead_field];
+}
+
 int ReviewLog::append(const Answer &answer) {
     const std::string date = yyyymmdd(answer.moment.day);
     if (answer.moment.second < 0 || answer.moment.second >= seconds_per_day || day_from_yyyymmdd(date) != answer.moment.day) {

@@ -149,6 +149,10 @@ public:
     size_t word_width() const;
     size_t meaning_width() const;
 
+    // Whether the log has the fields GRADE, CHOICES and AHEAD: false for a
+    // log of the older layout, whose answers keep right or wrong only.
+    bool keeps_grades() const;
+
     // Appends `answer` as one record (texts cut to the fields' widths at a
     // whole character) and flushes it to the disk. Returns 0; or -1 with
     // errno (ENOSPC, EIO, EFBIG, EINVAL for a log the library does not

@@ -113,6 +113,9 @@ std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction, const
         say_why_review_stops(log_name + ": " + why_not_opened(problems, errno));
         return nullptr;
     }
+    if (!log->keeps_grades())
+        std::fprintf(stderr, "trainer: %s: a log of the older layout, without GRADE, CHOICES and AHEAD: "
+                             "its answers keep right or wrong only\n", log_name.c_str());
     std::unique_ptr<ReviewTest> test(new ReviewTest(direction, options, std::move(log), log_name));
     if (!test->load()) return nullptr;
     return test;

@@ -65,6 +65,7 @@ TEST_F(LogTest, AnOlderLogStillReadsAndTakesAnswersInItsLayout) {
                                                    testing_tables::record(six_widths, {"BAUM", "TREE", "20261225", "   20", "M", "F"})}});
     auto log = ReviewLog::open(path);
     ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->keeps_grades());
     append_all(*log, {{"TO RUN", "COURIR", christmas_2026, 30, Direction::word_to_meaning, true, 2, 0, true}});
     EXPECT_EQ(read_all(*log), (std::vector<Kept>{{"HAUS", "HOUSE", christmas_2026, 10, Direction::word_to_meaning, true},
                                                  {"BAUM", "TREE", christmas_2026, 20, Direction::meaning_to_word, false},
@@ -85,6 +86,7 @@ TEST_F(LogTest, AnOlderLogStillReadsAndTakesAnswersInItsLayout) {
     std::vector<SkippedRecord> skipped;
     auto nine = ReviewLog::open(path);
     ASSERT_NE(nine, nullptr);
+    EXPECT_TRUE(nine->keeps_grades());
     EXPECT_EQ(read_all(*nine, &skipped), (std::vector<Kept>{{"A", "B", christmas_2026, 1, Direction::word_to_meaning, true, 3, 5}}));
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_EQ(skipped[0].reason, "GRADE \"7\" is not a grade from 1 to 4");

@@ -376,6 +376,8 @@ TEST(ReviewOnPipes, ALogRecordThatHoldsNoAnswerIsLeftOutWithAWarning) {
     trainer.type("2\n5\n0\n\n0\n\n4\n");  // DOG, new, is asked again
     EXPECT_EQ(trainer.exit_status(), 0);
     EXPECT_EQ(read_file(dir / "errors"),
+              "trainer: data.log.d: a log of the older layout, without GRADE, CHOICES and AHEAD: its answers keep right "
+              "or wrong only\n"
               "trainer: data.log.d: record 2 holds no answer and is left out (DATE \"2026XX24\" is not a date); 1 in all\n");
     const std::vector<Shown> shown = questions_in(trainer.output());
     ASSERT_EQ(shown.size(), 2u) << trainer.output();
