@@ -442,7 +442,7 @@ std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, con
         const std::string_view cpg = *claims.cpg;
         const std::string_view line = trim_spaces(cpg.substr(0, cpg.find_first_of("\r\n")));
         problems.push_back({Kind::cpg_unknown, (claims.cpg_name.empty() ? ".cpg file" : claims.cpg_name) + " names \"" +
-                                                   std::string(line) + "\", no encoding known here"});
+                                                   printable(line) + "\", no encoding known here"});
     }
     if (claims.language_driver != 0 && !language_driver_encoding(claims.language_driver))
         problems.push_back({Kind::driver_unknown,

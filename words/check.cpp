@@ -87,9 +87,9 @@ std::vector<std::string> field_problems(Table &table) {
         return problems;
     }
     for (uint16_t f = 0; f < 2; ++f) {
-        const std::string name = "field " + table.field_name(f);
+        const std::string name = "field " + text::printable(table.field_name(f));
         if (table.field_type(f) != 'C')
-            problems.push_back(name + " is of type " + std::string(1, table.field_type(f)) +
+            problems.push_back(name + " is of type " + text::printable(std::string(1, table.field_type(f))) +
                                ": the trainer needs a character (\"C\") field");
         else if (table.field_width(f) < static_cast<int>(word_shape::typed_width))
             problems.push_back(name + " is " + std::to_string(table.field_width(f)) +
@@ -318,7 +318,7 @@ int show_info(const std::string &path, const std::optional<std::string> &encodin
         std::string out = "table " + path + "\nrecords " + std::to_string(l.count) + "\nfields " +
                           std::to_string(table.field_count()) + "\n";
         for (uint16_t f = 0; f < table.field_count(); ++f)
-            out += "  " + table.field_name(f) + " " + std::string(1, table.field_type(f)) + " " +
+            out += "  " + text::printable(table.field_name(f)) + " " + text::printable(std::string(1, table.field_type(f))) + " " +
                    std::to_string(table.field_width(f)) + "\n";
         out += "record width " + std::to_string(table.record_width()) + "\nheader date " + table.date() + "\nfile size " +
                std::to_string(l.size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") +

@@ -7,6 +7,8 @@
 #include "text.h"
 #include "word_table.h"
 
+#include <unistd.h>
+
 namespace words {
 namespace {
 
@@ -38,13 +40,8 @@ bool needs_quotes(std::string_view cell, ListFormat format) {
     return cell.starts_with('"') || (format == ListFormat::csv ? csv_specials : tsv_specials).any_in(cell);
 }
 
-}  // namespace
-
-void append_cell(std::string &out, std::string_view cell, ListFormat format) {
-    if (!needs_quotes(cell, format)) {
-        out += cell;
-        return;
-    }
+// Appends `cell` in quotes, each quote in it doubled.
+void append_quoted(std::string &out, std::string_view cell) {
     out += '"';
     for (const char c : cell) {
         if (c == '"') out += '"';
@@ -53,25 +50,55 @@ void append_cell(std::string &out, std::string_view cell, ListFormat format) {
     out += '"';
 }
 
+}  // namespace
+
+void append_cell(std::string &out, std::string_view cell, ListFormat format) {
+    if (needs_quotes(cell, format))
+        append_quoted(out, cell);
+    else
+        out += cell;
+}
+
 namespace {
+
+// Whether a spreadsheet would take a cell as a formula: it begins with "=",
+// "+", "-" or "@", or with a tab or a carriage return, after which some
+// spreadsheets look again (the characters OWASP names for CSV injection).
+bool formula_start(std::string_view cell) {
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+}
+
+// Whether a plain list can hold a cell as it is: no tab, no line break.
+bool plain_holds(std::string_view cell) {
+    return !tsv_specials.any_in(cell);
+}
 
 class ListWriter {
 public:
-    explicit ListWriter(ListFormat format) : format_(format) {}
+    explicit ListWriter(const ExportOptions &options) : options_(options) {}
 
     // Adds one cell to the line being written.
     void cell(std::string_view text) {
-        if (!line_empty_) out_ += format_ == ListFormat::csv ? ',' : '\t';
-        // A TSV line starting with "#" is a comment to the importer; the
-        // space before it is trimmed away again on import (a quoted cell
-        // starts with its quote instead).
-        if (line_empty_ && format_ == ListFormat::tsv && text.starts_with('#') && !needs_quotes(text, format_))
-            out_ += ' ';
-        append_cell(out_, text, format_);
+        if (!line_empty_) out_ += options_.format == ListFormat::csv ? ',' : '\t';
+        if (options_.on_terminal) {
+            shown_ = text::printable(text);
+            text = shown_;
+        }
+        if (options_.safe_for_spreadsheets && formula_start(text)) {
+            guarded_.assign(1, '\'');
+            guarded_ += text;
+            text = guarded_;
+        }
+        if (options_.plain)
+            out_ += text;
+        else if (line_empty_ && options_.format == ListFormat::tsv && text.starts_with('#'))
+            append_quoted(out_, text);  // not a comment line to a reader of TSV
+        else
+            append_cell(out_, text, options_.format);
         line_empty_ = false;
     }
     void end_line() {
-        out_ += format_ == ListFormat::csv ? "\r\n" : "\n";
+        out_ += options_.format == ListFormat::csv ? "\r\n" : "\n";
         line_empty_ = true;
     }
     bool flush_if_full() { return out_.size() < output_piece || flush(); }
@@ -82,8 +109,10 @@ public:
     }
 
 private:
-    ListFormat format_;
+    const ExportOptions &options_;
     std::string out_;
+    std::string shown_;    // room for a cell made printable
+    std::string guarded_;  // room for a cell given its leading '
     bool line_empty_ = true;
 };
 
@@ -120,29 +149,76 @@ private:
     int64_t not_utf8_ = 0;
 };
 
-constexpr Option export_option_list[] = {{"--csv"}, {"--tsv"}, {"--encoding", "NAME"}};
+constexpr Option export_option_list[] = {{"--csv"},   {"--tsv"}, {"--no-header"}, {"--plain"}, {"--safe-for-spreadsheets"},
+                                         {"--encoding", "NAME"}};
+
+ExportOptions export_options(const Arguments &arguments) {
+    ExportOptions options;
+    options.format = format_option(arguments).value_or(ListFormat::tsv);
+    options.header = !arguments.has("--no-header");
+    options.plain = arguments.has("--plain");
+    if (options.plain && options.format != ListFormat::tsv) throw UsageError{"--plain goes with --tsv"};
+    options.safe_for_spreadsheets = arguments.has("--safe-for-spreadsheets");
+    options.on_terminal = isatty(STDOUT_FILENO) == 1;
+    options.encoding = table_encoding_option(arguments);
+    return options;
+}
+
+// In a plain list, the first text of `table` that holds a tab or a line
+// break, which no reader of plain TSV would read back: its place, if any.
+std::optional<text::TextPlace> first_unplain_text(const Table &table) {
+    std::optional<text::TextPlace> found;
+    const auto width = static_cast<size_t>(table.record_width());
+    table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
+        if (plain_holds({records, static_cast<size_t>(count) * width})) return true;
+        for (int32_t k = 0; k < count && !found; ++k)
+            for (uint16_t f = 0; f < table.field_count() && !found; ++f)
+                if (!plain_holds(table.text(records + static_cast<size_t>(k) * width, f))) found = {first + k, f};
+        return !found;
+    });
+    return found;
+}
 
 }  // namespace
 
-const Usage export_usage{export_option_list, 1, "words export [--csv | --tsv] [--encoding NAME] [TABLE]",
+const Usage export_usage{export_option_list, 1,
+    "words export [--csv | --tsv [--plain]] [OPTION]... [TABLE]",
     "Writes every record of TABLE to standard output as TSV (or CSV), a line of\n"
     "field names first, each field without the spaces after it, in UTF-8: texts\n"
     "are converted from TABLE's encoding (--encoding NAME, else what its .cpg\n"
-    "file or language-driver byte names).\n"};
+    "file or language-driver byte names). Cells are quoted where a CSV reader\n"
+    "needs it; on a terminal control characters show as ?.\n"
+    "  --encoding NAME  the table's encoding\n"
+    "  --no-header    no line of field names\n"
+    "  --plain        with --tsv: every cell as it is, never quoted, for programs\n"
+    "                 that read tab-separated text literally; a table holding a\n"
+    "                 text with a tab or a line break is refused\n"
+    "  --safe-for-spreadsheets\n"
+    "                 a cell beginning with = + - @ (or a tab or carriage return)\n"
+    "                 gets a leading ', so that a spreadsheet shows it as text\n"
+    "                 instead of running it as a formula\n"};
 
 int cmd_export(const Arguments &arguments) {
-    return export_table(arguments.table(0), format_option(arguments).value_or(ListFormat::tsv),
-                        table_encoding_option(arguments));
+    return export_table(arguments.table(0), export_options(arguments));
 }
 
-int export_table(const std::string &path, ListFormat format, const std::optional<std::string> &encoding) {
+int export_table(const std::string &path, const ExportOptions &options) {
     return reporting_errors(path, [&] {
         Table table(path, Access::read);
-        TableTexts texts(claimed_encoding_name(table, encoding));
+        TableTexts texts(claimed_encoding_name(table, options.encoding));
+        if (options.plain) {
+            if (const auto place = first_unplain_text(table)) {
+                complain(path + ": " + text::describe(*place) +
+                         " holds a tab or a line break, which a plain list cannot hold: export it without --plain");
+                return refused;
+            }
+        }
         TextsNotUtf8 doubts(path, texts.encoding());
-        ListWriter writer(format);
-        for (uint16_t f = 0; f < table.field_count(); ++f) writer.cell(table.field_name(f));
-        writer.end_line();
+        ListWriter writer(options);
+        if (options.header) {
+            for (uint16_t f = 0; f < table.field_count(); ++f) writer.cell(table.field_name(f));
+            writer.end_line();
+        }
         bool written = true;
         const auto width = static_cast<size_t>(table.record_width());
         const uint16_t fields = table.field_count();

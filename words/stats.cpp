@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <unistd.h>
 
 namespace words {
 namespace {
@@ -98,16 +99,21 @@ std::string summary(const std::string &path, const Progress &progress, review::D
     return out;
 }
 
-// A line per word, in table order: its texts, then its card in `direction`.
+// A line per word, in table order: its texts, then its card in `direction`;
+// on a terminal with control characters shown as "?".
 std::string word_lines(const Progress &progress, review::Direction direction, ShownTexts &shown) {
+    const bool on_terminal = isatty(STDOUT_FILENO) == 1;
+    const auto cell = [&](std::string &out, std::string_view text) {
+        append_cell(out, on_terminal ? text::printable(text) : std::string(text), ListFormat::tsv);
+    };
     const review::Deck &deck = *progress.deck;
     std::string out = "word\tmeaning\treviews\tlapses\tstability\tdifficulty\tdue\n";
     for (int32_t word = 0; word < deck.words(); ++word) {
         const review::Pair &pair = progress.texts(deck.first_record(word));
         const review::fsrs::Card &card = deck.card(word, direction);
-        append_cell(out, shown.utf8(pair.word), ListFormat::tsv);
+        cell(out, shown.utf8(pair.word));
         out += '\t';
-        append_cell(out, shown.utf8(pair.meaning), ListFormat::tsv);
+        cell(out, shown.utf8(pair.meaning));
         out += "\t" + std::to_string(card.reviews) + "\t" + std::to_string(card.lapses) + "\t";
         if (card.reviews > 0)
             out += fixed(card.stability) + "\t" + fixed(card.difficulty) + "\t" + review::iso_date(deck.model().due_day(card));

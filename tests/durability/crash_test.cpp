@@ -1,7 +1,8 @@
 // Crash consistency: the real trainer, entering words in a pseudo-terminal,
-// killed with SIGKILL. Round after round on one table, with the seed printed
-// and settable (DURABILITY_SEED, and DURABILITY_ROUNDS for the number of
-// rounds): the seed fixes the words and where each kill lands, counted in
+// killed with SIGKILL. Round after round on one table, in shards that run
+// side by side, each on a table and a seed of its own, the seed printed and
+// settable (DURABILITY_SEED, and DURABILITY_ROUNDS for the number of rounds
+// of the shard replayed): the seed fixes the words and where each kill lands, counted in
 // the trainer's calls on its table (the preloaded injector kills it before
 // call k, or inside write k where the kernel can cut a write that crosses a
 // page of the file), so that a seed replays its kills exactly on any machine
@@ -36,9 +37,13 @@ uint64_t seed_to_use() {
     return std::random_device{}();
 }
 
+// The random kills are shared among this many shards, so that no one test
+// sets the suite's wall time.
+constexpr int kill_shards = 4;
+
 int rounds_to_run() {
     const char *given = std::getenv("DURABILITY_ROUNDS");
-    return given != nullptr ? std::atoi(given) : RANDOM_KILL_ROUNDS;
+    return given != nullptr ? std::atoi(given) : (RANDOM_KILL_ROUNDS + kill_shards - 1) / kill_shards;
 }
 
 // The one command that runs this test again with `seed` for `rounds` rounds.
@@ -140,7 +145,12 @@ Kill seeded_kill(Rng &rng, const Calls &calls, size_t entries) {
     return {"kill-call", std::uniform_int_distribution<long>(1, calls.at_start + calls.per_entry * n * 5 / 4)(rng)};
 }
 
-class KilledAtRandomMoments : public testing::TestWithParam<bool> {};
+struct KillShard {
+    bool marked;  // the table ends with the end mark
+    int shard;
+};
+
+class KilledAtRandomMoments : public testing::TestWithParam<KillShard> {};
 
 TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
     const uint64_t seed = seed_to_use();
@@ -149,7 +159,7 @@ TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
     RecordProperty("seed", std::to_string(seed));
     Rng rng(seed);
 
-    std::string table = word_table_bytes({{"APPLE", "FRUIT"}, {"RIVER", "WATER"}}, GetParam());
+    std::string table = word_table_bytes({{"APPLE", "FRUIT"}, {"RIVER", "WATER"}}, GetParam().marked);
     const Calls calls = count_calls(table, rng);
     Tally tally;
     Snapshots snapshots;
@@ -158,17 +168,15 @@ TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
         SCOPED_TRACE("round " + std::to_string(round) + ", replayed by " + replay_command(seed, round));
         const TableState before = state_of(table);
         std::vector<Entry> typed;
-        std::string keys;
-        for (int n = std::uniform_int_distribution<int>(1, 3)(rng); n > 0; --n) {
-            typed.push_back(random_entry(rng, round, n));
-            keys += keys_for(typed.back());
-        }
+        for (int n = std::uniform_int_distribution<int>(1, 3)(rng); n > 0; --n) typed.push_back(random_entry(rng, round, n));
         const Kill kill = seeded_kill(rng, calls, typed.size());
 
         ProgramRun run(table, {.fault = ProgramRun::Fault::preload, .preload_mode = kill.mode, .preload_at = kill.at});
-        run.program().type(keys);  // the terminal holds them until the trainer reads
-        for (size_t shown = 0; shown <= typed.size() && run.program().expect(menu); ++shown) {
-        }
+        // Each entry is typed once the trainer waits at the menu, as a person
+        // types: keys typed far ahead meet the terminal in whatever mode the
+        // trainer has it in when they arrive, which a loaded machine varies.
+        for (size_t shown = 0; shown <= typed.size() && run.program().expect(menu); ++shown)
+            if (shown < typed.size() && run.program().waits_for_input()) run.program().type(keys_for(typed[shown]));
         run.program().kill_now();
 
         // Every menu after the first one shows an entry that had completed.
@@ -194,9 +202,17 @@ TEST_P(KilledAtRandomMoments, KeepsEveryCompletedWord) {
     expect_every_tool_reads(snapshots.all());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, KilledAtRandomMoments, testing::Bool(),
-                         [](const testing::TestParamInfo<bool> &param) {
-                             return param.param ? "Marked" : "Unmarked";
+std::vector<KillShard> kill_shards_of_both_tables() {
+    std::vector<KillShard> all;
+    for (const bool marked : {false, true})
+        for (int shard = 1; shard <= kill_shards; ++shard) all.push_back({marked, shard});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, KilledAtRandomMoments, testing::ValuesIn(kill_shards_of_both_tables()),
+                         [](const testing::TestParamInfo<KillShard> &param) {
+                             return std::string(param.param.marked ? "Marked" : "Unmarked") + "Shard" +
+                                    std::to_string(param.param.shard);
                          });
 
 // Word tables whose next record crosses a page boundary of the file, the

@@ -192,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::PrintToStringParamName());
 
 // A .cpg file that is there but cannot be read (here a folder) might name
-// the encoding: the trainer stops rather than guess.
+// the encoding: the trainer stops rather than guess, before it reads a key.
+// Nothing is typed, since the trainer may be gone before a key could be:
+// its input ends instead, which would quit with success had it got as far.
 TEST(OnPipes, ACpgFileThatCannotBeReadStopsTheTrainer) {
     ScratchDir dir;
     write_table(dir / "data.d", word_table({{"APPLE", "FRUIT"}}));
@@ -202,7 +204,7 @@ TEST(OnPipes, ACpgFileThatCannotBeReadStopsTheTrainer) {
                                const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
                                if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
                            }});
-    trainer.type("4\n");
+    trainer.end_input();
     EXPECT_EQ(trainer.exit_status(), EXIT_FAILURE);
     EXPECT_EQ(trainer.output(), "");
     EXPECT_EQ(read_file(errors), "trainer: data.cpg: Is a directory\n");

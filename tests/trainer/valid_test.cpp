@@ -1,6 +1,8 @@
-// The order of the choices: `valid` on the worked examples, and the facts that
-// hold over every generator value once it is turned into `nb` the way a
-// question draws it.
+// The order of the choices: `valid` on the worked examples, and what a
+// question's draw (draw_order, on scripted generator values) makes of every
+// value the generator can give.
+#include "dialogue.h"
+#include "scripted_console.h"
 #include "trainer.h"
 
 #include <algorithm>
@@ -17,9 +19,17 @@ Order current_order() {
     return {dig[0], dig[1], dig[2], dig[3], dig[4]};
 }
 
-// A generator value r becomes r * 44444 div 32768, kept in 16 bits.
-int16_t nb_from(int32_t r) {
-    return static_cast<int16_t>(r * 44444 / 32768);
+// The generator value 910 gives the first order the draw accepts.
+constexpr int16_t first_accepted = 910;
+
+// Draws an order from `r`, with `first_accepted` after it in the script:
+// whether the draw took `r`'s order (false: it went on to the next value).
+bool draw_takes(int16_t r) {
+    scripted_console::script_randoms({r, first_accepted});
+    dialogue::draw_order();
+    const bool taken = scripted_console::randoms_left() == 1;
+    scripted_console::script_randoms({});
+    return taken;
 }
 
 TEST(Valid, WorkedExamples) {
@@ -39,11 +49,15 @@ TEST(Valid, WorkedExamples) {
     }
 }
 
+// r * 44444 div 32768 passes 16 bits from r = 24160 on: 24160 wraps to
+// -32768, which no order takes, and 24217 to -32690, whose order is taken.
 TEST(Valid, GeneratorValuesThatWrapPastSixteenBits) {
-    EXPECT_EQ(nb_from(24160), -32768);
-    EXPECT_EQ(valid(nb_from(24160)), 0);
-    EXPECT_EQ(nb_from(24217), -32690);
-    EXPECT_EQ(nb_from(910), 1234);
+    EXPECT_FALSE(draw_takes(24160));
+    EXPECT_EQ(current_order(), (Order{4, 3, 2, 1, 0}));  // from 910, as nb 1234 gives
+    EXPECT_TRUE(draw_takes(24217));
+    EXPECT_EQ(current_order(), (Order{0, 4, 1, 2, 3}));  // as nb -32690 gives
+    EXPECT_TRUE(draw_takes(first_accepted));
+    EXPECT_EQ(current_order(), (Order{4, 3, 2, 1, 0}));
 }
 
 TEST(Valid, FactsOverAllGeneratorValues) {
@@ -51,7 +65,7 @@ TEST(Valid, FactsOverAllGeneratorValues) {
     int32_t smallest = -1;
     std::set<Order> orders;
     for (int32_t r = 0; r <= 32767; ++r) {
-        if (valid(nb_from(r)) == 0) continue;
+        if (!draw_takes(static_cast<int16_t>(r))) continue;
         ++accepted;
         if (smallest < 0) smallest = r;
         Order order = current_order();
@@ -62,7 +76,7 @@ TEST(Valid, FactsOverAllGeneratorValues) {
     }
     EXPECT_EQ(accepted, 1282);
     EXPECT_EQ(orders.size(), 90u);
-    EXPECT_EQ(smallest, 910);
+    EXPECT_EQ(smallest, first_accepted);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(Export, WritesTsvAndQuotedCsvWithTheFieldNamesFirst) {
 }
 
 // Texts a third-party tool may have stored: a tab, a line break, a leading
-// quote, a leading "#". TSV quotes the cells that need it, as RFC 4180 has it.
+// quote, a leading "#". TSV quotes the cells that need it, as RFC 4180 has
+// it, and a first cell beginning with "#", which would make a comment line.
 testing_tables::TableSpec awkward_table() {
     testing_tables::TableSpec spec{{{"WORD", 'C', 10}, {"MEANING", 'C', 10}}};
     const std::vector<int> widths{10, 10};
@@ -54,7 +55,7 @@ TEST(Export, TsvQuotesACellWithATabALineBreakOrALeadingQuote) {
     EXPECT_EQ(r.out, "WORD\tMEANING\n"
                      "\"a\tb\"\t\"two\nlines\"\n"
                      "\"\"\"hi\"\" said\"\t5\" disk\n"
-                     " #tag\t\"#x\ty\"\n");
+                     "\"#tag\"\t\"#x\ty\"\n");
     EXPECT_EQ(run_words(dir.path(), {"export", "--csv", "t.d"}).out,
               "WORD,MEANING\r\na\tb,\"two\nlines\"\r\n\"\"\"hi\"\" said\",\"5\"\" disk\"\r\n#tag,#x\ty\r\n");
 }
@@ -71,9 +72,74 @@ TEST(Export, TsvReadsBackInPythonsCsvModule) {
         {python_csv.program, "-c",
          "import csv, json, sys\n"
          "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8'), delimiter='\\t'))\n"
-         "print(json.dumps([[c.strip() for c in row] for row in rows]))",
+         "print(json.dumps(rows))",
          (dir / "out.tsv").string()});
     EXPECT_EQ(nlohmann::json::parse(json).get<std::vector<std::vector<std::string>>>(), awkward_cells);
+}
+
+// --no-header leaves the field names out; --tsv --plain writes every cell as
+// it is, for readers that take TSV literally, and refuses, writing nothing,
+// a table holding a text that no such reader could read back.
+TEST(Export, NoHeaderAndPlainTsv) {
+    ScratchDir dir;
+    testing_tables::TableSpec spec{{{"WORD", 'C', 10}, {"MEANING", 'C', 10}}};
+    spec.records = {testing_tables::record({10, 10}, {"\"OUI\"", "YES"}), testing_tables::record({10, 10}, {"#TAG", "A, B"})};
+    testing_tables::write_table(dir / "t.d", spec);
+    EXPECT_EQ(run_words(dir.path(), {"export", "--no-header", "t.d"}).out, "\"\"\"OUI\"\"\"\tYES\n\"#TAG\"\tA, B\n");
+    EXPECT_EQ(run_words(dir.path(), {"export", "--csv", "--no-header", "t.d"}).out,
+              "\"\"\"OUI\"\"\",YES\r\n#TAG,\"A, B\"\r\n");
+    const interop::RunResult plain = run_words(dir.path(), {"export", "--tsv", "--plain", "--no-header", "t.d"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "\"OUI\"\tYES\n#TAG\tA, B\n");
+
+    testing_tables::write_table(dir / "awkward.d", awkward_table());
+    const interop::RunResult refused = run_words(dir.path(), {"export", "--plain", "awkward.d"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "words: awkward.d: record 1, field 1 holds a tab or a line break, which a plain list "
+                           "cannot hold: export it without --plain\n");
+    const interop::RunResult with_csv = run_words(dir.path(), {"export", "--csv", "--plain", "t.d"});
+    EXPECT_EQ(with_csv.status, 2);
+    EXPECT_NE(with_csv.err.find("--plain goes with --tsv"), std::string::npos) << with_csv.err;
+}
+
+// A cell a spreadsheet would run as a formula gets a leading ' with
+// --safe-for-spreadsheets, and is quoted where it then must be; without it,
+// every cell is written as it is.
+TEST(Export, SafeForSpreadsheetsGuardsFormulaCells) {
+    ScratchDir dir;
+    testing_tables::TableSpec spec{{{"WORD", 'C', 10}, {"MEANING", 'C', 10}}};
+    const std::vector<int> widths{10, 10};
+    spec.records = {testing_tables::record(widths, {"=1+2", "+33 1"}), testing_tables::record(widths, {"-X", "@SUM(A1)"}),
+                    testing_tables::record(widths, {"A=B", "=1,2"})};
+    testing_tables::write_table(dir / "t.d", spec);
+    const interop::RunResult safe = run_words(dir.path(), {"export", "--csv", "--safe-for-spreadsheets", "t.d"});
+    EXPECT_EQ(safe.status, 0) << safe.err;
+    EXPECT_EQ(safe.out, "WORD,MEANING\r\n'=1+2,'+33 1\r\n'-X,'@SUM(A1)\r\nA=B,\"'=1,2\"\r\n");
+    EXPECT_EQ(run_words(dir.path(), {"export", "--csv", "t.d"}).out,
+              "WORD,MEANING\r\n=1+2,+33 1\r\n-X,@SUM(A1)\r\nA=B,\"=1,2\"\r\n");
+    EXPECT_EQ(run_words(dir.path(), {"export", "--safe-for-spreadsheets", "--no-header", "t.d"}).out,
+              "'=1+2\t'+33 1\n'-X\t'@SUM(A1)\nA=B\t'=1,2\n");
+}
+
+// On a terminal, texts and field names from the file show their control
+// characters as "?", so that a table cannot drive the terminal; into a pipe
+// the export stays byte for byte.
+TEST(Export, ControlCharactersShowAsQuestionMarksOnATerminalOnly) {
+    ScratchDir dir;
+    testing_tables::TableSpec spec{{{"W\x1bRD", 'C', 12}, {"MEANING", 'C', 12}}};
+    spec.records = {testing_tables::record({12, 12}, {"A\x1b[31mB", "\xc2\x9b" "2J"})};
+    testing_tables::write_table(dir / "t.d", spec);
+    EXPECT_EQ(run_words(dir.path(), {"export", "t.d"}).out, "W\x1bRD\tMEANING\nA\x1b[31mB\t\xc2\x9b" "2J\n");
+    const auto exported = start_words(dir.path(), console_program::Console::terminal, {"export", "t.d"});
+    EXPECT_TRUE(exported->expect("W?RD\tMEANING"));
+    EXPECT_TRUE(exported->expect("A?[31mB\t?2J"));
+    EXPECT_EQ(exported->exit_status(), 0);
+    EXPECT_EQ(exported->output().find('\x1b'), std::string::npos);
+    const auto info = start_words(dir.path(), console_program::Console::terminal, {"info", "t.d"});
+    EXPECT_TRUE(info->expect("  W?RD C 12"));
+    EXPECT_EQ(info->exit_status(), 0);
+    EXPECT_EQ(info->output().find('\x1b'), std::string::npos);
 }
 
 // The round trip of texts import does not take: the quoted tab and line
@@ -204,7 +270,7 @@ TEST(RoundTrip, ATableAnotherToolWroteComesBackAsWordEntryWouldStoreIt) {
     const interop::RunResult exported = run_words(dir.path(), {"export", "t.dbf"});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out,
-              "WORD\tMEANING\n\xc3\xa9t\xc3\xa9\tsummer\n  indented\tx\n\"a\tb\"\ttab\n #x\t\xc3\x84rger, \xc3\x96lung\n");
+              "WORD\tMEANING\n\xc3\xa9t\xc3\xa9\tsummer\n  indented\tx\n\"a\tb\"\ttab\n\"#x\"\t\xc3\x84rger, \xc3\x96lung\n");
 
     const interop::RunResult refused = run_words(dir.path(), {"import", "-", "u.d"}, exported.out);
     EXPECT_EQ(refused.status, 1);
@@ -214,7 +280,7 @@ TEST(RoundTrip, ATableAnotherToolWroteComesBackAsWordEntryWouldStoreIt) {
     ASSERT_EQ(skipped.status, 0) << skipped.err;
     EXPECT_EQ(skipped.out, "added 3 words to u.d (0 already there, 1 bad line skipped)\n");
     EXPECT_EQ(run_words(dir.path(), {"export", "u.d"}).out,
-              "WORD\tMEANING\n\xc3\x89T\xc3\x89\tSUMMER\nINDENTED\tX\n #X\t\xc3\x84RGER, \xc3\x96LUNG\n");
+              "WORD\tMEANING\n\xc3\x89T\xc3\x89\tSUMMER\nINDENTED\tX\n\"#X\"\t\xc3\x84RGER, \xc3\x96LUNG\n");
 }
 
 }  // namespace

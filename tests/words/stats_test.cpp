@@ -193,6 +193,18 @@ TEST_F(Stats, ShowsACodePageTablesWordsInUtf8) {
     EXPECT_NE(summary.out.find("most often wrong:\n  1  \xc3\xa9t\xc3\xa9 = summer\n"), std::string::npos) << summary.out;
 }
 
+// On a terminal the words' lines show control characters as "?"; into a
+// pipe they stay byte for byte.
+TEST_F(Stats, WordLinesShowControlCharactersAsQuestionMarksOnATerminal) {
+    testing_tables::write_table(dir / "t.d", word_table({{"A\x1b[2JB", "SUN"}}));
+    const interop::RunResult piped = stats({"--words"});
+    EXPECT_EQ(piped.out, "word\tmeaning\treviews\tlapses\tstability\tdifficulty\tdue\nA\x1b[2JB\tSUN\t0\t0\t\t\t\n");
+    const auto shown = words_run::start_words(dir.path(), console_program::Console::terminal, {"stats", "--words", "t.d"});
+    EXPECT_TRUE(shown->expect("A?[2JB\tSUN\t0\t0"));
+    EXPECT_EQ(shown->exit_status(), 0);
+    EXPECT_EQ(shown->output().find('\x1b'), std::string::npos);
+}
+
 TEST_F(Stats, RefusesATableWithoutWordFields) {
     testing_tables::write_table(dir / "t.d", {{{"WORD", 'C', 24}, {"COUNT", 'N', 5}}, {}, true});
     const interop::RunResult r = stats({});
