@@ -73,8 +73,8 @@ TEST(Optimiser, ComesNearTheLossOfTheParametersTheReviewsWereDrawnFrom) {
         std::cout << (all_grades ? "all grades" : "Again and Good") << ": " << h.reviews << " reviews, log loss of the truth "
                   << of_truth << ", the fit " << of_fit << ", the defaults " << of_defaults << "\n";
         EXPECT_TRUE(fsrs::within_bounds(fitted));
-        EXPECT_LT(of_fit, of_truth * 1.01) << all_grades;
-        EXPECT_LT(of_fit, of_defaults - 0.3 * (of_defaults - of_truth)) << all_grades;
+        // Most of the way from the defaults' loss to the truth's.
+        EXPECT_LT(of_fit - of_truth, 0.3 * (of_defaults - of_truth)) << all_grades;
     }
 }
 
