@@ -45,7 +45,7 @@ constexpr double prior_weight = 0.05;
 struct Dual {
     double v;
     std::array<double, trained_count> d{};
-    Dual(double x = 0) : v(x) {}  // NOLINT: a constant, of no parameter
+    Dual(double x = 0) : v(x) {}  // a constant, of no parameter
 };
 
 double value_of(const Dual &x) {
@@ -412,7 +412,7 @@ Outcome tune(const Histories &h, const Progress &progress) {
     if (outcome.fitted_kept) outcome.kept = fit(h, Part::all, half(1));
     if (progress) progress(1, 1);
     outcome.defaults_all = measure(h, fsrs::default_parameters, Part::all);
-    outcome.kept_all = measure(h, outcome.kept, Part::all);
+    outcome.fitted_all = measure(h, outcome.fitted_kept ? outcome.kept : check, Part::all);
     return outcome;
 }
 

@@ -86,7 +86,7 @@ int figures() {
     return 0;
 }
 
-int log(const std::string &table, int64_t answers) {
+int write_log(const std::string &table, int64_t answers) {
     simulated::Simulation s({.words = static_cast<int32_t>(std::max<int64_t>(300, answers / 40)), .new_per_day = 
                                  static_cast<int32_t>(std::max<int64_t>(10, answers / 4000)), .rate = 1.0, .schedule_noise = 0.2},
                             seed);
@@ -101,7 +101,7 @@ int log(const std::string &table, int64_t answers) {
 int main(int argc, char **argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "figures" && argc == 2) return figures();
-    if (mode == "log" && argc == 4) return log(argv[2], std::atoll(argv[3]));
+    if (mode == "log" && argc == 4) return write_log(argv[2], std::atoll(argv[3]));
     std::fprintf(stderr, "usage: tune_simulation figures | tune_simulation log TABLE ANSWERS\n");
     return 2;
 }
