@@ -37,12 +37,15 @@ constexpr double min_recall = 1e-4, max_recall = 1 - 1e-4;
 // Second answers of one first grade that its first stability needs to be
 // fitted rather than follow the others.
 constexpr int32_t min_first_pairs = 8;
+// The weight of the pull of ln S0 towards the default's, against the log
+// loss of the second answers summed.
+constexpr double prior_weight = 0.05;
 
 // A number and its derivatives with respect to the trained parameters.
 struct Dual {
     double v;
     std::array<double, trained_count> d{};
-    Dual(double x = 0) : v(x) {}  // NOLINT: a constant, of no parameter
+    Dual(double x = 0) : v(x) {}  // a constant, of no parameter
 };
 
 double value_of(const Dual &x) {
@@ -170,7 +173,7 @@ void fit_first_stabilities(const Histories &h, Part part, Parameters &w) {
         // towards the default, so that a few certain answers do not send S
         // to a bound.
         const auto loss = [&](double x) {
-            double total = (x - prior) * (x - prior);
+            double total = prior_weight * (x - prior) * (x - prior);
             for (const auto &[days, count, right] : groups[g]) {
                 const double p = std::clamp(formulas.retrievability(days, std::exp(x)), min_recall, max_recall);
                 total -= right * std::log(p) + (count - right) * std::log(1 - p);
@@ -348,7 +351,7 @@ Parameters fit(const Histories &h, Part part, const Progress &progress) {
     int64_t total_reviews = 0;
     for (size_t c : cards) total_reviews += card_reviews[c];
     if (total_reviews == 0) return w;
-    const int64_t batches_per_epoch = std::max<int64_t>(1, total_reviews / batch_reviews);
+    const int64_t batches_per_epoch = (total_reviews + batch_reviews - 1) / batch_reviews;
     const int64_t total_steps = batches_per_epoch * epochs;
 
     std::array<double, trained_count> m{}, v{};
@@ -409,7 +412,7 @@ Outcome tune(const Histories &h, const Progress &progress) {
     if (outcome.fitted_kept) outcome.kept = fit(h, Part::all, half(1));
     if (progress) progress(1, 1);
     outcome.defaults_all = measure(h, fsrs::default_parameters, Part::all);
-    outcome.kept_all = measure(h, outcome.kept, Part::all);
+    outcome.fitted_all = measure(h, outcome.fitted_kept ? outcome.kept : check, Part::all);
     return outcome;
 }
 

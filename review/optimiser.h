@@ -88,8 +88,10 @@ fsrs::Parameters fit(const Histories &histories, Part part, const Progress &prog
 // What tuning gave.
 struct Outcome {
     Measure defaults_held_out, fitted_held_out;  // the check fit, on the held-out reviews
-    Measure defaults_all, kept_all;              // the kept parameters on every review
-    bool fitted_kept = false;                    // the fit predicts the held-out reviews better
+    // On every review: the defaults, and the fit (the one on every review
+    // when kept, else the check fit).
+    Measure defaults_all, fitted_all;
+    bool fitted_kept = false;  // the check fit predicts the held-out reviews better
     fsrs::Parameters kept = fsrs::default_parameters;
 };
 

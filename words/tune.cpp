@@ -97,7 +97,7 @@ int cmd_tune(const Arguments &arguments) {
         out += measure_line("held out, defaults", outcome.defaults_held_out);
         out += measure_line("held out, fit", outcome.fitted_held_out);
         out += measure_line("all, defaults", outcome.defaults_all);
-        out += measure_line(outcome.fitted_kept ? "all, kept fit" : "all, kept defaults", outcome.kept_all);
+        out += measure_line("all, fit", outcome.fitted_all);
         out += outcome.fitted_kept ? "kept: the fit, which predicts the held-out reviews better than the defaults\n"
                                    : "kept: the defaults, which predict the held-out reviews as well as the fit or better\n";
         out += "parameters: " + review::parameters_text(outcome.kept) + "\n";

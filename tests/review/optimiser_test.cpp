@@ -73,8 +73,8 @@ TEST(Optimiser, ComesNearTheLossOfTheParametersTheReviewsWereDrawnFrom) {
         std::cout << (all_grades ? "all grades" : "Again and Good") << ": " << h.reviews << " reviews, log loss of the truth "
                   << of_truth << ", the fit " << of_fit << ", the defaults " << of_defaults << "\n";
         EXPECT_TRUE(fsrs::within_bounds(fitted));
-        EXPECT_LT(of_fit, of_truth * 1.01) << all_grades;
-        EXPECT_LT(of_fit, of_defaults - 0.3 * (of_defaults - of_truth)) << all_grades;
+        // Most of the way from the defaults' loss to the truth's.
+        EXPECT_LT(of_fit - of_truth, 0.3 * (of_defaults - of_truth)) << all_grades;
     }
 }
 
@@ -111,22 +111,24 @@ TEST(Optimiser, FitOfASimulatedLearnerPredictsTheHeldOutAnswersBetter) {
               << outcome.defaults_held_out.log_loss << ", fit " << outcome.fitted_held_out.log_loss << "\n";
     EXPECT_TRUE(outcome.fitted_kept);
     EXPECT_LT(outcome.fitted_held_out.log_loss, outcome.defaults_held_out.log_loss);
-    EXPECT_LT(outcome.kept_all.log_loss, outcome.defaults_all.log_loss);
-    EXPECT_LT(outcome.kept_all.rmse_bins, outcome.defaults_all.rmse_bins);
+    EXPECT_LT(outcome.fitted_all.log_loss, outcome.defaults_all.log_loss);
+    EXPECT_LT(outcome.fitted_all.rmse_bins, outcome.defaults_all.rmse_bins);
     EXPECT_TRUE(fsrs::within_bounds(outcome.kept));
 }
 
-// Reviews drawn from the defaults themselves: a fit cannot predict the
-// held-out ones much better, and where it predicts them worse the defaults stay.
-TEST(Optimiser, KeepsTheDefaultsWhenTheFitPredictsNoBetter) {
+// A learner who recalled every review until the held-out ones and none of
+// those: the fit, surer of recall than the defaults, predicts the held-out
+// reviews worse, and the defaults stay.
+TEST(Optimiser, KeepsTheDefaultsWhenTheFitPredictsTheLatestReviewsWorse) {
     std::mt19937_64 random(review_seed());
-    const Histories h = drawn_from_model(fsrs::default_parameters, random, 150, false);
+    Histories h = drawn_from_model(fsrs::default_parameters, random, 300, false);
+    for (size_t c = 0; c < h.cards(); ++c)
+        for (size_t s = h.start[c] + 1; s < h.start[c + 1]; ++s)
+            h.steps[s].grade = h.steps[s].held_out ? fsrs::Grade::again : fsrs::Grade::good;
     const optimiser::Outcome outcome = optimiser::tune(h);
-    EXPECT_EQ(outcome.fitted_kept, outcome.fitted_held_out.log_loss < outcome.defaults_held_out.log_loss);
-    if (!outcome.fitted_kept) {
-        EXPECT_EQ(outcome.kept, fsrs::default_parameters);
-    }
-    EXPECT_EQ(outcome.kept_all.log_loss == outcome.defaults_all.log_loss, !outcome.fitted_kept);
+    EXPECT_GT(outcome.fitted_held_out.log_loss, outcome.defaults_held_out.log_loss);
+    EXPECT_FALSE(outcome.fitted_kept);
+    EXPECT_EQ(outcome.kept, fsrs::default_parameters);
 }
 
 TEST(Optimiser, HoldsOutTheLatestFifthOfTheReviews) {

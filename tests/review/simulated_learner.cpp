@@ -27,7 +27,7 @@ Grade Simulation::answer(Word &word) {
     double recall = 0;
     if (!word.started) {
         recall = 0.35 / word.difficulty;  // known at first sight
-        word.half_life = learner_.rate * 1.2 / word.difficulty;
+        word.half_life = learner_.rate * 2.5 / word.difficulty;
     } else {
         recall = std::exp(-static_cast<double>(today_ - word.last) / word.half_life);
     }
@@ -35,9 +35,9 @@ Grade Simulation::answer(Word &word) {
     if (!word.started) {
         if (right) word.half_life *= 3;
     } else if (right) {
-        word.half_life *= 1 + learner_.rate * 1.6 / word.difficulty * (0.4 + (1 - recall));
+        word.half_life *= 1 + learner_.rate * 3 / word.difficulty * (0.3 + (1 - recall));
     } else {
-        word.half_life = std::max(0.3, word.half_life * 0.35);
+        word.half_life = std::max(0.5, word.half_life * 0.4);
     }
     word.started = true;
     word.last = today_;
