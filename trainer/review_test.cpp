@@ -22,6 +22,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "encodings.h"
+#include "session.h"
 #include "settings.h"
 #include "text.h"
 #include "trainer.h"
@@ -68,7 +69,7 @@ std::string choice_key(std::string_view stored) {
 void order_choices(int count, int16_t order[]) {
     if (count == most_choices) {
         draw_order();
-        std::copy(dig, dig + most_choices, order);
+        std::copy(session::choice_order(), session::choice_order() + most_choices, order);
         return;
     }
     const int right_at = static_cast<int>(int64_t{console::random_value()} * count / 32768);
@@ -124,7 +125,7 @@ std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction, const
 // Reads the table and the log again into a new deck.
 bool ReviewTest::load() {
     std::vector<review::Pair> pairs;
-    if (review::read_pairs(&demo, pairs) != 0) return stop(table_name, "cannot read its words", errno);
+    if (wordtable::read_pairs(session::table(), pairs) != 0) return stop(table_name, "cannot read its words", errno);
     index_choices(pairs);
     review::keep_as_logged(pairs, *log_);
     // The settings beside the table (words tune's parameters, the desired
@@ -223,12 +224,12 @@ std::optional<review::Verdict> ReviewTest::ask_among_choices(int32_t record, int
     const std::vector<int32_t> wrong_records = draw_wrong_choices(record);
     choices = 1 + static_cast<int>(wrong_records.size());
     std::vector<std::string> slots(static_cast<size_t>(choices));
-    db_goto(&demo, record + 1);  // a failed move keeps the record before, as in the test of random words
-    const std::string asked = encodings::from_table(db_getd(&demo, asked_field_));
-    slots[0] = encodings::from_table(db_getd(&demo, choice_field_), text_length);
+    db_goto(session::table(), record + 1);  // a failed move keeps the record before, as in the test of random words
+    const std::string asked = encodings::from_table(db_getd(session::table(), asked_field_));
+    slots[0] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
     for (size_t j = 1; j < slots.size(); ++j) {
-        db_goto(&demo, wrong_records[j - 1] + 1);
-        slots[j] = encodings::from_table(db_getd(&demo, choice_field_), text_length);
+        db_goto(session::table(), wrong_records[j - 1] + 1);
+        slots[j] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
     }
     std::vector<int16_t> order(slots.size());
     order_choices(choices, order.data());
@@ -243,9 +244,9 @@ std::optional<review::Verdict> ReviewTest::ask_among_choices(int32_t record, int
 // A question answered by typing: judged against every text of the asked
 // text's group, the nearest counting. None at the end of input.
 std::optional<review::Verdict> ReviewTest::ask_typed(int32_t record) {
-    db_goto(&demo, record + 1);
-    const std::string asked = encodings::from_table(db_getd(&demo, asked_field_));
-    const std::string right = encodings::from_table(db_getd(&demo, choice_field_), text_length);
+    db_goto(session::table(), record + 1);
+    const std::string asked = encodings::from_table(db_getd(session::table(), asked_field_));
+    const std::string right = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
     show_typed_question(asked, direction_ == review::Direction::word_to_meaning ? "meaning" : "word");
     std::string typed;
     if (!read_typed_line(typed) && typed.empty()) return std::nullopt;
@@ -323,11 +324,11 @@ bool ReviewTest::offer_ahead(review::Day today, bool new_words_held_back) {
 }
 
 bool ReviewTest::run() {
-    if (db_lastrec(&demo) == 0) {
+    if (db_lastrec(session::table()) == 0) {
         say_no_words();
         return true;
     }
-    if (db_lastrec(&demo) != deck_->records() && !load()) return false;  // words were entered since
+    if (db_lastrec(session::table()) != deck_->records() && !load()) return false;  // words were entered since
     const std::optional<review::Moment> now = review::now();
     if (!now) return stop("clock", "cannot tell today's date", errno);
     const std::optional<int32_t> new_left = new_words_left(now->day);

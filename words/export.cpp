@@ -1,6 +1,7 @@
 #include "export.h"
 
 #include "encoding.h"
+#include "encoding_options.h"
 #include "messages.h"
 #include "table_encoding.h"
 #include "table_text.h"
@@ -122,9 +123,9 @@ public:
     TextsNotUtf8(std::string path, const std::string &encoding) : path_(std::move(path)), encoding_(encoding) {}
 
     // A text of a table in a known encoding that had characters stored as "?".
-    void replaced(text::TextPlace place, std::string_view stored) {
+    void replaced(wordtable::TextPlace place, std::string_view stored) {
         if (++replaced_ > most_named) return;
-        complain("warning: " + path_ + ": " + text::describe(place) + " is not " + encoding_ + " throughout: " +
+        complain("warning: " + path_ + ": " + wordtable::describe(place) + " is not " + encoding_ + " throughout: " +
                  quoted(stored) + ", exported with ? for what is not");
     }
     // A text of a table whose encoding is unknown that is not UTF-8.
@@ -166,8 +167,8 @@ ExportOptions export_options(const Arguments &arguments) {
 
 // In a plain list, the first text of `table` that holds a tab or a line
 // break, which no reader of plain TSV would read back: its place, if any.
-std::optional<text::TextPlace> first_unplain_text(const Table &table) {
-    std::optional<text::TextPlace> found;
+std::optional<wordtable::TextPlace> first_unplain_text(const wordtable::Table &table) {
+    std::optional<wordtable::TextPlace> found;
     const auto width = static_cast<size_t>(table.record_width());
     table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
         if (plain_holds({records, static_cast<size_t>(count) * width})) return true;
@@ -204,11 +205,11 @@ int cmd_export(const Arguments &arguments) {
 
 int export_table(const std::string &path, const ExportOptions &options) {
     return reporting_errors(path, [&] {
-        Table table(path, Access::read);
-        TableTexts texts(claimed_encoding_name(table, options.encoding));
+        wordtable::Table table(path, wordtable::Access::read);
+        wordtable::TableTexts texts(wordtable::claimed_encoding_name(table, options.encoding));
         if (options.plain) {
             if (const auto place = first_unplain_text(table)) {
-                complain(path + ": " + text::describe(*place) +
+                complain(path + ": " + wordtable::describe(*place) +
                          " holds a tab or a line break, which a plain list cannot hold: export it without --plain");
                 return refused;
             }

@@ -1,9 +1,11 @@
+// Large blocks aligned to a huge page, with the advice to back them with
+// huge pages.
 #include "large_room.h"
 
 #include <cstdlib>
 #include <sys/mman.h>
 
-namespace words {
+namespace wordtable {
 
 namespace {
 constexpr size_t huge_page = size_t{1} << 21;
@@ -18,4 +20,4 @@ void *large_room(size_t bytes) {
     return room;
 }
 
-}  // namespace words
+}  // namespace wordtable

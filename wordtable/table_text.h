@@ -1,9 +1,12 @@
-// Texts between `words` and a table: what a list gives is UTF-8, what the
-// table holds is bytes in its encoding. A table in UTF-8, or in an encoding
+// The one rule that turns a typed or imported text into the bytes a field
+// stores, for both programs: whole characters, upper case as word entry does
+// it, in the table's encoding, cut to the field; what the encoding cannot
+// hold is refused (an import, a repair) or stored as "?" (word entry). And
+// the way back: stored texts as UTF-8. A table in UTF-8, or in an encoding
 // nobody knows, takes UTF-8 byte for byte; a table in another encoding gets
 // and gives its texts converted.
-#ifndef WORDS_TABLE_TEXT_H
-#define WORDS_TABLE_TEXT_H
+#ifndef WORDTABLE_TABLE_TEXT_H
+#define WORDTABLE_TABLE_TEXT_H
 
 #include "encoding.h"
 
@@ -12,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace words {
+namespace wordtable {
 
 // How a text went into a field.
 enum class Fit {
@@ -42,6 +45,10 @@ public:
     // holds the first character the encoding cannot hold.
     Fit store(std::string_view typed, size_t width, bool cut, std::string &stored, std::string &unholdable);
 
+    // What word entry stores of `typed`: as store() with the cut, but a
+    // character the encoding cannot hold either way is stored as "?".
+    std::string store_typed(std::string_view typed, size_t width);
+
     // Appends a stored text upper-cased as word entry would have stored it,
     // in the table's bytes, so that a text another tool stored compares
     // with the same text from a list.
@@ -55,8 +62,10 @@ public:
 private:
     // `typed` upper-cased into upper_, each letter whose upper case the
     // table's encoding cannot hold as typed; false with the first character
-    // in `unholdable` that the encoding cannot hold either way.
-    bool holdable_upper(std::string_view typed, std::string &unholdable);
+    // in `unholdable` that the encoding cannot hold either way, unless
+    // `keep_unholdable`: such a character is then kept as typed, for a
+    // lossy conversion to store as "?".
+    bool holdable_upper(std::string_view typed, std::string &unholdable, bool keep_unholdable = false);
 
     std::string encoding_;
     std::optional<text::Converter> into_table_;
@@ -66,6 +75,6 @@ private:
     std::string probe_;
 };
 
-}  // namespace words
+}  // namespace wordtable
 
 #endif

@@ -1,23 +1,21 @@
+// A word table opened, read, written and replaced through the library, and
+// the messages that say why it could not be.
 #include "word_table.h"
 
-#include "messages.h"
+#include "records.h"
+#include "warning.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 
-namespace words {
+namespace wordtable {
 
 namespace {
-
-// Bytes read at once by a walk through a table: few calls, and a buffer
-// that stays in the processor's cache.
-constexpr int64_t read_piece = int64_t{1} << 18;
 
 std::string reason(int error) { return std::strerror(error); }
 
@@ -108,17 +106,6 @@ void require_writable(const Table &table) {
     if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{table.path() + ": " + why};
 }
 
-int reporting_errors(const std::string &subject, const std::function<int()> &command) {
-    try {
-        return command();
-    } catch (const TableError &e) {
-        complain(e.message);
-    } catch (const std::bad_alloc &) {
-        complain(subject + ": not enough memory");
-    }
-    return refused;
-}
-
 Table::Table(std::string path, DBF *d) : path_(std::move(path)), d_(d), open_(false) { load_fields(); }
 
 void Table::load_fields() {
@@ -182,15 +169,12 @@ std::string Table::date() const {
 }
 
 void Table::read_records(int32_t first, int32_t last, const Piece &take) const {
-    const int32_t per_piece = std::max<int32_t>(1, static_cast<int32_t>(read_piece / record_width()));
-    const std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(per_piece) * static_cast<size_t>(record_width())]);
-    for (int32_t at = first; at <= last;) {
-        const int32_t count = std::min<int32_t>(per_piece, last - at + 1);
-        if (db_read_records(d_, at, count, buffer.get()) != count)
-            throw TableError{path_ + ": cannot read record " + std::to_string(at) + ": " + reason(errno)};
-        if (!take(at, buffer.get(), count) || count == last - at + 1) break;
-        at += count;
-    }
+    int32_t next = first;  // the first record of the piece read next
+    const int read = for_each_piece(d_, first, last, [&](int32_t at, int32_t count, std::string_view records) {
+        next = at + count;
+        return take(at, records.data(), count);
+    });
+    if (read != 0) throw TableError{path_ + ": cannot read record " + std::to_string(next) + ": " + reason(errno)};
 }
 
 std::string_view Table::text(const char *record, uint16_t field) const {
@@ -263,9 +247,9 @@ bool Replacement::commit() {
     const int16_t result = db_commit_replace(replacement);
     if (result < 0) throw system_error(path_, errno == EEXIST ? "cannot create the table" : "cannot write");
     if (result == 0) return true;
-    complain("warning: " + path_ + ": the change is made, but its folder could not be flushed to the disk (" +
+    warn(path_ + ": the change is made, but its folder could not be flushed to the disk (" +
              reason(errno) + "): a crash of the system may still undo it");
     return false;
 }
 
-}  // namespace words
+}  // namespace wordtable

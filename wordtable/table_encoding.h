@@ -1,12 +1,11 @@
-// The encoding of a table as every command of `words` learns it: the
-// --encoding option, the .cpg file beside the table, the language-driver
-// byte, and the texts themselves (text/encoding.h decides); and the marks a
-// table gets when a command makes it, or converts it, in an encoding.
-#ifndef WORDS_TABLE_ENCODING_H
-#define WORDS_TABLE_ENCODING_H
+// The encoding of an open word table as a program learns it: the option a
+// person gives, the .cpg file beside the table, the language-driver byte,
+// and the texts themselves (encoding_decision.h decides); and the marks a
+// table gets when a program makes it, or converts it, in an encoding.
+#ifndef WORDTABLE_TABLE_ENCODING_H
+#define WORDTABLE_TABLE_ENCODING_H
 
-#include "command_line.h"
-#include "encoding.h"
+#include "encoding_decision.h"
 #include "word_table.h"
 
 #include <cstdint>
@@ -15,21 +14,12 @@
 #include <string>
 #include <string_view>
 
-namespace words {
-
-// The encoding the option `name` names for a table, if it is given;
-// throws UsageError for a name iconv does not know or an encoding in which
-// ASCII is not ASCII's bytes (UTF-16), which no table can be in.
-std::optional<std::string> table_encoding_option(const Arguments &arguments, std::string_view name = "--encoding");
-
-// The encoding `--encoding` names for a list, if it is given: any that
-// iconv knows; throws UsageError otherwise.
-std::optional<std::string> list_encoding_option(const Arguments &arguments);
+namespace wordtable {
 
 // What says which encoding `table` is in: `option`, the .cpg file beside
 // it, its language-driver byte. Throws TableError when the .cpg file is
 // there but cannot be read.
-text::EncodingClaims encoding_claims(const Table &table, const std::optional<std::string> &option);
+EncodingClaims encoding_claims(const Table &table, const std::optional<std::string> &option);
 
 // The encoding in which `table`'s texts are converted, as the option or the
 // table's marks claim it (UTF-8 included); empty when nothing claims one,
@@ -37,13 +27,24 @@ text::EncodingClaims encoding_claims(const Table &table, const std::optional<std
 // encoding_claims does.
 std::string claimed_encoding_name(const Table &table, const std::optional<std::string> &option);
 
+// The encoding the table at `path`, whose header holds the language-driver
+// byte `language_driver`, is claimed to be in, strongest first: `option` (a
+// name iconv knows: the caller checks), the .cpg file beside the table,
+// read only when no option is given, and the byte; nothing when none names
+// an encoding iconv knows. False, with `why` naming the .cpg file and the
+// reason ("data.cpg: Is a directory"), when that file is there but cannot
+// be read: a program must not guess then, or it could store texts in an
+// encoding other than the table's.
+bool claimed_encoding_at(std::string_view path, uint8_t language_driver, const std::optional<std::string> &option,
+                         std::optional<std::string> &encoding, std::string &why);
+
 // The encoding a table not made yet at `path` is made in: `option`, else
 // the one a .cpg file left there names, else UTF-8.
 std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option);
 
 // The encoding of `table` decided from its claims, reading every text of
 // its character fields only when no claim settles it.
-text::TableEncoding decide_encoding(const Table &table, const text::EncodingClaims &claims);
+TableEncoding decide_encoding(const Table &table, const EncodingClaims &claims);
 
 // Reads records `first` to `last` in large pieces and hands every text of a
 // character field that holds more than printable ASCII (a byte from 0x80, a
@@ -53,7 +54,7 @@ text::TableEncoding decide_encoding(const Table &table, const text::EncodingClai
 // so that a command that looks at records too reads the table once. The
 // texts of printable ASCII alone, nearly all in most tables, are only
 // counted: returns how many texts were not handed on.
-using TextTaker = std::function<void(std::string_view text, text::TextPlace place)>;
+using TextTaker = std::function<void(std::string_view text, TextPlace place)>;
 using PieceTaker = std::function<void(int32_t first, const char *records, int32_t count)>;
 int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, const TextTaker &take_text,
                                const PieceTaker &take_piece = {});
@@ -83,6 +84,6 @@ bool commit_marked(Replacement &replacement, const std::string &table, const Enc
 // "language-driver byte 0x00, t.cpg".
 std::string marks_said(const EncodingMarks &marks);
 
-}  // namespace words
+}  // namespace wordtable
 
 #endif

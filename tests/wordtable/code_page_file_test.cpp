@@ -29,7 +29,7 @@ TEST_P(CodePageFilePath, IsTheTablesNameWithItsExtension) {
     ScratchDir dir;
     std::filesystem::create_directory(dir / "w.x");
     for (const std::string &file : GetParam().present) write_file(dir / file, "850");
-    EXPECT_EQ(text::code_page_file_path((dir / GetParam().table).string()), (dir / GetParam().expected).string());
+    EXPECT_EQ(wordtable::code_page_file_path((dir / GetParam().table).string()), (dir / GetParam().expected).string());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,18 +44,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadCodePageFile, GivesItsStartNothingOrTheError) {
     ScratchDir dir;
     write_file(dir / "long.cpg", "UTF-8\r\n" + std::string(10000, ' '));
-    const text::CodePageFile read = text::read_code_page_file((dir / "long.cpg").string());
+    const wordtable::CodePageFile read = wordtable::read_code_page_file((dir / "long.cpg").string());
     EXPECT_EQ(read.error, 0);
     ASSERT_TRUE(read.contents.has_value());
     EXPECT_EQ(read.contents->size(), 4096u);
     EXPECT_TRUE(read.contents->starts_with("UTF-8\r\n"));
 
-    const text::CodePageFile none = text::read_code_page_file((dir / "none.cpg").string());
+    const wordtable::CodePageFile none = wordtable::read_code_page_file((dir / "none.cpg").string());
     EXPECT_EQ(none.error, 0);
     EXPECT_FALSE(none.contents.has_value());
 
     std::filesystem::create_directory(dir / "folder.cpg");
-    const text::CodePageFile folder = text::read_code_page_file((dir / "folder.cpg").string());
+    const wordtable::CodePageFile folder = wordtable::read_code_page_file((dir / "folder.cpg").string());
     EXPECT_EQ(folder.error, EISDIR);
     EXPECT_FALSE(folder.contents.has_value());
 }

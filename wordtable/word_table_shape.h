@@ -1,14 +1,14 @@
 // The word table's shape, which the trainer and `words` share: the table's
 // default name, its two fields, and the width word entry cuts a typed text
 // to. Both programs include this header; neither depends on the other.
-#ifndef WORD_SHAPE_WORD_TABLE_SHAPE_H
-#define WORD_SHAPE_WORD_TABLE_SHAPE_H
+#ifndef WORDTABLE_WORD_TABLE_SHAPE_H
+#define WORDTABLE_WORD_TABLE_SHAPE_H
 
 #include "dbf.h"
 
 #include <cstddef>
 
-namespace word_shape {
+namespace wordtable {
 
 // The table the trainer opens in the current folder, and `words`' default TABLE.
 constexpr const char *default_table = "data.d";
@@ -24,6 +24,6 @@ constexpr DBF_FIELD word_fields[] = {
 };
 constexpr uint16_t word_field_count = sizeof word_fields / sizeof word_fields[0];
 
-}  // namespace word_shape
+}  // namespace wordtable
 
 #endif

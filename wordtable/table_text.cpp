@@ -1,9 +1,11 @@
+// The storing rule: upper case as word entry does it, kept as typed where
+// the encoding lacks it, converted and cut at a whole character.
 #include "table_text.h"
 
 #include "text.h"
 #include "word_table.h"
 
-namespace words {
+namespace wordtable {
 namespace {
 
 // The bytes of the UTF-8 character that `lead` begins.
@@ -24,7 +26,7 @@ TableTexts::TableTexts(const std::string &encoding) : encoding_(encoding) {
     if (!into_table_ || !out_of_table_) throw TableError{encoding + ": iconv cannot convert between it and UTF-8"};
 }
 
-bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable) {
+bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable, bool keep_unholdable) {
     upper_.clear();
     text::append_upper(typed, upper_);
     probe_.clear();
@@ -45,6 +47,10 @@ bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable)
             break;
         }
         if (held) continue;
+        if (keep_unholdable) {
+            upper_ += character;
+            continue;
+        }
         unholdable = character;
         return false;
     }
@@ -69,6 +75,18 @@ Fit TableTexts::store(std::string_view typed, size_t width, bool cut, std::strin
     into_table_->convert(upper_, stored, width);
     trim_end(stored);
     return Fit::cut;
+}
+
+std::string TableTexts::store_typed(std::string_view typed, size_t width) {
+    std::string stored, unholdable;
+    if (!converts()) {
+        store(typed, width, true, stored, unholdable);
+        return stored;
+    }
+    holdable_upper(typed, unholdable, true);
+    into_table_->convert_lossy(upper_, stored, width);
+    trim_end(stored);
+    return stored;
 }
 
 void TableTexts::append_upper(std::string_view stored, std::string &out) {
@@ -97,4 +115,4 @@ size_t TableTexts::append_utf8(std::string_view stored, std::string &out) {
     return out_of_table_->convert_lossy(stored, out).replaced;
 }
 
-}  // namespace words
+}  // namespace wordtable

@@ -1,3 +1,5 @@
+// A new .cpg file written beside the old one, flushed, and renamed over it,
+// with the old one's permissions, owner and group.
 #include "code_page_replacement.h"
 
 #include "word_table.h"
@@ -10,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace words {
+namespace wordtable {
 namespace {
 
 std::string reason() { return std::strerror(errno); }
@@ -88,4 +90,4 @@ std::string CodePageFileReplacement::flush_folder() const {
     return why;
 }
 
-}  // namespace words
+}  // namespace wordtable

@@ -1,11 +1,11 @@
-// A table file as `words` uses it: opened and closed through the table
-// library, read field by field, and replaced as a whole. Every byte of a
+// A word table's file as the programs use it: opened for reading or writing
+// and closed through the table library, read field by field, and replaced as a whole. Every byte of a
 // table is read and written by db_ calls, the replacement too: a change is
 // made on a copy beside the table, which the library flushes and renames
 // over the table, so that a failure or a kill at any moment leaves the
 // table as it was.
-#ifndef WORDS_WORD_TABLE_H
-#define WORDS_WORD_TABLE_H
+#ifndef WORDTABLE_WORD_TABLE_H
+#define WORDTABLE_WORD_TABLE_H
 
 #include "dbf.h"
 
@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace words {
+namespace wordtable {
 
 // Raised with the message to show (without the program's name) when a
 // table cannot be opened, read or written.
@@ -26,11 +26,6 @@ struct TableError {
     std::string message;
     bool busy = false;  // another program has the table open, so it cannot be replaced now
 };
-
-// Runs a command and gives its exit status; a TableError it raises is shown
-// and gives the status `refused`, and so does an allocation that fails:
-// "SUBJECT: not enough memory", `subject` being the file the work is about.
-int reporting_errors(const std::string &subject, const std::function<int()> &command);
 
 // What a command does to a table: reads it, or changes it (by a replacement
 // or in place), which a table the caller may only read refuses at once.
@@ -69,7 +64,7 @@ public:
     void set_language(uint8_t driver);
 
     // Reads counted records `first` to `last` (from 1) in pieces of a
-    // quarter MiB with db_read_records, past 2 GiB too, and hands each piece to
+    // quarter MiB (records.h), past 2 GiB too, and hands each piece to
     // `take`: the number of its first record, its records (each
     // record_width() bytes, the flag byte first) and how many; `take` gives
     // false to stop. Throws TableError when a read fails. Threads may read
@@ -160,6 +155,6 @@ private:
     std::unique_ptr<Table> table_;
 };
 
-}  // namespace words
+}  // namespace wordtable
 
 #endif

@@ -1,4 +1,11 @@
+// The .cpg file read directly (a side file, never a table), and its one
+// line read and written as other dBASE tools do.
 #include "code_page_file.h"
+
+#include "encoding.h"
+#include "text.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,7 +14,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace text {
+namespace wordtable {
 namespace {
 
 // A .cpg file holds one short line; more than this is not read.
@@ -18,6 +25,10 @@ constexpr size_t most_read = 4096;
 bool there(const std::string &path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -49,4 +60,18 @@ CodePageFile read_code_page_file(const std::string &path) {
     return {std::move(contents), 0};
 }
 
-}  // namespace text
+std::string cpg_contents(std::string_view encoding) {
+    const std::string name = text::canonical_encoding(encoding);
+    if (name.starts_with("ISO-8859-")) return "8859" + name.substr(9);
+    if (name.starts_with("cp") && all_digits(std::string_view(name).substr(2))) return name.substr(2);
+    return name;
+}
+
+std::optional<std::string> cpg_encoding(std::string_view contents) {
+    if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
+    const std::string_view line = text::trim_spaces(contents.substr(0, contents.find_first_of("\r\n")));
+    if (line.empty() || !text::encoding_known(line) || !text::keeps_ascii(line)) return std::nullopt;
+    return text::canonical_encoding(line);
+}
+
+}  // namespace wordtable

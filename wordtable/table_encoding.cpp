@@ -1,38 +1,33 @@
+// A table's encoding claims gathered from the option, the .cpg file and the
+// header, decided, and marked on a replacement.
 #include "table_encoding.h"
 
 #include "code_page_file.h"
 #include "code_page_replacement.h"
-#include "messages.h"
+#include "language_driver.h"
+#include "quoted.h"
+#include "warning.h"
 #include "text.h"
 
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
-namespace words {
+namespace wordtable {
 namespace {
-
-std::optional<std::string> known_encoding_option(const Arguments &arguments, std::string_view name) {
-    const auto given = arguments.value(name);
-    if (!given) return std::nullopt;
-    if (!text::encoding_known(*given))
-        throw UsageError{std::string(name) + ": no encoding named " + words::quoted(*given) +
-                         " is known here (iconv --list names those that are)"};
-    return text::canonical_encoding(*given);
-}
 
 // The contents of the .cpg file `path`, or nothing when there is none;
 // throws TableError when it cannot be read.
 std::optional<std::string> read_cpg(const std::string &path) {
-    text::CodePageFile read = text::read_code_page_file(path);
+    CodePageFile read = read_code_page_file(path);
     if (read.error != 0) throw TableError{path + ": cannot read: " + std::strerror(read.error)};
     return std::move(read.contents);
 }
 
-text::EncodingClaims claims_beside(const std::string &path, const std::optional<std::string> &option) {
-    text::EncodingClaims claims;
+EncodingClaims claims_beside(const std::string &path, const std::optional<std::string> &option) {
+    EncodingClaims claims;
     claims.option = option;
-    const std::string cpg = text::code_page_file_path(path);
+    const std::string cpg = code_page_file_path(path);
     claims.cpg = read_cpg(cpg);
     claims.cpg_name = cpg;
     return claims;
@@ -40,31 +35,35 @@ text::EncodingClaims claims_beside(const std::string &path, const std::optional<
 
 }  // namespace
 
-std::optional<std::string> table_encoding_option(const Arguments &arguments, std::string_view name) {
-    auto encoding = known_encoding_option(arguments, name);
-    if (encoding && !text::keeps_ascii(*encoding))
-        throw UsageError{std::string(name) + ": a table cannot be in " + *encoding +
-                         ": spaces, digits and other ASCII would not be ASCII's bytes"};
-    return encoding;
-}
-
-std::optional<std::string> list_encoding_option(const Arguments &arguments) {
-    return known_encoding_option(arguments, "--encoding");
-}
-
-text::EncodingClaims encoding_claims(const Table &table, const std::optional<std::string> &option) {
-    text::EncodingClaims claims = claims_beside(table.path(), option);
+EncodingClaims encoding_claims(const Table &table, const std::optional<std::string> &option) {
+    EncodingClaims claims = claims_beside(table.path(), option);
     claims.language_driver = table.language();
     return claims;
 }
 
 std::string claimed_encoding_name(const Table &table, const std::optional<std::string> &option) {
-    const auto claimed = text::claimed_encoding(encoding_claims(table, option));
+    const auto claimed = claimed_encoding(encoding_claims(table, option));
     return claimed ? claimed->name : std::string();
 }
 
+bool claimed_encoding_at(std::string_view path, uint8_t language_driver, const std::optional<std::string> &option,
+                         std::optional<std::string> &encoding, std::string &why) {
+    EncodingClaims claims{.option = option, .cpg = {}, .cpg_name = code_page_file_path(path), .language_driver = language_driver};
+    if (!option) {
+        CodePageFile cpg = read_code_page_file(claims.cpg_name);
+        if (cpg.error != 0) {
+            why = claims.cpg_name + ": " + std::strerror(cpg.error);
+            return false;
+        }
+        claims.cpg = std::move(cpg.contents);
+    }
+    const std::optional<TableEncoding> claimed = claimed_encoding(claims);
+    encoding = claimed ? std::optional<std::string>(claimed->name) : std::nullopt;
+    return true;
+}
+
 std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option) {
-    const auto claimed = text::claimed_encoding(claims_beside(path, option));
+    const auto claimed = claimed_encoding(claims_beside(path, option));
     return claimed ? claimed->name : std::string(text::utf8_name);
 }
 
@@ -98,25 +97,25 @@ int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, 
     return plain;
 }
 
-text::TableEncoding decide_encoding(const Table &table, const text::EncodingClaims &claims) {
-    if (auto claimed = text::claimed_encoding(claims)) return *claimed;
-    text::TextCensus census(claims);
+TableEncoding decide_encoding(const Table &table, const EncodingClaims &claims) {
+    if (auto claimed = claimed_encoding(claims)) return *claimed;
+    TextCensus census(claims);
     census.add_ascii(each_text_beyond_ascii(table, 1, table.count(),
-                                            [&](std::string_view text, text::TextPlace place) { census.add(text, place); }));
-    return text::decide_table_encoding(claims, census);
+                                            [&](std::string_view text, TextPlace place) { census.add(text, place); }));
+    return decide_table_encoding(claims, census);
 }
 
 EncodingMarks marks_for(const std::string &table, const std::string &encoding) {
     EncodingMarks marks;
     marks.encoding = encoding;
-    const auto driver = text::language_driver_for(encoding);
+    const auto driver = language_driver_for(encoding);
     marks.language_driver = driver.value_or(0);
-    const std::string cpg = text::code_page_file_path(table);
+    const std::string cpg = code_page_file_path(table);
     const auto contents = read_cpg(cpg);
-    const bool cpg_right = contents && text::cpg_encoding(*contents) == text::canonical_encoding(encoding);
+    const bool cpg_right = contents && cpg_encoding(*contents) == text::canonical_encoding(encoding);
     if ((contents && !cpg_right) || (!contents && !driver)) {
         marks.cpg_path = cpg;
-        marks.cpg_contents = text::cpg_contents(encoding);
+        marks.cpg_contents = cpg_contents(encoding);
     }
     return marks;
 }
@@ -128,13 +127,13 @@ bool commit_marked(Replacement &replacement, const std::string &table, const Enc
     bool sure = replacement.commit();
     if (!cpg) return sure;
     if (const std::string why = cpg->put_in_place(); !why.empty()) {
-        complain("warning: " + table + ": the change is made, but " + cpg->path() + " could not be replaced (" + why +
+        warn(table + ": the change is made, but " + cpg->path() + " could not be replaced (" + why +
                  "): it names another encoding than the table's, " + marks.encoding + "; write " +
-                 words::quoted(marks.cpg_contents) + " into it");
+                 wordtable::quoted(marks.cpg_contents) + " into it");
         return false;
     }
     if (const std::string why = cpg->flush_folder(); !why.empty()) {
-        complain("warning: " + table + ": the change is made, but the folder of " + cpg->path() +
+        warn(table + ": the change is made, but the folder of " + cpg->path() +
                  " could not be flushed to the disk (" + why + "): a crash of the system may still undo it");
         return false;
     }
@@ -143,8 +142,8 @@ bool commit_marked(Replacement &replacement, const std::string &table, const Enc
 
 std::string marks_said(const EncodingMarks &marks) {
     std::string said = "language-driver byte " + hex_byte(marks.language_driver);
-    if (!marks.cpg_path.empty()) said += ", " + marks.cpg_path + " " + words::quoted(marks.cpg_contents);
+    if (!marks.cpg_path.empty()) said += ", " + marks.cpg_path + " " + wordtable::quoted(marks.cpg_contents);
     return said;
 }
 
-}  // namespace words
+}  // namespace wordtable

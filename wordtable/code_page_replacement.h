@@ -2,13 +2,13 @@
 // encoding, replaced whole right after the table (text/code_page_file.h
 // reads it). Besides the list reader, the one place where `words` writes a
 // file itself; no byte of a table passes here.
-#ifndef WORDS_CODE_PAGE_REPLACEMENT_H
-#define WORDS_CODE_PAGE_REPLACEMENT_H
+#ifndef WORDTABLE_CODE_PAGE_REPLACEMENT_H
+#define WORDTABLE_CODE_PAGE_REPLACEMENT_H
 
 #include <string>
 #include <string_view>
 
-namespace words {
+namespace wordtable {
 
 // A new .cpg file on its way: written whole under a name of its own beside
 // `path` (".NAME.replacement-XXXXXX"), flushed to the disk, with the old
@@ -36,6 +36,6 @@ private:
     std::string new_path_;  // empty once put in place
 };
 
-}  // namespace words
+}  // namespace wordtable
 
 #endif

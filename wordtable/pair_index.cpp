@@ -1,4 +1,6 @@
-#include "text_store.h"
+// The pair index: pairs packed into blocks after their number and sizes,
+// slots of hash bits and places, multiply-and-fold hashing.
+#include "pair_index.h"
 
 #include "large_room.h"
 
@@ -8,10 +10,10 @@
 #include <cstring>
 #include <new>
 
-namespace words {
+namespace wordtable {
 namespace {
 
-// Every pair fits a block: texts are at most a field wide.
+// Every pair fits a block: texts are at most a field wide (255 bytes).
 constexpr int offset_bits = 20;
 constexpr size_t block_size = size_t{1} << offset_bits;
 // A slot: the hash's top 32 bits, the block's index, the pair's offset in
@@ -49,8 +51,8 @@ uint64_t hash_bytes(std::string_view s, uint64_t h) {
         h ^= h >> 29;
     }
     if (at < s.size()) {
-        uint64_t chunk = 0;
-        std::memcpy(&chunk, s.data() + at, s.size() - at);
+        uint64_t chunk = 0;  // the last bytes, little-endian; a loop, not a call of memcpy with a varying size
+        for (size_t k = at; k < s.size(); ++k) chunk |= uint64_t{static_cast<unsigned char>(s[k])} << (8 * (k - at));
         h = (h ^ chunk) * multiplier;
         h ^= h >> 29;
     }
@@ -62,25 +64,47 @@ uint64_t hash_pair(std::string_view word, std::string_view meaning) {
     return finish(hash_bytes(meaning, hash_bytes(word, 0)));
 }
 
-// Whether the stored pair at `pair` ("WORD\0MEANING\0") is word and meaning.
+// Before a pair's texts: its number (4 bytes), then the sizes of its word
+// and its meaning (2 bytes each), so that a lookup compares sizes first and
+// measures nothing.
+struct PairHead {
+    uint32_t number;
+    uint16_t word_size, meaning_size;
+};
+constexpr size_t head_size = sizeof(PairHead);
+static_assert(head_size == 8);
+
+PairHead head_at(const char *pair) {
+    PairHead head;
+    std::memcpy(&head, pair, head_size);
+    return head;
+}
+
+uint32_t number_at(const char *pair) { return head_at(pair).number; }
+
+// Whether the stored pair at `pair` (its head, "WORD\0MEANING\0") is word
+// and meaning.
 bool pair_is(const char *pair, std::string_view word, std::string_view meaning) {
-    const std::string_view stored_word(pair);
-    return stored_word == word && std::string_view(pair + stored_word.size() + 1) == meaning;
+    const PairHead head = head_at(pair);
+    if (head.word_size != word.size() || head.meaning_size != meaning.size()) return false;
+    pair += head_size;
+    return std::memcmp(pair, word.data(), word.size()) == 0 &&
+           std::memcmp(pair + word.size() + 1, meaning.data(), meaning.size()) == 0;
 }
 
 }  // namespace
 
-size_t TextStore::slots_for(size_t pairs) { return std::bit_ceil(std::max<size_t>(16, pairs + pairs / 3 + 1)); }
+size_t PairIndex::slots_for(size_t pairs) { return std::bit_ceil(std::max<size_t>(16, pairs + pairs / 3 + 1)); }
 
-void TextStore::reserve(size_t pairs) {
+void PairIndex::reserve(size_t pairs) {
     if (slot_count_ < slots_for(pairs)) resize_lookup(slots_for(pairs));
 }
 
-void TextStore::FreeSlots::operator()(uint64_t *slots) const { std::free(slots); }
+void PairIndex::FreeSlots::operator()(uint64_t *slots) const { std::free(slots); }
 
 // The lookup is filled anew from the old slots, read in order: a slot holds
 // the bits of its home, and old slots in order go to new homes in order.
-void TextStore::resize_lookup(size_t slots) {
+void PairIndex::resize_lookup(size_t slots) {
     const size_t bytes = slots * sizeof(uint64_t);
     void *room = large_room(bytes);  // on huge pages: its scattered reads miss the address cache less often
     if (room == nullptr) throw std::bad_alloc();
@@ -99,12 +123,12 @@ void TextStore::resize_lookup(size_t slots) {
     }
 }
 
-const char *TextStore::pair_at(uint64_t slot) const {
+const char *PairIndex::pair_at(uint64_t slot) const {
     const uint64_t place = slot & place_mask;
     return blocks_[place >> offset_bits].bytes.get() + (place & (block_size - 1)) - 1;
 }
 
-size_t TextStore::slot_for(std::string_view word, std::string_view meaning, uint64_t hash) const {
+size_t PairIndex::slot_for(std::string_view word, std::string_view meaning, uint64_t hash) const {
     const size_t mask = slot_count_ - 1;  // a power of two
     const uint64_t tag = tag_of(hash);
     for (size_t at = home_of(hash);; at = (at + 1) & mask) {
@@ -115,7 +139,7 @@ size_t TextStore::slot_for(std::string_view word, std::string_view meaning, uint
     }
 }
 
-char *TextStore::room(size_t bytes) {
+char *PairIndex::room(size_t bytes) {
     if (blocks_.empty() || block_size - blocks_.back().used < bytes) {
         if (blocks_.size() == most_blocks) throw std::bad_alloc();  // more than a slot can name
         blocks_.push_back({std::make_unique_for_overwrite<char[]>(block_size), 0});
@@ -123,42 +147,62 @@ char *TextStore::room(size_t bytes) {
     return blocks_.back().bytes.get() + blocks_.back().used;
 }
 
-uint64_t TextStore::hash(std::string_view word, std::string_view meaning) { return hash_pair(word, meaning); }
+uint64_t PairIndex::hash(std::string_view word, std::string_view meaning) { return hash_pair(word, meaning); }
 
-void TextStore::prefetch(uint64_t hash) const {
+void PairIndex::prefetch(uint64_t hash) const {
     if (slot_count_ != 0) __builtin_prefetch(&slots_[home_of(hash)]);
 }
 
-bool TextStore::contains(std::string_view word, std::string_view meaning, uint64_t hash) const {
-    return size_ != 0 && slots_[slot_for(word, meaning, hash)] != 0;
+void PairIndex::prefetch_pair(uint64_t hash) const {
+    if (slot_count_ == 0) return;
+    const uint64_t slot = slots_[home_of(hash)];  // most lookups end at their home slot
+    if (slot != 0 && tag_of(slot) == tag_of(hash)) __builtin_prefetch(pair_at(slot));
 }
 
-bool TextStore::add(std::string_view word, std::string_view meaning, uint64_t hash) {
+int64_t PairIndex::likely_number(uint64_t hash) const {
+    if (slot_count_ == 0) return -1;
+    const uint64_t slot = slots_[home_of(hash)];
+    return slot != 0 && tag_of(slot) == tag_of(hash) ? int64_t{number_at(pair_at(slot))} : -1;
+}
+
+int64_t PairIndex::find(std::string_view word, std::string_view meaning, uint64_t hash) const {
+    if (size_ == 0) return -1;
+    const uint64_t slot = slots_[slot_for(word, meaning, hash)];
+    return slot == 0 ? -1 : int64_t{number_at(pair_at(slot))};
+}
+
+PairIndex::Inserted PairIndex::insert(std::string_view word, std::string_view meaning, uint64_t hash) {
     if (slots_for(size_ + 1) > slot_count_) resize_lookup(slots_for(size_ + 1));
     const size_t slot = slot_for(word, meaning, hash);
-    if (slots_[slot] != 0) return false;
-    const size_t bytes = word.size() + meaning.size() + 2;
+    if (slots_[slot] != 0) return {number_at(pair_at(slots_[slot])), false};
+    // More than a number or a size can name (texts are at most a field wide).
+    if (size_ == UINT32_MAX || word.size() > UINT16_MAX || meaning.size() > UINT16_MAX) throw std::bad_alloc();
+    const PairHead head{static_cast<uint32_t>(size_), static_cast<uint16_t>(word.size()), static_cast<uint16_t>(meaning.size())};
+    const size_t bytes = head_size + word.size() + meaning.size() + 2;
     char *place = room(bytes);
+    std::memcpy(place, &head, head_size);
+    place += head_size;
     std::memcpy(place, word.data(), word.size());
     place[word.size()] = '\0';
     std::memcpy(place + word.size() + 1, meaning.data(), meaning.size());
-    place[bytes - 1] = '\0';
+    place[word.size() + 1 + meaning.size()] = '\0';
     Block &block = blocks_.back();
     slots_[slot] = tag_of(hash) | uint64_t{blocks_.size() - 1} << offset_bits | (block.used + 1);
     block.used += bytes;
     ++size_;
-    return true;
+    return {head.number, true};
 }
 
-void TextStore::each(const std::function<void(const char *, const char *)> &take) const {
+void PairIndex::each(const std::function<void(const char *, const char *)> &take) const {
     for (const Block &block : blocks_) {
         for (size_t at = 0; at < block.used;) {
-            const char *word = block.bytes.get() + at;
-            const char *meaning = word + std::strlen(word) + 1;
+            const PairHead head = head_at(block.bytes.get() + at);
+            const char *word = block.bytes.get() + at + head_size;
+            const char *meaning = word + head.word_size + 1;
             take(word, meaning);
-            at = static_cast<size_t>(meaning - block.bytes.get()) + std::strlen(meaning) + 1;
+            at += head_size + head.word_size + head.meaning_size + 2;
         }
     }
 }
 
-}  // namespace words
+}  // namespace wordtable
