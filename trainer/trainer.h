@@ -39,9 +39,9 @@ int run_trainer(TestKind kind = TestKind::random_words, const std::optional<std:
 // Word entry: reads a word and its meaning, a whole line each, and appends
 // them, upper case and cut to the fields at a whole character.
 void addrec();
-// What word entry stores of a typed text in field `field` of `demo`: upper
-// case, in the table's encoding, cut to 24 bytes of it and to a narrower
-// field. Review mode's typed answers are held to the same rule.
+// What word entry stores of a typed text in field `field` of the table:
+// the storing rule of encodings::for_table, cut to 24 bytes and to a
+// narrower field. Review mode's typed answers are held to the same rule.
 std::string entry_text(const std::string &typed, int16_t field);
 // The multiple-choice test on the stored words.
 void test();
