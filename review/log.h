@@ -8,7 +8,8 @@
 //   DIRECTION C1 "W": the word was shown, its meaning asked; "M": the other way
 //   RIGHT     L  T for a right answer (typed: or almost right), F for a wrong one
 //   GRADE     N1 the grade the memory model took: 1 Again, 2 Hard, 3 Good, 4 Easy
-//   CHOICES   N2 the choices shown, 0 for a typed answer
+//   CHOICES   N2 the choices shown; 0 for an answer given without choices
+//                (typed, or a flash card's review imported)
 //   AHEAD     L  T for an answer given before the word was due (a review
 //                ahead of time), F otherwise
 // A log made before the last three fields lacks them, and keeps its layout:
