@@ -140,6 +140,77 @@ double log_loss(double p, double y) {
     return -(y * std::log(p) + (1 - y) * std::log(1 - p));
 }
 
+// The ln S0 of first grade `g` whose forgetting curve best fits `groups`
+// (elapsed days, second answers, of them recalled): the weighted log loss,
+// with a weak pull towards `prior` (the default's), so that a few certain
+// answers do not send S0 to a bound. A golden-section search within the bounds.
+double best_first_stability(const fsrs::Formulas<double> &formulas,
+                            const std::vector<std::tuple<int32_t, double, double>> &groups, size_t g, double prior) {
+    const auto loss = [&](double x) {
+        double total = prior_weight * (x - prior) * (x - prior);
+        for (const auto &[days, count, right] : groups) {
+            const double p = std::clamp(formulas.retrievability(days, std::exp(x)), min_recall, max_recall);
+            total -= right * std::log(p) + (count - right) * std::log(1 - p);
+        }
+        return total;
+    };
+    double low = std::log(fsrs::parameter_bounds[g].first), high = std::log(fsrs::parameter_bounds[g].second);
+    const double ratio = (std::sqrt(5.0) - 1) / 2;
+    double a = high - ratio * (high - low), b = low + ratio * (high - low);
+    double fa = loss(a), fb = loss(b);
+    for (int i = 0; i < 80; ++i) {
+        if (fa < fb) {
+            high = b, b = a, fb = fa;
+            a = high - ratio * (high - low), fa = loss(a);
+        } else {
+            low = a, a = b, fa = fb;
+            b = low + ratio * (high - low), fb = loss(b);
+        }
+    }
+    return (low + high) / 2;
+}
+
+// Makes S0 rise from Again to Easy and puts it into `w`. Fitted grades
+// (weight > 0) that fall are pooled at their mean ln S0 weighted by their
+// second answers (isotonic regression), so that a grade of few answers
+// gives way to one of many; a grade not fitted takes its default scaled as
+// the fitted ones moved on average, kept between its neighbours.
+void order_first_stabilities(const std::array<double, 4> &weight, std::array<double, 4> x, fsrs::Parameters &w) {
+    struct Pool {
+        double sum, weight;
+        size_t first, last;
+    };
+    std::vector<Pool> pools;
+    double moved = 0, fitted = 0;
+    for (size_t g = 0; g < 4; ++g) {
+        if (weight[g] == 0) continue;
+        moved += x[g] - std::log(w[g]);
+        ++fitted;
+        pools.push_back({x[g] * weight[g], weight[g], g, g});
+        while (pools.size() > 1 && pools[pools.size() - 2].sum / pools[pools.size() - 2].weight > pools.back().sum / pools.back().weight) {
+            const Pool last = pools.back();
+            pools.pop_back();
+            pools.back() = {pools.back().sum + last.sum, pools.back().weight + last.weight, pools.back().first, last.last};
+        }
+    }
+    if (fitted == 0) return;
+    for (const Pool &pool : pools)
+        for (size_t g = pool.first; g <= pool.last; ++g)
+            if (weight[g] > 0) x[g] = pool.sum / pool.weight;
+    for (size_t g = 0; g < 4; ++g) {
+        if (weight[g] == 0) {
+            x[g] += moved / fitted;
+            if (g > 0) x[g] = std::max(x[g], x[g - 1]);
+            for (size_t above = g + 1; above < 4; ++above)
+                if (weight[above] > 0) {
+                    x[g] = std::min(x[g], x[above]);
+                    break;
+                }
+        }
+        w[g] = std::clamp(std::exp(x[g]), fsrs::parameter_bounds[g].first, fsrs::parameter_bounds[g].second);
+    }
+}
+
 // Step 2: the first stability of each grade from the second answers.
 void fit_first_stabilities(const Histories &h, Part part, Parameters &w) {
     // (grade, elapsed days) -> second answers, of them recalled.
@@ -161,50 +232,17 @@ void fit_first_stabilities(const Histories &h, Part part, Parameters &w) {
         }
     }
     const fsrs::Formulas<double> formulas(w);
-    std::array<bool, 4> fitted{};
-    double log_ratio = 0;
-    int fitted_count = 0;
+    std::array<double, 4> weight{};  // second answers of each fitted grade; 0: not fitted
+    std::array<double, 4> x{};       // ln S0 of each grade
     for (size_t g = 0; g < 4; ++g) {
         double n = 0;
         for (const auto &group : groups[g]) n += std::get<1>(group);
+        x[g] = std::log(w[g]);
         if (n < min_first_pairs) continue;
-        const double prior = std::log(w[g]);
-        // The weighted log loss of the curve of S = e^x, with a weak pull
-        // towards the default, so that a few certain answers do not send S
-        // to a bound.
-        const auto loss = [&](double x) {
-            double total = prior_weight * (x - prior) * (x - prior);
-            for (const auto &[days, count, right] : groups[g]) {
-                const double p = std::clamp(formulas.retrievability(days, std::exp(x)), min_recall, max_recall);
-                total -= right * std::log(p) + (count - right) * std::log(1 - p);
-            }
-            return total;
-        };
-        // Golden-section search over ln S within the bounds.
-        double low = std::log(fsrs::parameter_bounds[g].first), high = std::log(fsrs::parameter_bounds[g].second);
-        const double ratio = (std::sqrt(5.0) - 1) / 2;
-        double a = high - ratio * (high - low), b = low + ratio * (high - low);
-        double fa = loss(a), fb = loss(b);
-        for (int i = 0; i < 80; ++i) {
-            if (fa < fb) {
-                high = b, b = a, fb = fa;
-                a = high - ratio * (high - low), fa = loss(a);
-            } else {
-                low = a, a = b, fa = fb;
-                b = low + ratio * (high - low), fb = loss(b);
-            }
-        }
-        const double s = std::exp((low + high) / 2);
-        log_ratio += std::log(s / w[g]);
-        ++fitted_count;
-        w[g] = s;
-        fitted[g] = true;
+        weight[g] = n;
+        x[g] = best_first_stability(formulas, groups[g], g, std::log(w[g]));
     }
-    if (fitted_count == 0) return;
-    const double scale = std::exp(log_ratio / fitted_count);
-    for (size_t g = 0; g < 4; ++g)
-        if (!fitted[g]) w[g] = std::clamp(w[g] * scale, fsrs::parameter_bounds[g].first, fsrs::parameter_bounds[g].second);
-    for (size_t g = 1; g < 4; ++g) w[g] = std::max(w[g], w[g - 1]);
+    order_first_stabilities(weight, x, w);
 }
 
 // Adds the log loss of one card's reviews of `part` and its gradient.

@@ -7,7 +7,8 @@
 //      the S0 whose forgetting curve best fits the recall of the second
 //      answers, grouped by the days between the two (weighted log loss);
 //      grades with too few second answers follow the fitted ones, scaled
-//      from the defaults, and S0 does not fall from Again to Easy;
+//      from the defaults, and S0 does not fall from Again to Easy (fitted
+//      grades out of order pooled at their weighted mean);
 //   3. the other parameters by gradient descent (Adam, mini-batches of about
 //      512 reviews, 5 epochs, learning rate 0.04 falling along a cosine) on
 //      the log loss of every review after a day or more, each kept within

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     Histories, OptimiserPeer,
     testing::Values(PeerCase{"SlowLearner", {.words = 300, .new_per_day = 10, .rate = 0.6, .schedule_noise = 0.3}, 60},
                     PeerCase{"FastLearnerAllGrades",
-                             {.words = 300, .new_per_day = 15, .rate = 2.0, .all_grades = true, .schedule_noise = 0.3}, 90},
+                             {.words = 400, .new_per_day = 15, .rate = 2.0, .all_grades = true, .schedule_noise = 0.3}, 200},
                     PeerCase{"TrainerLog", {.words = 0}, 0}),
     [](const auto &c) { return std::string(c.param.name); });
 
