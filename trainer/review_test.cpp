@@ -61,7 +61,7 @@ std::string why_not_opened(const std::vector<std::string> &problems, int error) 
 
 // What a choice shows of a stored text, as its choices are told apart.
 std::string choice_key(std::string_view stored) {
-    return text::upper(text::without_trailing_spaces(encodings::from_table(stored, text_length)));
+    return text::fold_case(text::without_trailing_spaces(encodings::from_table(stored, text_length)));
 }
 
 // Five choices take the order `valid` accepts; any other count, the one
@@ -87,8 +87,8 @@ std::optional<bool> ask_yes_no(const char *question) {
         std::printf("%s", question);
         std::string typed;
         const bool more = read_typed_line(typed);
-        if (text::equal_ignoring_case(typed, "y") || text::equal_ignoring_case(typed, "yes")) return true;
-        if (text::equal_ignoring_case(typed, "n") || text::equal_ignoring_case(typed, "no")) return false;
+        if (text::same_ignoring_case(typed, "y") || text::same_ignoring_case(typed, "yes")) return true;
+        if (text::same_ignoring_case(typed, "n") || text::same_ignoring_case(typed, "no")) return false;
         if (!more) return std::nullopt;
     }
 }
@@ -168,7 +168,7 @@ void ReviewTest::index_choices(const std::vector<review::Pair> &pairs) {
             choice_texts_.push_back(text::upper(encodings::from_table(choice)));
         }
         const auto [known_group, new_group] =
-            group_of.try_emplace(text::upper(encodings::from_table(asked)), static_cast<int32_t>(group_choices_.size()));
+            group_of.try_emplace(text::fold_case(encodings::from_table(asked)), static_cast<int32_t>(group_choices_.size()));
         if (new_group) group_choices_.emplace_back();
         group_of_record_.push_back(known_group->second);
         group_choices_[static_cast<size_t>(known_group->second)].push_back(known_choice->second);

@@ -61,8 +61,8 @@ void draw_record(int32_t count) {
 // case and the spaces that fill the field (a word may be stored more than
 // once, with another meaning each time).
 bool is_right(const std::string ms[], const std::string words[], int slot) {
-    return text::equal_ignoring_case(ms[slot], ms[0]) ||
-           text::equal_ignoring_case(text::without_trailing_spaces(words[slot]), text::without_trailing_spaces(words[0]));
+    return text::same_ignoring_case(ms[slot], ms[0]) ||
+           text::same_ignoring_case(text::without_trailing_spaces(words[slot]), text::without_trailing_spaces(words[0]));
 }
 
 // One question: the word of a drawn record, its meaning among four drawn

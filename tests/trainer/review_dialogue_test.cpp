@@ -409,6 +409,23 @@ TEST_F(ReviewDialogue, RetentionMovesTheDueDates) {
               "<SEED>" + menu + waiting(2, 0) + count_prompt + menu + sign_off);
 }
 
+// STRAßE is STRASSE ignoring case by full case folding: one word, asked
+// once, whose other meaning is no wrong choice for it.
+TEST_F(ReviewDialogue, WordsTheSameByFullCaseFoldingAreOneWord) {
+    const Words words = {{"STRASSE", "street"}, {"stra\xC3\x9F" "e", "road"}, {"MER", "sea"}};
+    write(word_table(words));
+    write_log(known(words));
+    script_randoms({0, 0,       // STRASSE: its one wrong choice, the right one first
+                    0, 0, 0,    // MER: two wrong ones, the right one first
+                    0, 0, 0});  // MER again
+    const std::string output = review("2\n9\n0\n2\n\n0\n4\n");
+    const std::string mer = question("MER", {"sea", "street", "road"}, pad24_characters);
+    EXPECT_EQ(output, "<SEED>" + menu + waiting(2, 0) + count_prompt +
+                          question("STRASSE", {"street", "sea"}, pad24_characters) + wait_line + mer + wrong("SEA") +
+                          enter_wait + mer + wait_line + score(2, 3) + menu + sign_off);
+    EXPECT_EQ(randoms_left(), 0u);
+}
+
 struct BadLogCase {
     const char *name;
     std::string bytes;
