@@ -275,6 +275,16 @@ int32_t ReviewLog::count() {
     return db_lastrec(d_.get());
 }
 
+int32_t ReviewLog::records_in_file() {
+    return wordtable::records_in_file(d_.get());
+}
+
+std::string ReviewLog::count_problem() {
+    const int32_t held = records_in_file();
+    if (held >= count()) return "";
+    return "the header counts " + std::to_string(count()) + " records, the file holds " + std::to_string(held);
+}
+
 size_t ReviewLog::word_width() const {
     return fields_->width[word_field];
 }

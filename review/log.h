@@ -143,6 +143,12 @@ public:
 
     // The records the log counts.
     int32_t count();
+    // The counted records its file holds, whole or in part: those read
+    // reads (a header may count far more than the file holds).
+    int32_t records_in_file();
+    // "the header counts N records, the file holds M" when it counts
+    // records its file does not hold at all; empty when it does not.
+    std::string count_problem();
 
     // The bytes its WORD and MEANING fields hold. A longer text is kept cut
     // to them at a whole character, so that a word table's texts match the
@@ -162,7 +168,7 @@ public:
     int append(const Answer &answer);
 
     // Calls `take` with every answer in record order (its texts valid for
-    // that call only). Records that read as no answer, and records marked
+    // that call only), of the records its file holds (records_in_file). Records that read as no answer, and records marked
     // deleted, are skipped and, when `skipped` is given, added to it. Returns 0; or -1 with errno from the
     // read that failed, after the answers before it.
     int read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped = nullptr);

@@ -46,7 +46,7 @@ int32_t Deck::find(std::string_view word, std::string_view meaning, uint64_t has
     return static_cast<int32_t>(pairs_.find(word, meaning, hash));
 }
 
-void Deck::reserve(int32_t answers) {
+void Deck::reserve(int64_t answers) {
     if (answers > 0) answers_.reserve(static_cast<size_t>(answers));
 }
 
@@ -114,7 +114,7 @@ void Deck::settle() {
 }
 
 int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped) {
-    deck.reserve(log.count());
+    deck.reserve(int64_t{log.records_in_file()} + answers_of_a_session);
     const int read = log.read_pieces([&](std::span<const Answer> answers) { deck.take(answers); }, skipped);
     deck.settle();
     return read;

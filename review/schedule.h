@@ -45,7 +45,7 @@ public:
     const fsrs::Model &model() const { return model_; }
 
     // Makes room for `answers` answers, so that taking them allocates nothing more.
-    void reserve(int32_t answers);
+    void reserve(int64_t answers);
 
     // Takes the log's next answer. An answer whose pair is not in the table
     // counts among the unmatched ones and in the statistics of answers.
@@ -108,9 +108,15 @@ private:
     bool disordered_ = false;
 };
 
-// Takes every answer of `log` into `deck` and settles it: 0, or -1 with
-// errno from the read that failed. Records that read as no answer go to
-// `skipped` when given.
+// The answers a review session may add to a deck before its room runs out:
+// room made for them with the log's keeps the first new answer from copying
+// every answer held (twice the memory for a moment, and a pause).
+inline constexpr int64_t answers_of_a_session = 4096;
+
+// Takes every answer of `log` into `deck` and settles it, with room made
+// for the log's records that its file holds and answers_of_a_session more:
+// 0, or -1 with errno from the read that failed. Records that read as no
+// answer go to `skipped` when given.
 int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped = nullptr);
 
 // The questions of a review test in `direction` on `today`, as the first

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -181,5 +183,12 @@ int main(int argc, char **argv) {
     if (argc == 2 && help_asked) return print((std::string(usage) + "\n" + help).c_str());
     if (argc == 2 && version_asked) return print("trainer " PROJECT_VERSION "\n");
     if (help_asked || version_asked) return unexpected(argv[2]);
-    return run_with_options(argc, argv);
+    try {
+        return run_with_options(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "\ntrainer: not enough memory\n");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "\ntrainer: stopped: %s\n", e.what());
+    }
+    return 1;
 }

@@ -140,6 +140,11 @@ bool ReviewTest::load() {
     new_per_day_ = options_.new_per_day ? options_.new_per_day : settings.new_per_day;
     deck_ = std::make_unique<review::Deck>(std::move(pairs), settings.model());
     std::vector<review::SkippedRecord> skipped;
+    // An answer appended after the count would lie far past the file's end.
+    if (const std::string lie = log_->count_problem(); !lie.empty()) {
+        say_why_review_stops(log_name_ + ": " + lie + ": no answer is recorded in it");
+        return false;
+    }
     if (review::take_log(*log_, *deck_, &skipped) != 0) return stop(log_name_, "cannot read it", errno);
     if (!skipped.empty()) {
         const auto &[number, why] = skipped.front();

@@ -12,6 +12,7 @@
 #include "tune.h"
 #include "warning.h"
 
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -106,6 +107,9 @@ int main(int argc, char **argv) {
     } catch (const std::bad_alloc &) {
         // The commands name the file they ran out of room for; this is what is left.
         complain("not enough memory");
+        return refused;
+    } catch (const std::exception &e) {
+        complain(std::string("stopped: ") + e.what());
         return refused;
     }
 }

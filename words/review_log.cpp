@@ -60,6 +60,7 @@ Progress read_progress(const std::string &path, const std::optional<std::string>
     progress.deck.emplace(std::move(pairs), model);
     if (opened.log == nullptr) return progress;
     progress.logged = true;
+    progress.log_count_problem = opened.log->count_problem();
     if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
         throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
     return progress;
@@ -78,6 +79,7 @@ LogFindings check_log(const wordtable::Table &table) {
     const std::string about = "review log " + opened.path + ": ";
     if (!opened.problem.empty()) found.problems.push_back(about + opened.problem);
     if (opened.log == nullptr) return found;
+    if (const std::string lie = opened.log->count_problem(); !lie.empty()) found.problems.push_back(about + lie);
 
     // The deck matches the answers to the table's pairs as review mode
     // does; a pair that is not the table's is named by a second reading,

@@ -42,6 +42,7 @@ struct Progress {
     std::vector<std::pair<size_t, review::Pair>> whole;
     std::string log_path;
     bool logged = false;
+    std::string log_count_problem;  // the log's header counts records its file does not hold
     std::string encoding;  // the table's, when its texts are converted
     std::vector<review::SkippedRecord> skipped;
 

@@ -164,8 +164,12 @@ int show_stats(const std::string &path, review::Direction direction, bool per_wo
         if (!write_out(per_word ? word_lines(progress, direction, shown)
                                 : summary(path, progress, direction, now->day, shown)))
             return refused;
-        const bool all_shown = shown.report(path);
-        if (progress.skipped.empty()) return all_shown ? done : done_but;
+        bool sure = shown.report(path);
+        if (!progress.log_count_problem.empty()) {
+            complain("warning: " + progress.log_path + ": " + progress.log_count_problem + "; only those are read");
+            sure = false;
+        }
+        if (progress.skipped.empty()) return sure ? done : done_but;
         const auto &[number, why] = progress.skipped.front();
         complain("warning: " + progress.log_path + ": left out " +
                  counted(static_cast<int64_t>(progress.skipped.size()), "record", "records") + " holding no answer (record " +

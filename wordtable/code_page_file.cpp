@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -33,9 +34,20 @@ std::string code_page_file_path(std::string_view table) {
 CodePageFile read_code_page_file_of(std::string_view table) {
     std::string contents(DBF_CODE_PAGE_MAX + 1, '\0');
     const int32_t got = db_read_code_page(std::string(table).c_str(), contents.data(), contents.size());
-    if (got < 0) return {std::nullopt, errno == ENOENT ? 0 : errno};
+    if (got < 0) {
+        switch (errno) {
+        case ENOENT: return {};
+        case EINVAL: return {std::nullopt, "not a regular file"};
+        case EFBIG: return {std::nullopt, "longer than a line"};
+        default: return {std::nullopt, std::string("cannot read: ") + std::strerror(errno)};
+        }
+    }
     contents.resize(static_cast<size_t>(got));
-    return {std::move(contents), 0};
+    const bool controlled = std::any_of(contents.begin(), contents.end(), [](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F;
+    });
+    if (controlled) return {std::nullopt, "holds control characters"};
+    return {std::move(contents), ""};
 }
 
 std::string cpg_contents(std::string_view encoding) {

@@ -17,12 +17,13 @@ namespace wordtable {
 std::string code_page_file_path(std::string_view table);
 
 // What reading the .cpg file of a table gave: its bytes, nothing when there
-// is no such file, or the errno of a failure (EISDIR for a folder, EINVAL
-// for another file that is not a regular one, EFBIG for one longer than the
-// library reads).
+// is no such file, or why it is not used: "not a regular file" (a FIFO
+// would make a read wait), "holds control characters" (a zero byte too),
+// "longer than a line" (more than the library reads), "cannot read: REASON"
+// ("cannot read: Is a directory").
 struct CodePageFile {
     std::optional<std::string> contents;
-    int error = 0;
+    std::string problem;  // empty when there is none
 };
 
 CodePageFile read_code_page_file_of(std::string_view table);

@@ -18,7 +18,7 @@ int read_pairs(DBF *table, std::vector<Pair> &pairs) {
         return std::string(text::without_trailing_spaces({text, static_cast<size_t>(std::clamp(size, 0, text_limit))}));
     };
     pairs.clear();
-    pairs.reserve(static_cast<size_t>(db_lastrec(table)));
+    pairs.reserve(static_cast<size_t>(records_in_file(table)));
     return for_each_record(table, [&](int32_t, std::string_view record) {
         pairs.push_back({text_of(record, 0), text_of(record, 1)});
     });

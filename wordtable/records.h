@@ -19,14 +19,26 @@ namespace wordtable {
 // cache.
 inline constexpr int64_t piece_bytes = int64_t{1} << 18;
 
+// The counted records that the file of `d` holds, whole or in part: a walk
+// reads no further and a reservation counts on no more, since a header may
+// count far more records than its file holds. The count itself when the
+// file's size cannot be learnt (the read that follows says why).
+inline int32_t records_in_file(DBF *d) {
+    const int32_t count = db_lastrec(d);
+    DBF_LAYOUT layout{};
+    if (db_layout(d, &layout) != 0) return count;
+    return static_cast<int32_t>(std::min<int64_t>(count, layout.records_held + (layout.partial_size > 0 ? 1 : 0)));
+}
+
 // Calls `take(first, count, bytes)` for pieces of counted records `from`
-// to `to` (from 1) of `d` in file order: records `first` to `first` +
-// `count` - 1, whole, each db_record_width bytes, its flag byte first;
-// `take` gives false to stop. 0, or -1 with errno from the read that
-// failed, after the pieces before it. Threads may read parts of one table
-// at once: db_read_records changes nothing in the handle.
+// to `to` (from 1) of `d` that its file holds, in file order: records
+// `first` to `first` + `count` - 1, whole, each db_record_width bytes, its
+// flag byte first; `take` gives false to stop. 0, or -1 with errno from the
+// read that failed, after the pieces before it. Threads may read parts of
+// one table at once: db_read_records changes nothing in the handle.
 template <typename Take>
 int for_each_piece(DBF *d, int32_t from, int32_t to, Take take) {
+    to = std::min(to, records_in_file(d));
     const auto width = static_cast<size_t>(db_record_width(d));
     const int32_t per_piece = std::max<int32_t>(1, static_cast<int32_t>(piece_bytes / static_cast<int64_t>(width)));
     std::vector<char> buffer(width * static_cast<size_t>(std::clamp(to - from + 1, 0, per_piece)));
@@ -40,14 +52,14 @@ int for_each_piece(DBF *d, int32_t from, int32_t to, Take take) {
     return 0;
 }
 
-// The same for every counted record of `d`, to the end.
+// The same for every counted record of `d` that its file holds.
 template <typename Take>
 int for_each_piece(DBF *d, Take take) {
     return for_each_piece(d, 1, db_lastrec(d), take);
 }
 
-// Calls `take(number, bytes)` for every counted record of `d` in file
-// order, `number` from 1 and `bytes` the whole record, its flag byte first.
+// Calls `take(number, bytes)` for every counted record of `d` that its file
+// holds, in file order, `number` from 1 and `bytes` the whole record, its flag byte first.
 // 0, or -1 with errno from the read that failed, after the records before it.
 template <typename Take>
 int for_each_record(DBF *d, Take take) {

@@ -19,7 +19,7 @@ namespace {
 // is none; throws TableError when it cannot be read.
 std::optional<std::string> read_cpg(const std::string &table) {
     CodePageFile read = read_code_page_file_of(table);
-    if (read.error != 0) throw TableError{code_page_file_path(table) + ": cannot read: " + std::strerror(read.error)};
+    if (!read.problem.empty()) throw TableError{code_page_file_path(table) + ": " + read.problem};
     return std::move(read.contents);
 }
 
@@ -49,8 +49,8 @@ bool claimed_encoding_at(std::string_view path, uint8_t language_driver, const s
     EncodingClaims claims{.option = option, .cpg = {}, .cpg_name = code_page_file_path(path), .language_driver = language_driver};
     if (!option) {
         CodePageFile cpg = read_code_page_file_of(path);
-        if (cpg.error != 0) {
-            why = claims.cpg_name + ": " + std::strerror(cpg.error);
+        if (!cpg.problem.empty()) {
+            why = claims.cpg_name + ": " + cpg.problem;
             return false;
         }
         claims.cpg = std::move(cpg.contents);

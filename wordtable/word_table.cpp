@@ -13,10 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <new>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace wordtable {
 
@@ -98,11 +101,22 @@ TableError unkept_error(const std::string &path, const DBF_UNKEPT &unkept) {
     return TableError{path + ": cannot replace: " + reason(EPERM)};
 }
 
+// Says that the folder of `path` may not be written, when that is why its
+// replacement (a new copy made beside it) failed with `error`.
+void refuse_if_folder_unwritable(const std::string &path, int error) {
+    if (!denied(error)) return;
+    const std::string folder = std::filesystem::path(path).parent_path().empty() ? "." : std::filesystem::path(path).parent_path().string();
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return;
+    throw TableError{path + ": its folder " + folder + " may not be written, which replacing the table needs (" +
+                     reason(error) + ")"};
+}
+
 // Why a replacement of `path` could not begin.
 TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEPT &unkept) {
     const int error = errno;
     if (error == EBUSY) return TableError{path + ": open in another program (the trainer?): close it and try again", true};
     if (error == EPERM && unkept.what != DBF_KEPT_ALL) return unkept_error(path, unkept);
+    refuse_if_folder_unwritable(path, error);
     refuse_if_only_readable(path, error);
     if (error == ENOENT) return missing_error(path);
     if (error == EINVAL) {
@@ -140,7 +154,8 @@ DBF_WAIT lock_wait() {
 
 bool exists(const std::string &path) {
     struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return !S_ISLNK(st.st_mode) || stat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 void require_word_fields(const Table &table) {

@@ -116,8 +116,9 @@ private:
     bool open_;
 };
 
-// Whether a file (or a symbolic link, even one that leads nowhere) has
-// the name `path`.
+// Whether a file has the name `path`, or a symbolic link that leads to one:
+// a link that leads nowhere yet is where a new table is made (the library's
+// db_begin_create follows it).
 bool exists(const std::string &path);
 
 // Throws TableError unless the table's first two fields are character

@@ -311,3 +311,27 @@ TEST(Statistics, CountDueDaysAWeekAheadAndShowTenWordsMostWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session's answers after a log's go into the room take_log made: the
+// first of them does not copy every answer held (twice the memory at that
+// moment, and a pause on a long log).
+TEST(Deck, TakesASessionsAnswersWithoutCopyingTheLogs) {
+    testing_tables::TableSpec file{.fields = {{"WORD", 'C', 24}, {"MEANING", 'C', 24}, {"DATE", 'D', 8}, {"TIME", 'N', 5},
+                                              {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1}}};
+    for (int i = 0; i < 1000; ++i)
+        file.records.push_back(testing_tables::record({24, 24, 8, 5, 1, 1}, {"SUN", "SOLEIL", "20261201", "100", "W", "T"}));
+    testing_tables::ScratchDir dir;
+    testing_tables::write_table(dir / "data.log.d", file);
+    auto log = ReviewLog::open((dir / "data.log.d").string());
+    ASSERT_NE(log, nullptr);
+    Deck deck(std::vector<Pair>{{"SUN", "SOLEIL"}});
+    ASSERT_EQ(take_log(*log, deck), 0);
+    const Deck::Taken *held = deck.answers().data();
+    for (int64_t i = 0; i < answers_of_a_session; ++i) deck.take(Answer{"SUN", "SOLEIL", {day_from_yyyymmdd("20261225").value(), 100}, W, true});
+    EXPECT_EQ(deck.answers().size(), 1000 + static_cast<size_t>(answers_of_a_session));
+    EXPECT_EQ(deck.answers().data(), held);
+}
+
+}  // namespace

@@ -207,7 +207,7 @@ TEST(OnPipes, ACpgFileThatCannotBeReadStopsTheTrainer) {
     trainer.end_input();
     EXPECT_EQ(trainer.exit_status(), EXIT_FAILURE);
     EXPECT_EQ(trainer.output(), "");
-    EXPECT_EQ(read_file(errors), "trainer: data.cpg: Is a directory\n");
+    EXPECT_EQ(read_file(errors), "trainer: data.cpg: cannot read: Is a directory\n");
 }
 
 // A UTF-8 table on a terminal in latin-1: what it shows is latin-1, "?" for

@@ -95,24 +95,6 @@ TEST(Import, OnAFullFileSystemFailsAndLeavesTheTable) {
     expect_refused_for_room(*words, disk, before, {"t.d"}, "No space left on device");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// `words ARGS...` run in `folder` with its address space limited to `bytes`
-// (RLIMIT_AS, set by prlimit in the child).
-interop::RunResult run_words_within(const std::filesystem::path &folder, size_t bytes, const std::vector<std::string> &args) {
-    std::vector<std::string> argv{"prlimit", "--as=" + std::to_string(bytes), "--", "/bin/sh", "-c",
-                                  "dir=$1; shift; cd \"$dir\" && exec \"$@\" </dev/null", "sh", folder.string(),
-                                  WORDS_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return interop::run(argv);
-}
-
 // 50 MB of empty lines holds no pair: the import needs room for the list,
 // not for a pair per line. With less room than the list, the import says so
 // and creates nothing.

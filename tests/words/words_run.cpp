@@ -64,6 +64,14 @@ std::unique_ptr<console_program::ConsoleProgram> start_words(const std::filesyst
         }});
 }
 
+interop::RunResult run_within(const std::filesystem::path &folder, size_t bytes, const std::string &program,
+                              const std::vector<std::string> &args, const std::string &input) {
+    std::vector<std::string> argv{"prlimit", "--as=" + std::to_string(bytes), "--", "/bin/sh", "-c",
+                                  "dir=$1; shift; cd \"$dir\" && exec \"$@\"", "sh", folder.string(), program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return interop::run(argv, input);
+}
+
 std::string numbered_list(int words) {
     std::string list;
     for (int i = 0; i < words; ++i) list += "word" + std::to_string(i) + "\tmeaning " + std::to_string(i) + "\n";

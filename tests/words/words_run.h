@@ -39,6 +39,25 @@ std::unique_ptr<console_program::ConsoleProgram> start_words(const std::filesyst
                                                              const std::vector<std::string> &args,
                                                              rlim_t file_size_limit = 0);
 
+// `PROGRAM ARGS...` run in `folder` with its address space limited to
+// `bytes` (RLIMIT_AS, set by prlimit in the child), `input` its standard input.
+interop::RunResult run_within(const std::filesystem::path &folder, size_t bytes, const std::string &program,
+                              const std::vector<std::string> &args, const std::string &input = "/dev/null");
+
+// `words ARGS...` run so.
+inline interop::RunResult run_words_within(const std::filesystem::path &folder, size_t bytes,
+                                           const std::vector<std::string> &args) {
+    return run_within(folder, bytes, WORDS_PROGRAM, args);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // A TSV list of `words` distinct words, "word<i>", "meaning <i>".
 std::string numbered_list(int words);
 
