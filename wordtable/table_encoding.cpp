@@ -84,6 +84,11 @@ int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, 
         }
         for (int32_t k = 0; k < count; ++k) {
             const char *record = records + static_cast<size_t>(k) * width;
+            // Most records of a real vocabulary are plain ASCII: told whole, like a piece.
+            if (text::printable_ascii({record, width})) {
+                plain += static_cast<int64_t>(fields.size());
+                continue;
+            }
             for (const uint16_t f : fields) {
                 const std::string_view stored = table.text(record, f);
                 if (text::printable_ascii(stored))
