@@ -270,8 +270,10 @@ bool printable_ascii(std::string_view s) {
     };
     size_t at = 0;
     for (; s.size() - at >= 8; at += 8) take(load8(s.data() + at));
-    if (at < s.size()) {
-        uint64_t last = each_byte(' ');  // a short last piece reads as spaces after its end
+    if (at < s.size() && s.size() >= 8) {
+        take(load8(s.data() + s.size() - 8));  // the last eight bytes, some looked at twice
+    } else if (at < s.size()) {
+        uint64_t last = each_byte(' ');  // a short text reads as spaces after its end
         std::memcpy(&last, s.data() + at, s.size() - at);
         take(last);
     }
