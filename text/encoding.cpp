@@ -247,6 +247,14 @@ struct Converter::Descriptors {
         } else if (is_utf8_name(source) && single_byte(target)) {
             by_near_code.resize(near_codes);
             from_utf8 = true;
+        } else {
+            return;
+        }
+        ascii_as_is = true;
+        for (char32_t code = 0; code < 0x80; ++code) {
+            const char c = static_cast<char>(code);
+            const Unit *unit = from_single_byte ? &by_byte[code] : utf8_unit({&c, 1}, code);
+            ascii_as_is = ascii_as_is && unit != nullptr && unit->converts && unit->size == 1 && unit->bytes[0] == c;
         }
     }
 
@@ -260,6 +268,7 @@ struct Converter::Descriptors {
 
     bool from_single_byte = false;
     bool from_utf8 = false;
+    bool ascii_as_is = false;  // every ASCII byte converts to itself: runs of them are copied whole
     std::array<Unit, 256> by_byte;
     std::vector<std::optional<Unit>> by_near_code;
     std::unordered_map<char32_t, std::optional<Unit>> by_far_code;
@@ -363,6 +372,15 @@ std::optional<Converted> Converter::run_by_tables(std::string_view in, std::stri
         size_t length = 1;
         const Unit *unit = nullptr;
         const auto byte = static_cast<unsigned char>(in[at]);
+        if (byte < 0x80 && d_->ascii_as_is) {
+            size_t run = 1;
+            while (at + run < in.size() && static_cast<unsigned char>(in[at + run]) < 0x80) ++run;
+            const size_t fits = std::min(run, room - static_cast<size_t>(next - first));
+            put(in.data() + at, fits);
+            at += fits;
+            if (fits < run) break;  // a cut
+            continue;
+        }
         if (d_->from_single_byte) {
             unit = &d_->by_byte[byte];
         } else if (byte < 0x80 && d_->by_near_code[byte]) {
