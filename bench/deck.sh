@@ -71,12 +71,13 @@ rm -f "$dir/deck.d" "$dir/deck.log.d" "$dir/deck.cpg"
 peak=$(/usr/bin/time -f %M -o "$dir/peak" "$words" import "$collection" "$dir/deck.d" >"$dir/import.out" 2>&1 && cat "$dir/peak")
 said=$(tr '\n' ' ' < "$dir/import.out")
 
+grouped() { sed ':a; s/\B[0-9]\{3\}\>/,&/; ta' <<< "$1"; }  # 1000000 -> 1,000,000
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 med() { awk -v j="$1" -v c="$2" '$2 == j { print $c }' "$samples" | median; }
 ratio=$(awk '$2 == "import" { a[$1] = $3 } $2 == "sqlite3" { b[$1] = $3 } END { for (r in a) print a[r] / b[r] }' "$samples" | median)
 ms() { awk -v s="$1" 'BEGIN { printf "%.0f", s * 1000 }'; }
 {
-  echo "An Anki collection of $(printf "%'d" "$notes") notes (one in five accented) and $(printf "%'d" "$answers") review-log rows, $(du -k "$collection" | cut -f 1) KB; $reps repetitions taking turns going first, load average (1, 5, 15 minutes) as they began: $load_before, after: $(cut -d ' ' -f 1-3 /proc/loadavg)."
+  echo "An Anki collection of $(grouped "$notes") notes (one in five accented) and $(grouped "$answers") review-log rows, $(du -k "$collection" | cut -f 1) KB; $reps repetitions taking turns going first, load average (1, 5, 15 minutes) as they began: $load_before, after: $(cut -d ' ' -f 1-3 /proc/loadavg)."
   echo
   echo "| program | command | time (ms) | processor, program (ms) | processor, kernel (ms) |"
   echo "|---|---|---:|---:|---:|"

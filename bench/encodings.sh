@@ -102,6 +102,7 @@ run_jobs() {  # KIND REP
   done
 }
 
+grouped() { sed ':a; s/\B[0-9]\{3\}\>/,&/; ta' <<< "$1"; }  # 1000000 -> 1,000,000
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 make_tables
@@ -129,7 +130,7 @@ cells() {  # KIND JOB
 verdict() { awk -v r="$1" -v g="$2" -v dir="$3" 'BEGIN { ok = dir == "le" ? r <= g : r >= g; printf "%.2f× %s", r, ok ? "met" : "**not met**" }'; }
 
 {
-  echo "Three tables of $(printf "%'d" "$records") records in two \"C\" fields of 24: ASCII, UTF-8 with one text in five accented (é, ü, ß, ç, ñ), and the same texts in cp850; $reps repetitions each, the jobs taking turns going first, load average (1, 5, 15 minutes) as they began: $load_before, after: $(cut -d ' ' -f 1-3 /proc/loadavg)."
+  echo "Three tables of $(grouped "$records") records in two \"C\" fields of 24: ASCII, UTF-8 with one text in five accented (é, ü, ß, ç, ñ), and the same texts in cp850; $reps repetitions each, the jobs taking turns going first, load average (1, 5, 15 minutes) as they began: $load_before, after: $(cut -d ' ' -f 1-3 /proc/loadavg)."
   echo "Each cell: median time in ms (processor time of the program + of the kernel)."
   echo
   echo "| job | ASCII | UTF-8 | cp850 |"
