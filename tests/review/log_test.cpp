@@ -165,7 +165,8 @@ TEST_F(LogTest, AppendsABatchInPiecesAndCountsWhatItRecordedBeforeAFailure) {
     std::vector<Kept> kept;
     for (size_t k = 0; k < 2 * append_piece + 5; ++k)
         kept.push_back({"W" + std::to_string(k), "\xc3\x9c" + std::to_string(k), christmas_2026 + static_cast<Day>(k % 3),
-                        static_cast<int32_t>(k % 86400), k % 2 ? Direction::meaning_to_word : Direction::word_to_meaning, k % 3 == 0});
+                        static_cast<int32_t>(k % 86400), k % 2 ? Direction::meaning_to_word : Direction::word_to_meaning, k % 3 == 0,
+                        static_cast<int>(1 + k % 4), static_cast<int>(k % 7), k % 5 == 0});
     std::vector<Answer> batch;
     for (const Kept &a : kept) batch.push_back(answer_of(a));
     const size_t bad = append_piece + 7;
