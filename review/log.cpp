@@ -1,8 +1,8 @@
 // The review log on the table library: made with db_create, found again by
 // its field names (db_field), read in large pieces of whole records
-// (db_read_records), and written one answer at a time with
-// db_append_records and db_flush, so that a kill or a full disk costs at
-// most the answer being written.
+// (db_read_records), and written with db_append_records and db_flush: one
+// answer at a time, so that a kill or a full disk costs at most the answer
+// being written, or a batch in pieces with one flush.
 #include "log.h"
 
 #include "pair_index.h"
@@ -297,33 +297,84 @@ bool ReviewLog::keeps_grades() const {
     return fields_->present[grade_field] && fields_->present[choices_field] && fields_->present[ahead_field];
 }
 
-int ReviewLog::append(const Answer &answer) {
-    const std::string date = yyyymmdd(answer.moment.day);
-    if (answer.moment.second < 0 || answer.moment.second >= seconds_per_day || day_from_yyyymmdd(date) != answer.moment.day) {
-        errno = EINVAL;
-        return -1;
-    }
-    const std::string time = std::to_string(answer.moment.second);
-    const char direction[2] = {direction_letter(answer.direction), '\0'};
-    const std::string word = logged_text(answer.word, fields_->width[word_field]);
-    const std::string meaning = logged_text(answer.meaning, fields_->width[meaning_field]);
+namespace {
 
-    // Fields of other tools' making stay blank.
-    std::vector<const char *> texts(db_fcount(d_.get()), nullptr);
-    texts[fields_->at[word_field]] = word.c_str();
-    texts[fields_->at[meaning_field]] = meaning.c_str();
-    texts[fields_->at[date_field]] = date.c_str();
-    texts[fields_->at[time_field]] = time.c_str();
-    texts[fields_->at[direction_field]] = direction;
-    texts[fields_->at[right_field]] = answer.right ? "T" : "F";
+// The texts of one answer's record, kept while the library writes them.
+struct RecordTexts {
+    std::string date, time, word, meaning, grade, choices;
+    std::array<char, 2> direction{};
+    bool right = false;
+    bool ahead = false;
+};
+
+// False with errno EINVAL for an answer whose moment no record can hold.
+bool record_texts(const Answer &answer, const LogFields &fields, RecordTexts &texts) {
+    texts.date = yyyymmdd(answer.moment.day);
+    if (answer.moment.second < 0 || answer.moment.second >= seconds_per_day ||
+        day_from_yyyymmdd(texts.date) != answer.moment.day) {
+        errno = EINVAL;
+        return false;
+    }
+    texts.time = std::to_string(answer.moment.second);
+    texts.direction = {direction_letter(answer.direction), '\0'};
+    texts.word = logged_text(answer.word, fields.width[word_field]);
+    texts.meaning = logged_text(answer.meaning, fields.width[meaning_field]);
+    texts.right = answer.right;
+    texts.grade = std::to_string(grade_of(answer));
+    texts.choices = std::to_string(answer.choices);
+    texts.ahead = answer.ahead;
+    return true;
+}
+
+// One record's field texts for db_append_records, `record` a row of the
+// log's field count; fields of other tools' making stay blank (null).
+void place_texts(const RecordTexts &texts, const LogFields &fields, const char **record) {
+    record[fields.at[word_field]] = texts.word.c_str();
+    record[fields.at[meaning_field]] = texts.meaning.c_str();
+    record[fields.at[date_field]] = texts.date.c_str();
+    record[fields.at[time_field]] = texts.time.c_str();
+    record[fields.at[direction_field]] = texts.direction.data();
+    record[fields.at[right_field]] = texts.right ? "T" : "F";
     // An older log without the later fields keeps its layout: its answers
     // say right or wrong only.
-    const std::string grade = std::to_string(grade_of(answer)), choices = std::to_string(answer.choices);
     const std::pair<LogField, const char *> later[] = {
-        {grade_field, grade.c_str()}, {choices_field, choices.c_str()}, {ahead_field, answer.ahead ? "T" : "F"}};
+        {grade_field, texts.grade.c_str()}, {choices_field, texts.choices.c_str()}, {ahead_field, texts.ahead ? "T" : "F"}};
     for (const auto &[which, value] : later)
-        if (fields_->present[which]) texts[fields_->at[which]] = value;
-    if (db_append_records(d_.get(), texts.data(), 1, static_cast<uint16_t>(texts.size())) != 0) return -1;
+        if (fields.present[which]) record[fields.at[which]] = value;
+}
+
+}  // namespace
+
+int ReviewLog::append(const Answer &answer) {
+    int64_t recorded = 0;
+    return append_all({&answer, 1}, recorded);
+}
+
+int ReviewLog::append_all(std::span<const Answer> answers, int64_t &recorded) {
+    recorded = 0;
+    const size_t per_record = db_fcount(d_.get());
+    std::vector<RecordTexts> texts(std::min(answers.size(), append_piece));
+    std::vector<const char *> records;
+    // What was appended before a failure is flushed all the same.
+    const auto fail_flushed = [&](int error) {
+        if (db_flush(d_.get()) == 0) errno = error;
+        return -1;
+    };
+    for (size_t first = 0; first < answers.size(); first += append_piece) {
+        const size_t count = std::min(append_piece, answers.size() - first);
+        records.assign(count * per_record, nullptr);
+        size_t made = 0;
+        while (made < count && record_texts(answers[first + made], *fields_, texts[made])) {
+            place_texts(texts[made], *fields_, records.data() + made * per_record);
+            ++made;
+        }
+        const int error = errno;
+        if (made > 0 && db_append_records(d_.get(), records.data(), static_cast<int32_t>(made),
+                                          static_cast<uint16_t>(per_record)) != 0)
+            return fail_flushed(errno);
+        recorded += static_cast<int64_t>(made);
+        if (made < count) return fail_flushed(error);
+    }
     return db_flush(d_.get()) == 0 ? 0 : -1;
 }
 

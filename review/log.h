@@ -19,7 +19,8 @@
 // A word's answers are found by its word and meaning texts, trailing spaces
 // dropped, so that whatever keeps a pair (an import, an export, a repair,
 // another tool's edit) keeps its history. Every byte goes through the table
-// library; each answer is on the disk before append() returns.
+// library; each answer is on the disk before append() returns, and a batch
+// of them before append_all() returns.
 #ifndef REVIEW_LOG_H
 #define REVIEW_LOG_H
 
@@ -42,6 +43,9 @@ enum class Direction : uint8_t {
     meaning_to_word,  // "M"
 };
 inline constexpr int direction_count = 2;
+
+// Answers append_all writes with one call of the library.
+inline constexpr size_t append_piece = 4096;
 
 // The choices of a question in a log record that does not say.
 inline constexpr uint8_t most_choices_before = 5;
@@ -166,6 +170,15 @@ public:
     // write, ...), every earlier record kept as it was. When the flush
     // fails the record may be in the file.
     int append(const Answer &answer);
+
+    // Appends `answers` in order, as append does each, in pieces of
+    // append_piece records a library call and with one flush at the end,
+    // for a caller that has many at once (an import's history). Sets
+    // `recorded` to the answers appended. Returns 0; or -1 with errno, the
+    // answers before the piece that failed (or before an answer that is no
+    // answer, EINVAL) recorded and counted; when the flush fails, every one
+    // may be in the file.
+    int append_all(std::span<const Answer> answers, int64_t &recorded);
 
     // Calls `take` with every answer in record order (its texts valid for
     // that call only), of the records its file holds (records_in_file). Records that read as no answer, and records marked

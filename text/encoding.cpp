@@ -6,6 +6,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <clocale>
@@ -15,6 +16,8 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <memory>
+#include <unordered_map>
+#include <utf8proc.h>
 #include <utility>
 
 namespace text {
@@ -145,6 +148,33 @@ std::string question_mark_in(const std::string &to) {
     return mark;
 }
 
+// The code pages of one byte a character that iconv converts byte by byte,
+// without state: each byte alone is a character or none. (cp1255 and cp1258
+// are left out: iconv joins a letter and its accent there.)
+bool single_byte(const std::string &canonical) {
+    static constexpr int pages[] = {437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, 869,
+                                    1250, 1251, 1252, 1253, 1254, 1256, 1257};
+    if (canonical.starts_with("ISO-8859-") || canonical == "KOI8-R" || canonical == "KOI8-U") return true;
+    if (!canonical.starts_with("cp") || !all_digits(std::string_view(canonical).substr(2))) return false;
+    const int number = std::atoi(canonical.c_str() + 2);
+    return std::find(std::begin(pages), std::end(pages), number) != std::end(pages);
+}
+
+// What iconv makes of one character of the source: its bytes in the
+// target, or why it makes none.
+struct Unit {
+    std::array<char, 4> bytes{};
+    uint8_t size = 0;
+    bool converts = false;
+    bool in_source = false;  // no character of the source (else one the target cannot hold)
+};
+// The most bytes of a unit (a character in UTF-8), and of "?" in a target
+// that has tables.
+constexpr size_t max_unit = 4;
+
+// Code points below this are looked up in a vector, the rest in a map.
+constexpr char32_t near_codes = 0x800;
+
 }  // namespace
 
 struct Converter::Descriptors {
@@ -177,13 +207,79 @@ struct Converter::Descriptors {
         if (length > 0 && output_left == 0) return {at, length, false};
         return {at, cut_off ? in.size() - at : 1, true};
     }
+
+    // One character converted alone by the main descriptor; nothing when
+    // iconv takes it for the start of a longer one.
+    std::optional<Unit> unit_of(std::string_view character) {
+        iconv(main, nullptr, nullptr, nullptr, nullptr);
+        char *input = const_cast<char *>(character.data());  // iconv takes char **; it never writes the input
+        size_t input_left = character.size();
+        char converted[32];
+        char *output = converted;
+        size_t output_left = sizeof converted;
+        Unit unit;
+        if (iconv(main, &input, &input_left, &output, &output_left) != static_cast<size_t>(-1) &&
+            iconv(main, nullptr, nullptr, &output, &output_left) != static_cast<size_t>(-1)) {
+            const size_t size = sizeof converted - output_left;
+            if (size > max_unit) return std::nullopt;
+            unit.converts = true;
+            unit.size = static_cast<uint8_t>(size);
+            std::memcpy(unit.bytes.data(), converted, size);
+            return unit;
+        }
+        if (errno != EILSEQ) return std::nullopt;
+        unit.in_source = probe_at(character, 0, false).in_source;
+        return unit;
+    }
+
+    // The tables, where source or target is a single-byte code page and
+    // the other UTF-8.
+    void make_tables(const std::string &target, const std::string &source) {
+        if (question_mark.size() > max_unit) return;
+        if (single_byte(source) && is_utf8_name(target)) {
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                const char one = static_cast<char>(byte);
+                auto unit = unit_of({&one, 1});
+                if (!unit) return;
+                by_byte[byte] = std::move(*unit);
+            }
+            from_single_byte = true;
+        } else if (is_utf8_name(source) && single_byte(target)) {
+            by_near_code.resize(near_codes);
+            from_utf8 = true;
+        } else {
+            return;
+        }
+        ascii_as_is = true;
+        for (char32_t code = 0; code < 0x80; ++code) {
+            const char c = static_cast<char>(code);
+            const Unit *unit = from_single_byte ? &by_byte[code] : utf8_unit({&c, 1}, code);
+            ascii_as_is = ascii_as_is && unit != nullptr && unit->converts && unit->size == 1 && unit->bytes[0] == c;
+        }
+    }
+
+    // The unit of the UTF-8 character `character`, code point `code`,
+    // asked of iconv once; nothing where iconv makes no unit of it alone.
+    const Unit *utf8_unit(std::string_view character, char32_t code) {
+        std::optional<Unit> &slot = code < near_codes ? by_near_code[code] : by_far_code[code];
+        if (!slot) slot = unit_of(character);
+        return slot ? &*slot : nullptr;
+    }
+
+    bool from_single_byte = false;
+    bool from_utf8 = false;
+    bool ascii_as_is = false;  // every ASCII byte converts to itself: runs of them are copied whole
+    std::array<Unit, 256> by_byte;
+    std::vector<std::optional<Unit>> by_near_code;
+    std::unordered_map<char32_t, std::optional<Unit>> by_far_code;
 };
 
-std::optional<Converter> Converter::open(std::string_view to, std::string_view from) {
+std::optional<Converter> Converter::open(std::string_view to, std::string_view from, Lookup lookup) {
     if (!encoding_known(to) || !encoding_known(from)) return std::nullopt;
     const std::string target = canonical_encoding(to), source = canonical_encoding(from);
     auto d = std::make_unique<Descriptors>(target, source);
     if (failed(d->main) || failed(d->probe)) return std::nullopt;
+    if (lookup == Lookup::tables) d->make_tables(target, source);
     return Converter(d.release());
 }
 
@@ -211,6 +307,8 @@ Converted Converter::convert_lossy(std::string_view in, std::string &out, size_t
 // asks for more. The targets of tables are stateless code pages, so a cut
 // needs no closing shift sequence.
 Converted Converter::run(std::string_view in, std::string &out, size_t width, bool lossy) {
+    if (d_->from_single_byte || d_->from_utf8)
+        if (auto converted = run_by_tables(in, out, width, lossy)) return *converted;
     Converted result;
     iconv(d_->main, nullptr, nullptr, nullptr, nullptr);
     const size_t start = out.size();
@@ -249,6 +347,71 @@ Converted Converter::run(std::string_view in, std::string &out, size_t width, bo
         }
     }
     result.taken = in.size() - input_left;
+    return result;
+}
+
+// The same as iconv, character by character from the tables; nothing for
+// a UTF-8 source that is not well-formed UTF-8 (iconv tells where it
+// breaks even past the width), which is left to iconv.
+std::optional<Converted> Converter::run_by_tables(std::string_view in, std::string &out, size_t width, bool lossy) {
+    if (d_->from_utf8 && !is_utf8(in)) return std::nullopt;
+    Converted result;
+    const size_t start = out.size();
+    const size_t room = std::min(width, in.size() * max_unit);  // a character of the source gives at most max_unit bytes
+    out.resize(start + room);
+    char *const first = out.data() + start;
+    char *next = first;
+    const auto put = [&](const char *bytes, size_t size) {
+        if (static_cast<size_t>(next - first) + size > room) return false;
+        std::memcpy(next, bytes, size);
+        next += size;
+        return true;
+    };
+    size_t at = 0;
+    while (at < in.size()) {
+        size_t length = 1;
+        const Unit *unit = nullptr;
+        const auto byte = static_cast<unsigned char>(in[at]);
+        if (byte < 0x80 && d_->ascii_as_is) {
+            size_t run = 1;
+            while (at + run < in.size() && static_cast<unsigned char>(in[at + run]) < 0x80) ++run;
+            const size_t fits = std::min(run, room - static_cast<size_t>(next - first));
+            put(in.data() + at, fits);
+            at += fits;
+            if (fits < run) break;  // a cut
+            continue;
+        }
+        if (d_->from_single_byte) {
+            unit = &d_->by_byte[byte];
+        } else if (byte < 0x80 && d_->by_near_code[byte]) {
+            unit = &*d_->by_near_code[byte];
+        } else {
+            utf8proc_int32_t code;
+            length = static_cast<size_t>(utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(in.data() + at),
+                                                          static_cast<utf8proc_ssize_t>(in.size() - at), &code));
+            unit = d_->utf8_unit(in.substr(at, length), static_cast<char32_t>(code));
+            if (unit == nullptr) {
+                out.resize(start);
+                return std::nullopt;
+            }
+        }
+        if (unit->converts) {
+            if (!put(unit->bytes.data(), unit->size)) break;  // a cut at a whole character
+        } else {
+            // With no room left iconv stops for the width before it finds
+            // that the target lacks a character (not before a bad byte).
+            if (next - first == static_cast<ptrdiff_t>(width) && !unit->in_source) break;
+            if (!lossy) {
+                result.failure = Unconvertible{at, length, unit->in_source};
+                break;
+            }
+            if (!put(d_->question_mark.data(), d_->question_mark.size())) break;
+            ++result.replaced;
+        }
+        at += length;
+    }
+    out.resize(start + static_cast<size_t>(next - first));
+    result.taken = at;
     return result;
 }
 

@@ -72,8 +72,14 @@ inline constexpr size_t no_width = std::numeric_limits<size_t>::max();
 // text from the initial state; the output grows as needed.
 class Converter {
 public:
+    // How texts are converted: between UTF-8 and a single-byte code page
+    // (cp850, cp1252, ISO-8859-N, KOI8-R, ...) by tables of what iconv makes
+    // of each byte and of each character met, else by iconv text by text.
+    // Both give the same bytes and outcome; iconv_only is there to show it.
+    enum class Lookup { tables, iconv_only };
+
     // Nothing when iconv does not know one of the names (see encoding_known).
-    static std::optional<Converter> open(std::string_view to, std::string_view from);
+    static std::optional<Converter> open(std::string_view to, std::string_view from, Lookup lookup = Lookup::tables);
     ~Converter();
     Converter(Converter &&other) noexcept;
     Converter &operator=(Converter &&other) noexcept;
@@ -95,6 +101,7 @@ private:
     struct Descriptors;
     explicit Converter(Descriptors *descriptors);
     Converted run(std::string_view in, std::string &out, size_t width, bool lossy);
+    std::optional<Converted> run_by_tables(std::string_view in, std::string &out, size_t width, bool lossy);
     Descriptors *d_;
 };
 

@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -129,28 +130,71 @@ bool below_combining_marks(std::string_view s) {
     return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xCC; });
 }
 
+// The full case folding of one character below U+0300 as UTF-8, as
+// utf8proc gives it; `for_utf8proc_map` where it folds to a character from
+// U+0300 on (ǰ to j + U+030C), which the text's composition must then
+// follow, or where utf8proc refuses the character.
+struct FoldedBelowMarks {
+    std::array<char, 8> bytes{};
+    uint8_t size = 0;
+    bool for_utf8proc_map = false;
+};
+constexpr char32_t combining_marks = 0x300;
+
+FoldedBelowMarks folded_by_utf8proc(char32_t code) {
+    FoldedBelowMarks folded;
+    utf8proc_int32_t codes[8];
+    int boundary = 0;
+    const utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(code), codes, std::size(codes),
+                                                           UTF8PROC_CASEFOLD, &boundary);
+    std::string bytes;
+    if (count >= 0 && count <= static_cast<utf8proc_ssize_t>(std::size(codes)))
+        for (utf8proc_ssize_t k = 0; k < count; ++k) append_utf8(static_cast<char32_t>(codes[k]), bytes);
+    folded.for_utf8proc_map = count < 0 || count > static_cast<utf8proc_ssize_t>(std::size(codes)) ||
+                              bytes.size() > folded.bytes.size() ||
+                              std::any_of(codes, codes + std::max<utf8proc_ssize_t>(0, std::min<utf8proc_ssize_t>(count, std::size(codes))),
+                                          [](utf8proc_int32_t c) { return c >= static_cast<utf8proc_int32_t>(combining_marks); });
+    if (!folded.for_utf8proc_map) {
+        folded.size = static_cast<uint8_t>(bytes.size());
+        std::memcpy(folded.bytes.data(), bytes.data(), bytes.size());
+    }
+    return folded;
+}
+
+// Every character below U+0300 folded once, for the texts of real
+// vocabularies, which are mostly of them.
+const std::array<FoldedBelowMarks, combining_marks> &folding_below_marks() {
+    static const auto table = [] {
+        std::array<FoldedBelowMarks, combining_marks> folded;
+        for (char32_t code = 0; code < combining_marks; ++code) folded[code] = folded_by_utf8proc(code);
+        return folded;
+    }();
+    return table;
+}
+
 // Appends the full case folding of valid UTF-8 `s`, which holds only
-// characters below U+0300, one character at a time: what utf8proc_map
-// gives, without its passes over the whole text. False, with `out` as it
-// was, when a character folds to one from U+0300 on (ǰ to j + U+030C),
-// which the text's composition must then follow, and when utf8proc
-// refuses the character: utf8proc_map then takes the whole text.
+// characters below U+0300 (one or two bytes each, the first below 0xCC),
+// one character at a time from the table: what utf8proc_map gives, without
+// its passes over the whole text. False, with `out` as it was, where a
+// character is for utf8proc_map (see FoldedBelowMarks): it then takes the
+// whole text.
 bool append_folded_below_marks(std::string_view s, std::string &out) {
+    const auto &table = folding_below_marks();
     const size_t from = out.size();
     for (size_t at = 0; at < s.size();) {
-        const Character character = *decode(s, at);
-        at += character.length;
-        utf8proc_int32_t folded[8];
-        int boundary = 0;
-        const utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(character.code), folded,
-                                                               std::size(folded), UTF8PROC_CASEFOLD, &boundary);
-        const bool for_utf8proc_map = count < 0 || count > static_cast<utf8proc_ssize_t>(std::size(folded)) ||
-                               std::any_of(folded, folded + count, [](utf8proc_int32_t code) { return code >= 0x300; });
-        if (for_utf8proc_map) {
+        const auto lead = static_cast<unsigned char>(s[at]);
+        char32_t code = lead;
+        if (lead >= 0x80) {
+            code = (char32_t{lead} & 0x1FU) << 6 | (static_cast<unsigned char>(s[at + 1]) & 0x3FU);
+            ++at;
+        }
+        ++at;
+        const FoldedBelowMarks &folded = table[code];
+        if (folded.for_utf8proc_map) {
             out.resize(from);
             return false;
         }
-        for (utf8proc_ssize_t k = 0; k < count; ++k) append_utf8(static_cast<char32_t>(folded[k]), out);
+        out.append(folded.bytes.data(), folded.size);
     }
     return true;
 }
@@ -226,8 +270,10 @@ bool printable_ascii(std::string_view s) {
     };
     size_t at = 0;
     for (; s.size() - at >= 8; at += 8) take(load8(s.data() + at));
-    if (at < s.size()) {
-        uint64_t last = each_byte(' ');  // a short last piece reads as spaces after its end
+    if (at < s.size() && s.size() >= 8) {
+        take(load8(s.data() + s.size() - 8));  // the last eight bytes, some looked at twice
+    } else if (at < s.size()) {
+        uint64_t last = each_byte(' ');  // a short text reads as spaces after its end
         std::memcpy(&last, s.data() + at, s.size() - at);
         take(last);
     }

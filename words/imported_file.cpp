@@ -121,6 +121,7 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
         stored[row] = std::move(texts_of_row);
         return stored[row];
     };
+    std::vector<review::Answer> unlogged;  // their texts those of `logged`, whose keys stay in place
     for (const imports::HistoryAnswer &a : answers) {
         if (a.row >= pairs.pairs.size()) continue;
         const auto &pair = stored_pair(a.row);
@@ -130,17 +131,18 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
         const review::Moment moment = local_moment(a.unix_time);
         const review::Direction direction = a.reverse != pairs.swapped ? review::Direction::meaning_to_word
                                                                        : review::Direction::word_to_meaning;
-        if (!logged.emplace(word, meaning, moment.day, moment.second, direction).second) {
+        const auto [key, added] = logged.emplace(word, meaning, moment.day, moment.second, direction);
+        if (!added) {
             ++outcome.already;
             continue;
         }
         // Recalled as on a flash card, without choices to pick a guess from.
         constexpr uint8_t no_choices = 0;
-        if (log->append({word, meaning, moment, direction, a.right, 0, no_choices}) != 0) {
-            outcome.problem = path + ": cannot record an answer (" + std::strerror(errno) + ")";
-            return outcome;
-        }
-        ++outcome.logged;
+        unlogged.push_back({std::get<0>(*key), std::get<1>(*key), moment, direction, a.right, 0, no_choices});
+    }
+    if (log->append_all(unlogged, outcome.logged) != 0) {
+        outcome.problem = path + ": cannot record an answer (" + std::strerror(errno) + ")";
+        return outcome;
     }
     if (log->close() != 0) outcome.problem = path + ": cannot be closed (" + std::strerror(errno) + ")";
     return outcome;

@@ -73,15 +73,25 @@ int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, 
     const auto width = static_cast<size_t>(table.record_width());
     int64_t plain = 0;
     // A whole piece of printable ASCII is told in one pass; only the records
-    // of other pieces are looked at one by one.
+    // of other pieces are looked at one by one. Once a piece is not, the
+    // texts are rarely all ASCII: the pieces after it go record by record.
+    bool try_pieces = true;
     table.read_records(first, last, [&](int32_t number, const char *records, int32_t count) {
         if (take_piece) take_piece(number, records, count);
-        if (text::printable_ascii({records, static_cast<size_t>(count) * width})) {
-            plain += int64_t{count} * static_cast<int64_t>(fields.size());
-            return true;
+        if (try_pieces) {
+            try_pieces = text::printable_ascii({records, static_cast<size_t>(count) * width});
+            if (try_pieces) {
+                plain += int64_t{count} * static_cast<int64_t>(fields.size());
+                return true;
+            }
         }
         for (int32_t k = 0; k < count; ++k) {
             const char *record = records + static_cast<size_t>(k) * width;
+            // Most records of a real vocabulary are plain ASCII: told whole, like a piece.
+            if (text::printable_ascii({record, width})) {
+                plain += static_cast<int64_t>(fields.size());
+                continue;
+            }
             for (const uint16_t f : fields) {
                 const std::string_view stored = table.text(record, f);
                 if (text::printable_ascii(stored))

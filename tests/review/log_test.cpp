@@ -158,6 +158,37 @@ TEST_F(LogTest, RefusesAMomentAFieldCannotHold) {
     EXPECT_EQ(log->open_or_create(path, 24, 24)->count(), 0);
 }
 
+// A batch longer than two pieces, an answer no record can hold in its
+// second piece: the answers before it are in the log, on the disk, and
+// counted; the rest go in after it with a second batch.
+TEST_F(LogTest, AppendsABatchInPiecesAndCountsWhatItRecordedBeforeAFailure) {
+    std::vector<Kept> kept;
+    for (size_t k = 0; k < 2 * append_piece + 5; ++k)
+        kept.push_back({"W" + std::to_string(k), "\xc3\x9c" + std::to_string(k), christmas_2026 + static_cast<Day>(k % 3),
+                        static_cast<int32_t>(k % 86400), k % 2 ? Direction::meaning_to_word : Direction::word_to_meaning, k % 3 == 0,
+                        static_cast<int>(1 + k % 4), static_cast<int>(k % 7), k % 5 == 0});
+    std::vector<Answer> batch;
+    for (const Kept &a : kept) batch.push_back(answer_of(a));
+    const size_t bad = append_piece + 7;
+    batch[bad].moment.second = 86400;
+    auto log = ReviewLog::open_or_create(path, 24, 24);
+    ASSERT_NE(log, nullptr);
+    int64_t recorded = -1;
+    errno = 0;
+    EXPECT_EQ(log->append_all(batch, recorded), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(recorded, static_cast<int64_t>(bad));
+    EXPECT_EQ(ReviewLog::open(path)->count(), static_cast<int32_t>(bad)) << "read by another handle";
+
+    ASSERT_EQ(log->append_all(std::span(batch).subspan(bad + 1), recorded), 0) << std::strerror(errno);
+    EXPECT_EQ(recorded, static_cast<int64_t>(kept.size() - bad - 1));
+    EXPECT_EQ(log->append_all({}, recorded), 0) << "nothing to append";
+    EXPECT_EQ(recorded, 0);
+    ASSERT_EQ(log->close(), 0);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(bad));
+    EXPECT_EQ(read_all(*ReviewLog::open(path)), kept);
+}
+
 TEST_F(LogTest, RefusesWidthsNoFieldCanHave) {
     for (const auto &[word, meaning] : {std::pair{0, 24}, std::pair{24, 255}, std::pair{-1, -1}}) {
         errno = 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -187,6 +188,67 @@ TEST(Converter, GrowsItsOutputAndStartsEachTextAfresh) {
     into_jis.convert("a", second);
     EXPECT_EQ(first, "\x1b$BF|\x1b(B");
     EXPECT_EQ(second, "a");
+}
+
+// The tables between UTF-8 and single-byte code pages against iconv text
+// by text: every byte alone and in pairs, then random texts of code-page
+// letters, ASCII, bytes no character of the page and broken UTF-8, at every
+// width around the text's, strict and lossy. Prints its seed.
+TEST(Converter, TablesOfSingleByteCodePagesConvertAsIconvDoes) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    using Lookup = text::Converter::Lookup;
+    for (const std::string_view page : {"cp850", "cp437", "cp1252", "ISO-8859-1", "ISO-8859-15", "KOI8-R", "cp1251"}) {
+        SCOPED_TRACE(std::string(page));
+        struct Direction {
+            text::Converter fast, slow;
+            std::vector<std::string> texts;
+        };
+        auto pair_of = [&](std::string_view to, std::string_view from) {
+            return Direction{*text::Converter::open(to, from), *text::Converter::open(to, from, Lookup::iconv_only), {}};
+        };
+        Direction from_page = pair_of(text::utf8_name, page), into_page = pair_of(page, text::utf8_name);
+        for (int first = 0; first < 256; ++first) {
+            from_page.texts.push_back(std::string(1, static_cast<char>(first)));
+            for (int second = 0; second < 256; second += 7) from_page.texts.push_back({static_cast<char>(first), static_cast<char>(second)});
+        }
+        // The page's letters as UTF-8, beside characters it lacks and bytes no UTF-8 holds.
+        std::vector<std::string> pieces = {"A", "z", " ", "~", "\x7F", "\x01", "\xE2\x82\xAC", "\xE3\x81\x82", "\xF0\x9F\x98\x80",
+                                           "\xC3", "\xE9", "\xED\xA0\x80", "\xC0\xAF"};
+        for (int byte = 0x80; byte < 256; ++byte) {
+            std::string utf8;
+            if (!from_page.slow.convert(std::string(1, static_cast<char>(byte)), utf8).failure) pieces.push_back(utf8);
+        }
+        for (int n = 0; n < 3000; ++n) {
+            std::string page_text, utf8_text;
+            for (int k = static_cast<int>(random() % 12); k > 0; --k) {
+                page_text += static_cast<char>(random() % 256);
+                utf8_text += pieces[random() % pieces.size()];
+            }
+            from_page.texts.push_back(page_text);
+            into_page.texts.push_back(utf8_text);
+        }
+        for (Direction *d : {&from_page, &into_page})
+            for (const std::string &in : d->texts)
+                for (const bool lossy : {false, true})
+                    for (size_t width = 0; width <= in.size() * 3 + 1; width += 1 + random() % 3) {
+                        const size_t w = width == in.size() * 3 + 1 ? text::no_width : width;
+                        std::string fast_out = "x", slow_out = "x";
+                        const text::Converted fast = lossy ? d->fast.convert_lossy(in, fast_out, w) : d->fast.convert(in, fast_out, w);
+                        const text::Converted slow = lossy ? d->slow.convert_lossy(in, slow_out, w) : d->slow.convert(in, slow_out, w);
+                        SCOPED_TRACE(testing::PrintToString(in) + " width " + std::to_string(w) + (lossy ? " lossy" : ""));
+                        ASSERT_EQ(fast_out, slow_out);
+                        ASSERT_EQ(fast.taken, slow.taken);
+                        ASSERT_EQ(fast.replaced, slow.replaced);
+                        ASSERT_EQ(fast.failure.has_value(), slow.failure.has_value());
+                        if (fast.failure) {
+                            ASSERT_EQ(fast.failure->at, slow.failure->at);
+                            ASSERT_EQ(fast.failure->length, slow.failure->length);
+                            ASSERT_EQ(fast.failure->in_source, slow.failure->in_source);
+                        }
+                    }
+    }
 }
 
 // --- The terminal -------------------------------------------------------
