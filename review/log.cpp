@@ -5,6 +5,7 @@
 // most the answer being written.
 #include "log.h"
 
+#include "pair_index.h"
 #include "records.h"
 #include "text.h"
 
@@ -12,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 namespace review {
@@ -156,24 +156,22 @@ int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &r
         errno = EINVAL;
         return -1;
     }
-    // The pairs as the log keeps them, by their texts joined at a zero byte,
-    // which neither holds.
-    const auto key = [](std::string_view word, std::string_view meaning) {
-        return std::string(word).append(1, '\0').append(meaning);
-    };
+    // The old pairs as the log keeps them, numbered; their new pairs by
+    // those numbers.
     struct Kept {
         std::string word, meaning;
     };
-    std::unordered_map<std::string, Kept> new_pair_of;
+    wordtable::PairIndex old_pairs;
+    std::vector<Kept> new_pair_of;
     const size_t word_width = fields.width[word_field], meaning_width = fields.width[meaning_field];
     for (const PairChange &c : changes)
-        new_pair_of.try_emplace(key(logged_text(c.word, word_width), logged_text(c.meaning, meaning_width)),
-                                Kept{logged_text(c.new_word, word_width), logged_text(c.new_meaning, meaning_width)});
+        if (old_pairs.add(logged_text(c.word, word_width), logged_text(c.meaning, meaning_width)))
+            new_pair_of.push_back({logged_text(c.new_word, word_width), logged_text(c.new_meaning, meaning_width)});
     std::vector<std::pair<int32_t, const Kept *>> followed;
-    const int read = for_each_record(d, [&](int32_t n, std::string_view record) {
+    const int read = wordtable::for_each_record(d, [&](int32_t n, std::string_view record) {
         const auto text = [&](LogField which) { return text::without_trailing_spaces(field_of(record, fields, which, false)); };
-        const auto found = new_pair_of.find(key(text(word_field), text(meaning_field)));
-        if (found != new_pair_of.end()) followed.emplace_back(n, &found->second);
+        const int64_t found = old_pairs.find(text(word_field), text(meaning_field));
+        if (found >= 0) followed.emplace_back(n, &new_pair_of[static_cast<size_t>(found)]);
     });
     if (read != 0) return -1;
     for (const auto &[n, pair] : followed) {
@@ -308,10 +306,11 @@ int ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &t
     };
     const auto width = static_cast<size_t>(db_record_width(d_.get()));
     std::vector<Answer> piece;
-    return for_each_piece(d_.get(), [&](int32_t first, int32_t count, std::string_view bytes) {
+    return wordtable::for_each_piece(d_.get(), [&](int32_t first, int32_t count, std::string_view bytes) {
         piece.clear();
         for (int32_t k = 0; k < count; ++k) parse(first + k, bytes.substr(static_cast<size_t>(k) * width, width), piece);
         take(piece);
+        return true;
     });
 }
 

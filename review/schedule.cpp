@@ -4,11 +4,7 @@
 // sort of the few that are asked or shown.
 #include "schedule.h"
 
-#include "records.h"
-#include "text.h"
-
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -22,35 +18,7 @@ bool before(Moment a, Moment b) {
     return a.day < b.day || (a.day == b.day && a.second < b.second);
 }
 
-uint32_t hash_of(std::string_view word, std::string_view meaning) {
-    const std::hash<std::string_view> hash;
-    const uint64_t mixed = hash(word) * 0x9E3779B97F4A7C15u ^ hash(meaning);
-    return static_cast<uint32_t>(mixed ^ mixed >> 32);
-}
-
 }  // namespace
-
-int read_pairs(DBF *table, std::vector<Pair> &pairs) {
-    constexpr size_t text_limit = 255;  // what db_getd gives at most
-    struct Span {
-        size_t offset = 0, width = 0;
-    };
-    const auto span_of = [&](int16_t field) {
-        DBF_FIELD_INFO info{};
-        if (db_field(table, field, &info) != 0) return Span{};
-        return Span{static_cast<size_t>(info.offset), std::min(static_cast<size_t>(info.width), text_limit)};
-    };
-    const Span word = span_of(0), meaning = span_of(1);
-    const auto text_of = [](std::string_view record, Span span) {
-        const std::string_view bytes = record.substr(span.offset, span.width);
-        return std::string(text::without_trailing_spaces(bytes.substr(0, bytes.find('\0'))));
-    };
-    pairs.clear();
-    pairs.reserve(static_cast<size_t>(db_lastrec(table)));
-    return for_each_record(table, [&](int32_t, std::string_view record) {
-        pairs.push_back({text_of(record, word), text_of(record, meaning)});
-    });
-}
 
 void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log, std::vector<std::pair<size_t, Pair>> *whole) {
     for (size_t p = 0; p < pairs.size(); ++p) {
@@ -62,44 +30,19 @@ void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log, std::vector<
 }
 
 Deck::Deck(std::vector<Pair> records, const fsrs::Model &model) : model_(model), records_(std::move(records)) {
-    size_t places = 16;
-    while (places < 2 * records_.size()) places *= 2;
-    places_.assign(places, Place{0, -1, 0});
+    pairs_.reserve(2 * records_.size());  // a lookup a third full at most: most end at their first slot
     word_of_record_.reserve(records_.size());
     for (size_t r = 0; r < records_.size(); ++r) {
         const Pair &pair = records_[r];
-        const uint32_t hash = hash_of(pair.word, pair.meaning);
-        int32_t word = find(pair.word, pair.meaning, hash);
-        if (word < 0) {
-            word = words();
-            first_record_.push_back(static_cast<int32_t>(r));
-            size_t at = hash & (places_.size() - 1);
-            while (places_[at].word >= 0) at = (at + 1) & (places_.size() - 1);
-            places_[at] = {hash, word, texts_.size()};
-            for (const std::string *text : {&pair.word, &pair.meaning}) {
-                const auto size = static_cast<uint32_t>(text->size());
-                texts_.append(reinterpret_cast<const char *>(&size), sizeof size);
-            }
-            texts_.append(pair.word).append(pair.meaning);
-        }
-        word_of_record_.push_back(word);
+        const auto [word, added] = pairs_.insert(pair.word, pair.meaning, wordtable::PairIndex::hash(pair.word, pair.meaning));
+        if (added) first_record_.push_back(static_cast<int32_t>(r));
+        word_of_record_.push_back(static_cast<int32_t>(word));
     }
     slots_.resize(first_record_.size() * direction_count);
 }
 
-int32_t Deck::find(std::string_view word, std::string_view meaning, uint32_t hash) const {
-    for (size_t at = hash & (places_.size() - 1);; at = (at + 1) & (places_.size() - 1)) {
-        const Place &place = places_[at];
-        if (place.word < 0) return -1;
-        if (place.hash != hash) continue;
-        const char *held = texts_.data() + place.text;
-        uint32_t sizes[2];
-        std::memcpy(sizes, held, sizeof sizes);
-        held += sizeof sizes;
-        if (sizes[0] == word.size() && sizes[1] == meaning.size() && std::memcmp(held, word.data(), sizes[0]) == 0 &&
-            std::memcmp(held + sizes[0], meaning.data(), sizes[1]) == 0)
-            return place.word;
-    }
+int32_t Deck::find(std::string_view word, std::string_view meaning, uint64_t hash) const {
+    return static_cast<int32_t>(pairs_.find(word, meaning, hash));
 }
 
 void Deck::reserve(int32_t answers) {
@@ -112,28 +55,25 @@ void Deck::apply(Slot &slot, const Taken &answer) {
 }
 
 void Deck::take(const Answer &answer) {
-    keep(answer, find(answer.word, answer.meaning, hash_of(answer.word, answer.meaning)));
+    keep(answer, find(answer.word, answer.meaning, wordtable::PairIndex::hash(answer.word, answer.meaning)));
 }
 
 void Deck::take(std::span<const Answer> answers) {
-    // A lookup mostly waits for the memory: for the place its hash leads to,
-    // then for the texts and the card there. Asked for ahead of the answers
-    // that need them, they arrive for many answers at once.
+    // A lookup mostly waits for the memory: for the slot its hash leads to,
+    // then for the texts there, then for the card. Asked for ahead of the
+    // answers that need them (the card once the texts, which hold the
+    // word's number, have come), they arrive for many answers at once.
     constexpr size_t ahead = 16;
-    const size_t mask = places_.size() - 1;
-    std::vector<uint32_t> hashes(answers.size());
+    std::vector<uint64_t> hashes(answers.size());
     for (size_t i = 0; i < answers.size(); ++i) {
-        hashes[i] = hash_of(answers[i].word, answers[i].meaning);
-        __builtin_prefetch(&places_[hashes[i] & mask]);
+        hashes[i] = wordtable::PairIndex::hash(answers[i].word, answers[i].meaning);
+        pairs_.prefetch(hashes[i]);
     }
     for (size_t i = 0; i < answers.size(); ++i) {
-        if (i + ahead < answers.size()) {
-            const Place &place = places_[hashes[i + ahead] & mask];  // most lookups end at their first place
-            if (place.word >= 0) {
-                __builtin_prefetch(texts_.data() + place.text);
-                __builtin_prefetch(&slots_[slot(place.word, answers[i + ahead].direction)]);
-            }
-        }
+        if (i + ahead < answers.size()) pairs_.prefetch_pair(hashes[i + ahead]);
+        if (const size_t next = i + ahead / 2; next < answers.size())
+            if (const int64_t word = pairs_.likely_number(hashes[next]); word >= 0)
+                __builtin_prefetch(&slots_[slot(static_cast<int32_t>(word), answers[next].direction)]);
         keep(answers[i], find(answers[i].word, answers[i].meaning, hashes[i]));
     }
 }

@@ -9,6 +9,8 @@
 #include "clock.h"
 #include "fsrs.h"
 #include "log.h"
+#include "pair_index.h"
+#include "pairs.h"
 
 #include <array>
 #include <cstdint>
@@ -21,20 +23,8 @@
 
 namespace review {
 
-// The texts of one record of a word table, without trailing spaces (and
-// holding no zero byte), as the log matches them.
-struct Pair {
-    std::string word;
-    std::string meaning;
-};
-
-// The pairs of the open word table `table`, its first field the word and
-// its second the meaning, of every record in table order (those marked
-// deleted too, as the trainer asks and lists them): each field's bytes up to
-// a zero byte and at most 255 of them, as db_getd gives them, without
-// trailing spaces; a field the table lacks gives the empty text. Read in
-// large pieces. 0, or -1 with errno from the read that failed.
-int read_pairs(DBF *table, std::vector<Pair> &pairs);
+// The deck's records are the word table's pairs (wordtable/pairs.h).
+using wordtable::Pair;
 
 // Cuts every pair's texts as `log` keeps a table's texts (logged_text), so
 // that the pairs match the answers logged of them. When `whole` is given,
@@ -95,18 +85,11 @@ private:
         int32_t last_second = 0;   // the second of the card's last answer
         bool disordered = false;   // an answer came before the one taken last
     };
-    // A place of the pair table: a word, the hash of its pair and where the
-    // pair's texts lie in texts_; word -1 for a free place.
-    struct Place {
-        uint32_t hash;
-        int32_t word;
-        size_t text;
-    };
     static size_t slot(int32_t word, Direction direction) {
         return static_cast<size_t>(word) * direction_count + static_cast<size_t>(direction);
     }
     // The word of the pair `word` / `meaning`, or -1; `hash` is the pair's.
-    int32_t find(std::string_view word, std::string_view meaning, uint32_t hash) const;
+    int32_t find(std::string_view word, std::string_view meaning, uint64_t hash) const;
     // Takes `answer`, whose word is `word` (-1: none in the table).
     void keep(const Answer &answer, int32_t word);
     void apply(Slot &slot, const Taken &answer);
@@ -115,13 +98,8 @@ private:
     std::vector<Pair> records_;
     std::vector<int32_t> word_of_record_;
     std::vector<int32_t> first_record_;
-    // The words by their pairs: open addressing with linear probing, in a
-    // power of two of places at least twice the records. Each word's texts
-    // are kept again in texts_, the word's and the meaning's sizes (4 bytes
-    // each) before the two texts, so that a lookup reads one place and one
-    // run of bytes, seldom two lines of the cache.
-    std::vector<Place> places_;
-    std::string texts_;
+    // The words by their pairs, numbered in the order of their first records.
+    wordtable::PairIndex pairs_;
     std::vector<Slot> slots_;
     std::vector<Taken> answers_;
     int32_t unmatched_ = 0;

@@ -1,7 +1,6 @@
 // Encodings on the C library's iconv: names read generously and kept in one
-// form, the language-driver bytes of dBASE tables, a checked wrapper over
-// iconv_t, the census of a table's texts that settles or questions its
-// encoding, the terminal's encoding, and word lists into UTF-8.
+// form, a checked wrapper over iconv_t, the terminal's encoding, and word
+// lists into UTF-8.
 #include "encoding.h"
 
 #include "text.h"
@@ -73,56 +72,13 @@ void close_descriptor(iconv_t cd) {
     assert(closed == 0);
 }
 
-bool same_encoding(std::string_view a, std::string_view b) {
-    return equal_ignoring_case(canonical_encoding(a), canonical_encoding(b));
-}
-
-bool is_utf8_name(std::string_view name) { return same_encoding(name, utf8_name); }
-
-// The language-driver bytes and the encodings they name: those of dBASE's
-// own table, one "written" entry per encoding for the tables this system
-// writes. Every encoding here is one glibc's iconv converts.
-struct Driver {
-    uint8_t byte;
-    const char *encoding;
-    bool written;
-};
-
-constexpr Driver drivers[] = {
-    {0x01, "cp437", true},  {0x02, "cp850", true},  {0x03, "cp1252", true}, {0x04, "MACINTOSH", true},
-    {0x08, "cp865", false}, {0x09, "cp437", false}, {0x0A, "cp850", false}, {0x0B, "cp437", false},
-    {0x0D, "cp437", false}, {0x0E, "cp850", false}, {0x0F, "cp437", false}, {0x10, "cp850", false},
-    {0x11, "cp437", false}, {0x12, "cp850", false}, {0x13, "cp932", true},  {0x14, "cp850", false},
-    {0x15, "cp437", false}, {0x16, "cp850", false}, {0x17, "cp865", false}, {0x18, "cp437", false},
-    {0x19, "cp437", false}, {0x1A, "cp850", false}, {0x1B, "cp437", false}, {0x1C, "cp863", true},
-    {0x1D, "cp850", false}, {0x1F, "cp852", false}, {0x22, "cp852", false}, {0x23, "cp852", false},
-    {0x24, "cp860", true},  {0x25, "cp850", false}, {0x26, "cp866", false}, {0x37, "cp850", false},
-    {0x40, "cp852", false}, {0x4D, "cp936", true},  {0x4E, "cp949", true},  {0x4F, "cp950", true},
-    {0x50, "cp874", true},  {0x57, "cp1252", false}, {0x58, "cp1252", false}, {0x59, "cp1252", false},
-    {0x64, "cp852", true},  {0x65, "cp866", true},  {0x66, "cp865", true},  {0x67, "cp861", true},
-    {0x6A, "cp737", true},  {0x6B, "cp857", true},  {0x6C, "cp863", false}, {0x78, "cp950", false},
-    {0x79, "cp949", false}, {0x7A, "cp936", false}, {0x7B, "cp932", false}, {0x7C, "cp874", false},
-    {0x7D, "cp1255", true}, {0x7E, "cp1256", true}, {0x86, "cp737", false}, {0x87, "cp852", false},
-    {0x88, "cp857", false}, {0x96, "MAC-CYRILLIC", true}, {0x97, "MAC-CENTRALEUROPE", true},
-    {0xC8, "cp1250", true}, {0xC9, "cp1251", true}, {0xCA, "cp1254", true}, {0xCB, "cp1253", true},
-    {0xCC, "cp1257", true},
-};
-
 std::string hex_byte(unsigned byte) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", byte);
     return hex;
 }
 
-std::string texts_count(int64_t count) { return std::to_string(count) + (count == 1 ? " text" : " texts"); }
-
-std::string is_or_are(int64_t count) { return count == 1 ? " is" : " are"; }
-
 }  // namespace
-
-std::string describe(const TextPlace &place) {
-    return "record " + std::to_string(place.record) + ", field " + std::to_string(place.field + 1);
-}
 
 // --- Names --------------------------------------------------------------
 
@@ -162,36 +118,11 @@ bool keeps_ascii(std::string_view name) {
     return converted && *converted == ascii;
 }
 
-std::string cpg_contents(std::string_view encoding) {
-    const std::string name = canonical_encoding(encoding);
-    if (const auto part = iso_8859_part(name)) return "8859" + std::to_string(*part);
-    if (name.starts_with("cp") && all_digits(std::string_view(name).substr(2))) return name.substr(2);
-    return name;
+bool same_encoding(std::string_view a, std::string_view b) {
+    return equal_ignoring_case(canonical_encoding(a), canonical_encoding(b));
 }
 
-std::optional<std::string> cpg_encoding(std::string_view contents) {
-    drop_prefix(contents, "\xEF\xBB\xBF");
-    const std::string_view line = trim_spaces(contents.substr(0, contents.find_first_of("\r\n")));
-    if (line.empty() || !encoding_known(line) || !keeps_ascii(line)) return std::nullopt;
-    return canonical_encoding(line);
-}
-
-// --- The language-driver byte -------------------------------------------
-
-std::optional<std::string> language_driver_encoding(uint8_t byte) {
-    const auto found = std::find_if(std::begin(drivers), std::end(drivers), [byte](const Driver &d) { return d.byte == byte; });
-    if (found == std::end(drivers)) return std::nullopt;
-    return found->encoding;
-}
-
-std::optional<uint8_t> language_driver_for(std::string_view encoding) {
-    if (is_utf8_name(encoding)) return 0;
-    const auto found = std::find_if(std::begin(drivers), std::end(drivers), [encoding](const Driver &d) {
-        return d.written && same_encoding(d.encoding, encoding);
-    });
-    if (found == std::end(drivers)) return std::nullopt;
-    return found->byte;
-}
+bool is_utf8_name(std::string_view name) { return same_encoding(name, utf8_name); }
 
 // --- Conversion -----------------------------------------------------------
 
@@ -247,7 +178,6 @@ struct Converter::Descriptors {
         return {at, cut_off ? in.size() - at : 1, true};
     }
 };
-
 
 std::optional<Converter> Converter::open(std::string_view to, std::string_view from) {
     if (!encoding_known(to) || !encoding_known(from)) return std::nullopt;
@@ -329,165 +259,6 @@ std::optional<std::string> convert_text(std::string_view in, std::string_view to
     const Converted converted = converter->convert(in, out);
     if (converted.failure || converted.taken != in.size()) return std::nullopt;
     return out;
-}
-
-// --- A table's encoding -------------------------------------------------------
-
-namespace {
-
-// The encodings `claims` name, strongest first, each once.
-struct Claim {
-    EncodingSource source;
-    std::string encoding;
-};
-
-std::vector<Claim> claims_of(const EncodingClaims &claims) {
-    std::vector<Claim> named;
-    if (claims.option) named.push_back({EncodingSource::option, canonical_encoding(*claims.option)});
-    if (claims.cpg)
-        if (auto cpg = cpg_encoding(*claims.cpg)) named.push_back({EncodingSource::cpg, *cpg});
-    if (auto driver = language_driver_encoding(claims.language_driver))
-        named.push_back({EncodingSource::language_driver, *driver});
-    return named;
-}
-
-TableEncoding from_claim(const Claim &claim, const EncodingClaims &claims) {
-    TableEncoding encoding;
-    encoding.name = claim.encoding;
-    encoding.source = claim.source;
-    if (claim.source == EncodingSource::language_driver) encoding.language_driver = claims.language_driver;
-    if (claim.source == EncodingSource::cpg) encoding.cpg_name = claims.cpg_name;
-    return encoding;
-}
-
-// How a claim is named in a sentence: "--encoding cp1252", "data.cpg
-// (cp1252)", "the language-driver byte 0x02 (cp850)".
-std::string claim_said(const Claim &claim, const EncodingClaims &claims) {
-    switch (claim.source) {
-    case EncodingSource::option: return "--encoding " + claim.encoding;
-    case EncodingSource::cpg: return (claims.cpg_name.empty() ? ".cpg file" : claims.cpg_name) + " (" + claim.encoding + ")";
-    default: return "the language-driver byte " + hex_byte(claims.language_driver) + " (" + claim.encoding + ")";
-    }
-}
-
-}  // namespace
-
-TextCensus::TextCensus(const EncodingClaims &claims) {
-    for (const Claim &claim : claims_of(claims)) {
-        if (is_utf8_name(claim.encoding)) continue;
-        const bool counted = std::any_of(misfits.begin(), misfits.end(),
-                                         [&](const Misfit &m) { return same_encoding(m.encoding, claim.encoding); });
-        if (counted) continue;
-        if (auto check = Converter::open(utf8_name, claim.encoding)) {
-            misfits.emplace_back().encoding = claim.encoding;
-            checks_.push_back(std::move(*check));
-        }
-    }
-}
-
-void TextCensus::add(std::string_view text, TextPlace place) {
-    ++texts;
-    if (is_ascii(text)) return;
-    ++not_ascii;
-    if (is_utf8(text)) {
-        ++utf8_not_ascii;
-        if (!first_utf8_not_ascii) first_utf8_not_ascii = place;
-    } else {
-        ++not_utf8;
-        if (!first_not_utf8) first_not_utf8 = place;
-    }
-    for (size_t k = 0; k < checks_.size(); ++k) {
-        scratch_.clear();
-        const Converted converted = checks_[k].convert(text, scratch_);
-        if (!converted.failure) continue;
-        ++misfits[k].count;
-        if (!misfits[k].first) misfits[k].first = place;
-    }
-}
-
-std::optional<TableEncoding> claimed_encoding(const EncodingClaims &claims) {
-    const std::vector<Claim> named = claims_of(claims);
-    if (named.empty()) return std::nullopt;
-    return from_claim(named.front(), claims);
-}
-
-TableEncoding decide_table_encoding(const EncodingClaims &claims, const TextCensus &census) {
-    if (auto claimed = claimed_encoding(claims)) return *claimed;
-    TableEncoding encoding;
-    if (census.not_utf8 == 0) {
-        encoding.name = utf8_name;
-        encoding.source = EncodingSource::texts;
-    } else {
-        encoding.not_utf8 = census.not_utf8;
-    }
-    return encoding;
-}
-
-std::string describe(const TableEncoding &encoding) {
-    switch (encoding.source) {
-    case EncodingSource::option: return encoding.name + " (--encoding)";
-    case EncodingSource::cpg: return encoding.name + " (" + (encoding.cpg_name.empty() ? ".cpg file" : encoding.cpg_name) + ")";
-    case EncodingSource::language_driver:
-        return encoding.name + " (language-driver byte " + hex_byte(encoding.language_driver) + ")";
-    case EncodingSource::texts: return encoding.name + " (every text is UTF-8)";
-    case EncodingSource::unknown: break;
-    }
-    return "unknown: " + texts_count(encoding.not_utf8) + is_or_are(encoding.not_utf8) + " not UTF-8; name it with --encoding";
-}
-
-std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, const TextCensus &census) {
-    using Kind = EncodingProblem::Kind;
-    std::vector<EncodingProblem> problems;
-    if (claims.cpg && !cpg_encoding(*claims.cpg)) {
-        const std::string_view cpg = *claims.cpg;
-        const std::string_view line = trim_spaces(cpg.substr(0, cpg.find_first_of("\r\n")));
-        problems.push_back({Kind::cpg_unknown, (claims.cpg_name.empty() ? ".cpg file" : claims.cpg_name) + " names \"" +
-                                                   printable(line) + "\", no encoding known here"});
-    }
-    if (claims.language_driver != 0 && !language_driver_encoding(claims.language_driver))
-        problems.push_back({Kind::driver_unknown,
-                            "the language-driver byte " + hex_byte(claims.language_driver) + " names no encoding known here"});
-    const std::vector<Claim> named = claims_of(claims);
-    bool driver_doubted = false;  // the texts contradict the byte: said already
-    for (const Claim &claim : named) {
-        const std::string said = claim_said(claim, claims);
-        const size_t before = problems.size();
-        const auto doubted = [&] { driver_doubted |= claim.source == EncodingSource::language_driver && problems.size() > before; };
-        if (is_utf8_name(claim.encoding)) {
-            if (census.not_utf8 > 0)
-                problems.push_back({Kind::texts_not_utf8, said + ", but " + texts_count(census.not_utf8) +
-                                                              is_or_are(census.not_utf8) + " not UTF-8 (the first: " +
-                                                              describe(*census.first_not_utf8) + ")"});
-            doubted();
-            continue;
-        }
-        const auto misfit = std::find_if(census.misfits.begin(), census.misfits.end(),
-                                         [&](const TextCensus::Misfit &m) { return same_encoding(m.encoding, claim.encoding); });
-        if (misfit != census.misfits.end() && misfit->count > 0) {
-            problems.push_back({Kind::texts_not_in_encoding, said + ", but " + texts_count(misfit->count) +
-                                                                 is_or_are(misfit->count) + " not " + claim.encoding +
-                                                                 " (the first: " + describe(*misfit->first) + ")"});
-        } else if (census.not_ascii > 0 && census.not_utf8 == 0) {
-            problems.push_back({Kind::texts_look_utf8, said + ", but every text that is not ASCII is UTF-8 (" +
-                                                           texts_count(census.utf8_not_ascii) + "): the table looks like UTF-8"});
-        }
-        doubted();
-    }
-    const auto cpg = std::find_if(named.begin(), named.end(), [](const Claim &c) { return c.source == EncodingSource::cpg; });
-    const auto driver =
-        std::find_if(named.begin(), named.end(), [](const Claim &c) { return c.source == EncodingSource::language_driver; });
-    if (cpg != named.end() && driver != named.end() && !same_encoding(cpg->encoding, driver->encoding) &&
-        census.not_ascii > 0 && !driver_doubted)
-        problems.push_back({Kind::claims_differ, claim_said(*cpg, claims) + " and " + claim_said(*driver, claims) +
-                                                     " name different encodings: tools that read only the byte read "
-                                                     "the texts that are not ASCII otherwise"});
-    const bool utf8_claimed = std::any_of(named.begin(), named.end(), [](const Claim &c) { return is_utf8_name(c.encoding); });
-    if (!utf8_claimed && census.utf8_not_ascii > 0 && census.not_utf8 > 0)
-        problems.push_back({Kind::mixed, "the texts mix encodings: " + texts_count(census.utf8_not_ascii) + is_or_are(census.utf8_not_ascii) +
-                                             " UTF-8 (the first: " + describe(*census.first_utf8_not_ascii) + ") and " +
-                                             texts_count(census.not_utf8) + is_or_are(census.not_utf8) + " not (the first: " +
-                                             describe(*census.first_not_utf8) + ")"});
-    return problems;
 }
 
 // --- The terminal -------------------------------------------------------

@@ -1,7 +1,7 @@
-// Encodings of tables, word lists and the terminal, on the C library's iconv.
-// The table library keeps texts as bytes; the programs learn here which
-// encoding a table's bytes are in, convert texts between it, UTF-8 and the
-// terminal's, and turn a word list of any encoding into UTF-8.
+// Encodings on the C library's iconv, knowing no tables: the names of
+// encodings, conversion between them, the terminal's encoding, and a word
+// list of any encoding turned into UTF-8. How a table's encoding is found
+// and marked is wordtable/'s.
 //
 // Names: an encoding is named by its canonical name (canonical_encoding):
 // "UTF-8", "cp850", "cp1252", "ISO-8859-1", or whatever other name iconv
@@ -43,28 +43,11 @@ bool encoding_known(std::string_view name);
 // and dates are ASCII. UTF-8 and the code pages are; UTF-16 and UTF-7 are not.
 bool keeps_ascii(std::string_view name);
 
-// The encoding a .cpg file beside a table names, from its `contents` as
-// other dBASE tools write them: the first line, a byte-order mark and spaces
-// dropped, read by canonical_encoding. Nothing when that names no encoding
-// iconv knows ("OEM", an empty file) or one no table can be in (UTF-16).
-std::optional<std::string> cpg_encoding(std::string_view contents);
+// Whether two names name one encoding ("cp1252" and "windows-1252").
+bool same_encoding(std::string_view a, std::string_view b);
 
-// What a .cpg file for a table in `encoding` holds, as other dBASE tools
-// write it (one line, no line end): "UTF-8"; a code page's number ("1252",
-// "850"); "8859N" for ISO-8859-N ("88591"); any other encoding by its name.
-std::string cpg_contents(std::string_view encoding);
-
-// --- The language-driver byte (offset 29 of a table's header) -------------
-
-// The encoding a language-driver byte names; nothing for 0 (which says
-// nothing) and for a byte this system does not know.
-std::optional<std::string> language_driver_encoding(uint8_t byte);
-
-// The byte a table in `encoding` gets: 0 for UTF-8 (there is no byte for it,
-// and 0 says nothing), the one most tools write for a code page that has one
-// (0x02 for cp850, 0x03 for cp1252, ...), nothing for an encoding that has
-// none (ISO-8859-1, KOI8-R, ...), whose tables then keep a .cpg file alone.
-std::optional<uint8_t> language_driver_for(std::string_view encoding);
+// Whether `name` names UTF-8.
+bool is_utf8_name(std::string_view name);
 
 // --- Conversion -----------------------------------------------------------
 
@@ -117,111 +100,6 @@ private:
 
 // `in` converted whole, strictly; nothing when it cannot be.
 std::optional<std::string> convert_text(std::string_view in, std::string_view to, std::string_view from);
-
-// --- A table's encoding -------------------------------------------------------
-
-// What says which encoding a table is in, strongest first.
-struct EncodingClaims {
-    std::optional<std::string> option;  // --encoding NAME, as given
-    std::optional<std::string> cpg;     // the contents of the .cpg file beside the table, when there is one
-    std::string cpg_name;               // that file's name, for sentences ("data.cpg")
-    uint8_t language_driver = 0;        // the header's byte 29
-};
-
-// Where a text of a table stands: its record (from 1) and field (from 0).
-struct TextPlace {
-    int32_t record = 0;
-    int field = 0;
-};
-
-// A place as sentences name it: "record 3, field 2" (the field from 1).
-std::string describe(const TextPlace &place);
-
-// How many of a table's texts there are of each kind, and whether they fit
-// each encoding that the claims name, counted text by text. Only texts that
-// are not ASCII are looked at more closely.
-class TextCensus {
-public:
-    // Counts texts against the encodings `claims` name (none: UTF-8 only).
-    explicit TextCensus(const EncodingClaims &claims = {});
-
-    void add(std::string_view text, TextPlace place);
-    // Counts texts known to be ASCII without looking at them.
-    void add_ascii(int64_t count) { texts += count; }
-
-    struct Misfit {
-        std::string encoding;              // canonical name
-        int64_t count = 0;                 // texts that are no text of it
-        std::optional<TextPlace> first;    // the first of them
-    };
-
-    int64_t texts = 0;
-    int64_t not_ascii = 0;                 // texts with a byte from 0x80
-    int64_t utf8_not_ascii = 0;            // of those, the valid UTF-8 ones
-    int64_t not_utf8 = 0;                  // texts that are not valid UTF-8
-    std::optional<TextPlace> first_not_utf8;
-    std::optional<TextPlace> first_utf8_not_ascii;
-    std::vector<Misfit> misfits;           // one per claimed encoding other than UTF-8
-
-private:
-    std::vector<Converter> checks_;  // into UTF-8 from each encoding of `misfits`, in order
-    std::string scratch_;            // their output, thrown away
-};
-
-enum class EncodingSource { option, cpg, language_driver, texts, unknown };
-
-// A table's encoding and where it came from.
-struct TableEncoding {
-    std::string name;  // canonical; empty when unknown
-    EncodingSource source = EncodingSource::unknown;
-    uint8_t language_driver = 0;  // when it came from that byte
-    std::string cpg_name;         // when it came from that file
-    int64_t not_utf8 = 0;         // when unknown: the texts that are not UTF-8
-    bool known() const { return !name.empty(); }
-};
-
-// The encoding the claims settle, in their order (the option, a .cpg file
-// that names an encoding iconv knows, a language-driver byte that names
-// one); nothing when they settle none. Enough for a program that treats
-// UTF-8 and unknown texts alike, byte for byte.
-std::optional<TableEncoding> claimed_encoding(const EncodingClaims &claims);
-
-// The table's encoding: the claimed one; else UTF-8 when every text is valid
-// UTF-8 (an empty table's too); else unknown. An option that names no
-// encoding iconv knows is no claim: the program refuses it before.
-TableEncoding decide_table_encoding(const EncodingClaims &claims, const TextCensus &census);
-
-// The encoding as `words info` says it: "cp850 (language-driver byte 0x02)",
-// "cp1252 (data.cpg)", "cp1252 (--encoding)", "UTF-8 (every text is UTF-8)",
-// "unknown: 3 texts are not UTF-8; name it with --encoding".
-std::string describe(const TableEncoding &encoding);
-
-// What a table's texts say against what it claims, as `words check`
-// reports it, one sentence a problem:
-// - a claim of UTF-8 (an option or a .cpg) when some texts are not UTF-8;
-// - a claim of another encoding when some texts are no text of it (a byte
-//   cp1252 leaves undefined, a cut cp932 character), or when there are texts
-//   that are not ASCII and every one of them is valid UTF-8: text of a code
-//   page is valid UTF-8 only by rare accident (Ã© for é), so such a table is
-//   UTF-8 that its claim calls something else;
-// - a .cpg file that names no encoding iconv knows, and a language-driver
-//   byte this system does not know;
-// - texts that mix encodings: valid UTF-8 that is not ASCII beside texts
-//   that are not UTF-8 (UTF-8 imported into a code-page table byte for
-//   byte), unless a claim of UTF-8 has named those already;
-// - a .cpg file and a language-driver byte that name different encodings,
-//   where texts that are not ASCII do not contradict the byte already (the
-//   .cpg is believed; a tool that reads only the byte reads them otherwise).
-// Each claim (option, .cpg, language-driver byte) is judged on its own, so a
-// table whose .cpg is right and whose byte is wrong hears of the byte.
-struct EncodingProblem {
-    enum class Kind {
-        texts_not_utf8, texts_not_in_encoding, texts_look_utf8, cpg_unknown, driver_unknown, mixed, claims_differ
-    };
-    Kind kind;
-    std::string sentence;
-};
-std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, const TextCensus &census);
 
 // --- The terminal -------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "encodings.h"
+#include "session.h"
 #include "text.h"
 #include "trainer.h"
 
@@ -73,7 +74,7 @@ bool ask_count(int16_t &count) {
 
 size_t field_width(int16_t field) {
     DBF_FIELD_INFO info{};
-    return db_field(&demo, field, &info) == 0 ? static_cast<size_t>(info.width) : 0;
+    return db_field(session::table(), field, &info) == 0 ? static_cast<size_t>(info.width) : 0;
 }
 
 std::string cut(std::string_view s, size_t width) {

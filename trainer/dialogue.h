@@ -14,8 +14,8 @@
 
 namespace dialogue {
 
-inline constexpr const char *table_name = word_shape::default_table;
-inline constexpr size_t text_length = word_shape::typed_width;  // bytes kept of a typed word, a meaning or a choice
+inline constexpr const char *table_name = wordtable::default_table;
+inline constexpr size_t text_length = wordtable::typed_width;  // bytes kept of a typed word, a meaning or a choice
 inline constexpr int most_choices = 5;     // choices of a question; slot 0 holds the right one
 
 enum class Input { taken, not_a_number, ended };

@@ -1,18 +1,19 @@
-// The trainer's conversions: four directions at most (table to UTF-8 and
-// back, UTF-8 to the terminal and back), each one iconv converter opened once
-// by use(). Where the table or the terminal is UTF-8, or the table's
-// encoding is unclaimed, its two directions have no converter and texts go
-// through as they are.
+// The trainer's conversions: table to UTF-8, UTF-8 to the terminal and back,
+// each one iconv converter opened once by use(), and word entry's texts into
+// the table by the storing rule `words` uses too (wordtable/table_text.h).
+// Where the table or the terminal is UTF-8, or the table's encoding is
+// unclaimed, its directions have no converter and texts go through as they
+// are.
 #include "encodings.h"
 
-#include "code_page_file.h"
 #include "dbf.h"
 #include "dialogue.h"
+#include "session.h"
+#include "table_encoding.h"
+#include "table_text.h"
 #include "text.h"
-#include "trainer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace encodings {
@@ -20,7 +21,8 @@ namespace encodings {
 namespace {
 
 struct Directions {
-    std::optional<text::Converter> table_to_utf8, utf8_to_table;
+    std::optional<text::Converter> table_to_utf8;
+    wordtable::TableTexts table_texts{""};  // word entry's storing rule, shared with words
     std::optional<text::Converter> utf8_to_terminal, terminal_to_utf8;
 };
 
@@ -29,23 +31,9 @@ Directions &directions() {
     return held;
 }
 
-bool is_utf8_name(std::string_view name) {
-    return text::canonical_encoding(name) == text::utf8_name;
-}
-
-// Both directions between `encoding` and UTF-8, or none where it is UTF-8 or
-// a name iconv does not know.
-void open_pair(const std::optional<std::string> &encoding, std::optional<text::Converter> &from,
-               std::optional<text::Converter> &to) {
-    from.reset();
-    to.reset();
-    if (!encoding || is_utf8_name(*encoding)) return;
-    from = text::Converter::open(text::utf8_name, *encoding);
-    to = text::Converter::open(*encoding, text::utf8_name);
-    if (!from || !to) {
-        from.reset();
-        to.reset();
-    }
+// Whether texts in `encoding` are converted: it is known and not UTF-8.
+bool converts(const std::optional<std::string> &encoding) {
+    return encoding && !text::is_utf8_name(*encoding) && text::encoding_known(*encoding);
 }
 
 std::string lossy(text::Converter &converter, std::string_view in, size_t width = text::no_width) {
@@ -58,25 +46,24 @@ std::string lossy(text::Converter &converter, std::string_view in, size_t width 
 
 void use(const std::optional<std::string> &table, const std::string &terminal) {
     Directions &d = directions();
-    open_pair(table, d.table_to_utf8, d.utf8_to_table);
-    open_pair(terminal, d.terminal_to_utf8, d.utf8_to_terminal);
+    d.table_to_utf8.reset();
+    d.table_texts = wordtable::TableTexts("");
+    if (converts(table)) {
+        d.table_to_utf8 = text::Converter::open(text::utf8_name, *table);
+        d.table_texts = wordtable::TableTexts(text::canonical_encoding(*table));
+    }
+    d.terminal_to_utf8.reset();
+    d.utf8_to_terminal.reset();
+    if (converts(terminal)) {
+        d.terminal_to_utf8 = text::Converter::open(text::utf8_name, terminal);
+        d.utf8_to_terminal = text::Converter::open(terminal, text::utf8_name);
+    }
 }
 
 bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why) {
-    text::EncodingClaims claims{.option = option,
-                                .cpg = {},
-                                .cpg_name = text::code_page_file_path(table_path),
-                                .language_driver = db_language(&demo)};
-    if (!option) {
-        text::CodePageFile cpg = text::read_code_page_file(claims.cpg_name);
-        if (cpg.error != 0) {
-            why = claims.cpg_name + ": " + std::strerror(cpg.error);
-            return false;
-        }
-        claims.cpg = std::move(cpg.contents);
-    }
-    const std::optional<text::TableEncoding> claimed = text::claimed_encoding(claims);
-    use(claimed ? std::optional<std::string>(claimed->name) : std::nullopt, text::terminal_encoding());
+    std::optional<std::string> table;
+    if (!wordtable::claimed_encoding_at(table_path, db_language(session::table()), option, table, why)) return false;
+    use(table, text::terminal_encoding());
     return true;
 }
 
@@ -94,11 +81,7 @@ std::string from_table(std::string_view stored, size_t width) {
     return lossy(*d.table_to_utf8, cut_by_width ? kept.substr(0, bad.at) : kept);
 }
 
-std::string for_table(std::string_view utf8, size_t width) {
-    Directions &d = directions();
-    if (!d.utf8_to_table) return dialogue::cut(utf8, width);
-    return lossy(*d.utf8_to_table, utf8, width);
-}
+std::string for_table(std::string_view typed, size_t width) { return directions().table_texts.store_typed(typed, width); }
 
 std::string from_keyboard(std::string_view typed) {
     Directions &d = directions();

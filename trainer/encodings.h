@@ -21,14 +21,10 @@
 namespace encodings {
 
 // Settles the encodings for the open table `demo`, whose file is
-// `table_path`: the table's as it is claimed, strongest first, by `option`
-// (a name iconv knows: the caller checks), the .cpg file beside the table
-// ("data.cpg" for "data.d", or "data.CPG" where only that one is there) and
-// the table's language-driver byte, unclaimed when none names an encoding
-// iconv knows; the terminal's from the locale (text::terminal_encoding).
-// False, with `why` saying so, when a .cpg file is there but cannot be read:
-// the trainer must not guess then, or it could store texts in an encoding
-// other than the table's.
+// `table_path`: the table's as wordtable::claimed_encoding_at finds it
+// (`option`, the .cpg file, the language-driver byte), the terminal's from
+// the locale (text::terminal_encoding). False, with `why` saying so, when a
+// .cpg file is there but cannot be read.
 bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why);
 
 // Sets the encodings the texts go between from now on: `table` (nothing for
@@ -41,10 +37,12 @@ void use(const std::optional<std::string> &table, const std::string &terminal);
 // byte that is no character of the table's encoding shows as "?".
 std::string from_table(std::string_view stored, size_t width = text::no_width);
 
-// A UTF-8 text as the table stores it, at most `width` bytes in the table's
-// encoding, cut at a whole character of it; a character that encoding cannot
-// hold is stored as "?".
-std::string for_table(std::string_view utf8, size_t width);
+// What word entry stores of a typed text (UTF-8, trimmed), as `words
+// import` stores it: upper case (a letter whose upper case the table's
+// encoding cannot hold stays as typed), in the table's encoding, at most
+// `width` bytes cut at a whole character of it; a character that encoding
+// cannot hold at all is stored as "?".
+std::string for_table(std::string_view typed, size_t width);
 
 // Typed bytes as UTF-8; a byte that is no character of the terminal's
 // encoding becomes "?".

@@ -21,6 +21,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "encodings.h"
+#include "session.h"
 #include "settings.h"
 #include "text.h"
 #include "trainer.h"
@@ -66,7 +67,7 @@ std::string choice_key(std::string_view stored) {
 void order_choices(int count, int16_t order[]) {
     if (count == most_choices) {
         draw_order();
-        std::copy(dig, dig + most_choices, order);
+        std::copy(session::choice_order(), session::choice_order() + most_choices, order);
         return;
     }
     const int right_at = static_cast<int>(int64_t{console::random_value()} * count / 32768);
@@ -100,7 +101,7 @@ std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction) {
 // Reads the table and the log again into a new deck.
 bool ReviewTest::load() {
     std::vector<review::Pair> pairs;
-    if (review::read_pairs(&demo, pairs) != 0) return stop(table_name, "cannot read its words", errno);
+    if (wordtable::read_pairs(session::table(), pairs) != 0) return stop(table_name, "cannot read its words", errno);
     index_choices(pairs);
     review::keep_as_logged(pairs, *log_);
     // The model of the settings beside the table: words tune's parameters, the desired retention.
@@ -183,12 +184,12 @@ ReviewTest::Asked ReviewTest::ask(int32_t record, int16_t &wrong) {
     const std::vector<int32_t> wrong_records = draw_wrong_choices(record);
     const int count = 1 + static_cast<int>(wrong_records.size());
     std::string slots[most_choices];
-    db_goto(&demo, record + 1);  // a failed move keeps the record before, as in the test of random words
-    const std::string asked = encodings::from_table(db_getd(&demo, asked_field_));
-    slots[0] = encodings::from_table(db_getd(&demo, choice_field_), text_length);
+    db_goto(session::table(), record + 1);  // a failed move keeps the record before, as in the test of random words
+    const std::string asked = encodings::from_table(db_getd(session::table(), asked_field_));
+    slots[0] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
     for (int j = 1; j < count; ++j) {
-        db_goto(&demo, wrong_records[static_cast<size_t>(j - 1)] + 1);
-        slots[j] = encodings::from_table(db_getd(&demo, choice_field_), text_length);
+        db_goto(session::table(), wrong_records[static_cast<size_t>(j - 1)] + 1);
+        slots[j] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
     }
     int16_t order[most_choices];
     order_choices(count, order);
@@ -224,11 +225,11 @@ void ReviewTest::say_nothing_due() const {
 }
 
 bool ReviewTest::run() {
-    if (db_lastrec(&demo) == 0) {
+    if (db_lastrec(session::table()) == 0) {
         say_no_words();
         return true;
     }
-    if (db_lastrec(&demo) != deck_->records() && !load()) return false;  // words were entered since
+    if (db_lastrec(session::table()) != deck_->records() && !load()) return false;  // words were entered since
     const std::optional<review::Moment> now = review::now();
     if (!now) return stop("clock", "cannot tell today's date", errno);
     const std::vector<int32_t> due = questions(now->day);

@@ -9,6 +9,7 @@
 #include "dialogue.h"
 #include "encodings.h"
 #include "review_test.h"
+#include "session.h"
 #include "text.h"
 
 #include <algorithm>
@@ -21,9 +22,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-DBF demo;
-int16_t dig[5];
 
 namespace {
 
@@ -48,7 +46,7 @@ bool read_text(std::string &typed) {
 // What word entry stores of a typed text in field `field`: upper case, in the
 // table's encoding, cut to 24 bytes of it and to a narrower field.
 std::string entry_text(const std::string &typed, int16_t field) {
-    return encodings::for_table(text::upper(typed), std::min(text_length, field_width(field)));
+    return encodings::for_table(typed, std::min(text_length, field_width(field)));
 }
 
 // Moves to a record drawn from the generator: 1 + r * count div 32768. Up to
@@ -56,7 +54,7 @@ std::string entry_text(const std::string &typed, int16_t field) {
 // the draws of a larger table over all of its records.
 void draw_record(int32_t count) {
     const int64_t r = console::random_value();
-    db_goto(&demo, static_cast<int32_t>(1 + r * count / 32768));  // a failed move keeps the record before
+    db_goto(session::table(), static_cast<int32_t>(1 + r * count / 32768));  // a failed move keeps the record before
 }
 
 // Whether the choice in `slot` is right: its meaning is the question's,
@@ -75,14 +73,14 @@ bool ask_question(int32_t rn, int16_t &wng) {
     std::string words[most_choices];  // the word of the record each slot's meaning came from
     for (int j = 0; j < most_choices; ++j) {
         draw_record(rn);
-        words[j] = encodings::from_table(db_getd(&demo, 0));
-        ms[j] = encodings::from_table(db_getd(&demo, 1), text_length);
+        words[j] = encodings::from_table(db_getd(session::table(), 0));
+        ms[j] = encodings::from_table(db_getd(session::table(), 1), text_length);
     }
     draw_order();
-    show_question(words[0], ms, dig, most_choices);
+    show_question(words[0], ms, session::choice_order(), most_choices);
     int16_t ans;
     if (!ask_answer(most_choices, ans)) return false;
-    if (!is_right(ms, words, dig[ans])) {
+    if (!is_right(ms, words, session::choice_order()[ans])) {
         show_wrong(ms[0]);
         ++wng;
     }
@@ -102,20 +100,20 @@ void addrec() {
     if (!read_text(typed)) return;
     const std::string m1 = entry_text(typed, 1);
 
-    db_goto(&demo, db_lastrec(&demo));
-    if (db_append_blank(&demo) != 0) {
+    db_goto(session::table(), db_lastrec(session::table()));
+    if (db_append_blank(session::table()) != 0) {
         std::printf("Cannot Add. Sorry!");
         console::delay(1000);
         return;
     }
-    db_replace(&demo, 0, w.c_str());
-    db_replace(&demo, 1, m1.c_str());
+    db_replace(session::table(), 0, w.c_str());
+    db_replace(session::table(), 1, m1.c_str());
 }
 
 void test() {
     int16_t wng = 0;
     // The whole count, not its low 16 bits: draws reach every record of any table.
-    const int32_t rn = db_lastrec(&demo);
+    const int32_t rn = db_lastrec(session::table());
     if (rn == 0) return say_no_words();
     int16_t n;
     if (!ask_count(n)) return;
@@ -126,24 +124,25 @@ void test() {
 
 int16_t valid(int16_t nb) {
     nb = static_cast<int16_t>(nb < 0 ? -nb : nb);  // -(-32768) is 32768, which wraps back to -32768
+    int16_t *order = session::choice_order();
     for (int i = 0; i < most_choices; ++i) {
-        dig[i] = static_cast<int16_t>(nb % 10 % 5);  // remainders keep the dividend's sign
+        order[i] = static_cast<int16_t>(nb % 10 % 5);  // remainders keep the dividend's sign
         nb = static_cast<int16_t>(nb / 10);
     }
     for (int i = 0; i < most_choices; ++i)
         for (int j = i; j < most_choices; ++j)
-            if (i != j && dig[i] == dig[j]) return 0;
+            if (i != j && order[i] == order[j]) return 0;
     return 1;
 }
 
 void BROWSE() {
     console::clear_screen();
     std::printf("Word\t\t\t   Meaning\n");
-    const uint16_t numfields = db_fcount(&demo);
-    db_goto(&demo, 1);
-    while (db_eof(&demo) == 0) {
+    const uint16_t numfields = db_fcount(session::table());
+    db_goto(session::table(), 1);
+    while (db_eof(session::table()) == 0) {
         DISPLAY(numfields);
-        db_skip(&demo, 1);
+        db_skip(session::table(), 1);
     }
     std::printf("Press a Key...");
     console::wait_for_key();
@@ -157,7 +156,7 @@ void BROWSE() {
 void DISPLAY(uint16_t numfields) {
     std::string row;
     for (uint16_t x = 0; x < numfields; ++x) {
-        const std::string_view field = db_getd(&demo, static_cast<int16_t>(x));
+        const std::string_view field = db_getd(session::table(), static_cast<int16_t>(x));
         const std::string shown = encodings::for_screen(encodings::from_table(field));
         row += shown;
         row.append(field.size() - std::min(field.size(), encodings::screen_columns(shown)), ' ');
@@ -176,10 +175,10 @@ namespace {
 // not be written: the test and the list work then, and word entry cannot
 // add. Null with errno when it cannot be opened either way.
 DBF *open_table() {
-    DBF *p = db_open(table_name, &demo);
+    DBF *p = db_open(table_name, session::table());
     if (p != nullptr || (errno != EACCES && errno != EPERM && errno != EROFS)) return p;
     const int error = errno;
-    p = db_open_read(table_name, &demo);
+    p = db_open_read(table_name, session::table());
     if (p == nullptr && errno != EINVAL) errno = error;  // what keeps it from being opened at all
     return p;
 }
@@ -188,8 +187,8 @@ DBF *open_table() {
 void explain_open_error(int error) {
     if (error == ENOENT)
         std::fprintf(stderr, "trainer: %s: %s (make one with: words new --starter)\n", table_name, std::strerror(error));
-    else if (error == EINVAL && db_open_reason(&demo) != nullptr)
-        std::fprintf(stderr, "trainer: %s: not a dBASE III table (%s)\n", table_name, db_open_reason(&demo));
+    else if (error == EINVAL && db_open_reason(session::table()) != nullptr)
+        std::fprintf(stderr, "trainer: %s: not a dBASE III table (%s)\n", table_name, db_open_reason(session::table()));
     else
         std::fprintf(stderr, "trainer: %s: %s\n", table_name, std::strerror(error));
 }

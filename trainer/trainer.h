@@ -1,17 +1,14 @@
-// The trainer's operations and globals, for its program entry and for the
-// tests that drive its dialogue in-process. `run_trainer` opens "data.d" into
-// `demo` and runs the menu; each option works on `demo`.
+// The trainer's operations, for its program entry and for the tests that
+// drive its dialogue in-process. `run_trainer` opens "data.d" into the
+// session's table (session.h) and runs the menu; each option works on it.
 #ifndef TRAINER_TRAINER_H
 #define TRAINER_TRAINER_H
 
-#include "dbf.h"
+#include "session.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
-extern DBF demo;       // the table "data.d", open for the life of the process
-extern int16_t dig[5];  // dig[i]: the answer slot shown at position i of a question
 
 // What choice 2 of the menu runs: the test of random words, or a review
 // test (review mode), which asks what is due and records every answer in the

@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "encoding.h"
+#include "encoding_options.h"
 #include "messages.h"
 #include "review_log.h"
 #include "table_encoding.h"
@@ -10,6 +11,7 @@
 #include "word_table_shape.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace words {
 namespace {
@@ -20,38 +22,35 @@ constexpr size_t deleted_named = 10;
 // Texts holding control characters named one by one in a report, at most.
 constexpr size_t controls_named = 10;
 
-// Where the file's bytes stand against what its header counts.
+// Where the file's bytes stand against what its header counts: the
+// library's layout, and the bytes after the counted records.
 struct Layout {
     int32_t count = 0;
-    int64_t first_record = 0;  // where record 1 begins
-    int64_t size = 0;
-    int64_t held = 0;     // counted records the file holds whole
-    int64_t partial = 0;  // bytes held of the first counted record not held whole
-    int64_t tail_size = 0;
+    DBF_LAYOUT file{};
     // The bytes after the counted records when they are at most a record and
     // two end marks; of more, their first and their last byte, which is all
     // that tells what they are.
     std::string tail;
     bool ends_with_mark = false;
-    bool operator==(const Layout &) const = default;
+    bool operator==(const Layout &other) const {
+        static_assert(sizeof(DBF_LAYOUT) == 7 * sizeof(int64_t), "no padding: compared byte for byte");
+        return count == other.count && std::memcmp(&file, &other.file, sizeof file) == 0 && tail == other.tail &&
+               ends_with_mark == other.ends_with_mark;
+    }
 };
 
-Layout layout_of(const Table &table) {
-    const DBF_LAYOUT file = table.layout();
+Layout layout_of(const wordtable::Table &table) {
     Layout l;
     l.count = table.count();
-    l.first_record = file.first_record;
-    l.size = file.file_size;
-    l.held = file.records_held;
-    l.partial = file.partial_size;
-    l.tail_size = file.tail_size;
+    l.file = table.layout();
+    const DBF_LAYOUT &file = l.file;
     const int64_t width = table.record_width();
-    if (l.tail_size <= width + 2) {
-        l.tail = table.bytes(file.tail_offset, l.tail_size);
-    } else if (l.tail_size > 0) {
-        l.tail = table.bytes(file.tail_offset, 1) + table.bytes(l.size - 1, 1);
+    if (file.tail_size <= width + 2) {
+        l.tail = table.bytes(file.tail_offset, file.tail_size);
+    } else if (file.tail_size > 0) {
+        l.tail = table.bytes(file.tail_offset, 1) + table.bytes(file.file_size - 1, 1);
     }
-    l.ends_with_mark = file.end_mark == l.size - 1 || (l.tail_size > 1 && l.tail.back() == end_mark);
+    l.ends_with_mark = file.end_mark == file.file_size - 1 || (file.tail_size > 1 && l.tail.back() == end_mark);
     return l;
 }
 
@@ -59,8 +58,8 @@ Layout layout_of(const Table &table) {
 std::string tail_problem(const Layout &l, int width) {
     if (l.tail.empty() || l.tail == std::string(1, end_mark)) return "";
     const bool mark_first = l.tail.front() == end_mark;
-    const bool mark_last = l.tail_size > (mark_first ? 1 : 0) && l.tail.back() == end_mark;
-    const int64_t rest = l.tail_size - (mark_first ? 1 : 0) - (mark_last ? 1 : 0);
+    const bool mark_last = l.file.tail_size > (mark_first ? 1 : 0) && l.tail.back() == end_mark;
+    const int64_t rest = l.file.tail_size - (mark_first ? 1 : 0) - (mark_last ? 1 : 0);
     std::string kind;
     if (rest == width)
         kind = text::only_spaces(std::string_view(l.tail).substr(mark_first ? 1 : 0, static_cast<size_t>(rest)))
@@ -70,7 +69,7 @@ std::string tail_problem(const Layout &l, int width) {
         kind = "a partly written record";
     else
         kind = "uncounted records";
-    std::string problem = std::to_string(l.tail_size) + " bytes after the last counted record (" + kind + ")";
+    std::string problem = std::to_string(l.file.tail_size) + " bytes after the last counted record (" + kind + ")";
     if (mark_first)
         problem += "; the end mark 0x1A is right after the records";
     else if (mark_last)
@@ -80,7 +79,7 @@ std::string tail_problem(const Layout &l, int width) {
     return problem;
 }
 
-std::vector<std::string> field_problems(Table &table) {
+std::vector<std::string> field_problems(wordtable::Table &table) {
     std::vector<std::string> problems;
     if (table.field_count() < 2) {
         problems.push_back("fewer than two fields: the trainer needs a word and a meaning field");
@@ -91,7 +90,7 @@ std::vector<std::string> field_problems(Table &table) {
         if (table.field_type(f) != 'C')
             problems.push_back(name + " is of type " + text::printable(std::string(1, table.field_type(f))) +
                                ": the trainer needs a character (\"C\") field");
-        else if (table.field_width(f) < static_cast<int>(word_shape::typed_width))
+        else if (table.field_width(f) < static_cast<int>(wordtable::typed_width))
             problems.push_back(name + " is " + std::to_string(table.field_width(f)) +
                                " bytes wide: typed texts longer than that are cut");
     }
@@ -103,12 +102,12 @@ std::vector<std::string> field_problems(Table &table) {
 // characters.
 class RecordSurvey {
 public:
-    RecordSurvey(const Table &table, const text::EncodingClaims &claims)
+    RecordSurvey(const wordtable::Table &table, const wordtable::EncodingClaims &claims)
         : width_(static_cast<size_t>(table.record_width())), census_(claims), texts_(claimed_name(claims)) {}
 
     void take_records(int32_t first, const char *records, int32_t count) {
         for (int32_t k = 0; k < count; ++k) {
-            if (!Table::deleted(records + static_cast<size_t>(k) * width_)) continue;
+            if (!wordtable::Table::deleted(records + static_cast<size_t>(k) * width_)) continue;
             if (deleted_named_.size() < deleted_named) deleted_named_.push_back(first + k);
             ++deleted_;
         }
@@ -116,18 +115,18 @@ public:
 
     void take_ascii(int64_t texts) { census_.add_ascii(texts); }
 
-    void take_text(std::string_view stored, text::TextPlace place) {
+    void take_text(std::string_view stored, wordtable::TextPlace place) {
         census_.add(stored, place);
         if (!holds_control(stored)) return;
         if (controlled_named_.size() < controls_named) {
             shown_.clear();
             texts_.append_utf8(stored, shown_);
-            controlled_named_.push_back(text::describe(place) + " " + quoted(shown_));
+            controlled_named_.push_back(wordtable::describe(place) + " " + quoted(shown_));
         }
         ++controlled_;
     }
 
-    const text::TextCensus &census() const { return census_; }
+    const wordtable::TextCensus &census() const { return census_; }
 
     std::string deleted_problem() const {
         if (deleted_ == 0) return "";
@@ -145,8 +144,8 @@ public:
     }
 
 private:
-    static std::string claimed_name(const text::EncodingClaims &claims) {
-        const auto claimed = text::claimed_encoding(claims);
+    static std::string claimed_name(const wordtable::EncodingClaims &claims) {
+        const auto claimed = wordtable::claimed_encoding(claims);
         return claimed ? claimed->name : "";
     }
 
@@ -163,8 +162,8 @@ private:
     }
 
     size_t width_;
-    text::TextCensus census_;
-    TableTexts texts_;
+    wordtable::TextCensus census_;
+    wordtable::TableTexts texts_;
     int64_t deleted_ = 0;
     std::vector<int32_t> deleted_named_;
     int64_t controlled_ = 0;
@@ -173,9 +172,9 @@ private:
 };
 
 std::string count_problem(const Layout &l) {
-    if (l.held == l.count) return "";
-    return "the header counts " + std::to_string(l.count) + " records, the file holds " + std::to_string(l.held) +
-           (l.partial > 0 ? " and " + std::to_string(l.partial) + " bytes of the next" : "");
+    if (l.file.records_held == l.count) return "";
+    return "the header counts " + std::to_string(l.count) + " records, the file holds " + std::to_string(l.file.records_held) +
+           (l.file.partial_size > 0 ? " and " + std::to_string(l.file.partial_size) + " bytes of the next" : "");
 }
 
 // Mends what the layout shows: the count lowered to the records held (a
@@ -184,28 +183,30 @@ std::string count_problem(const Layout &l) {
 // be a problem the next check finds), the bytes after them dropped, the end
 // mark put back when the file had one. Returns what it changed, or nothing
 // when there is nothing to mend.
-std::vector<std::string> repair(Table &table, const Layout &l, const std::string &path, bool &sure) {
+std::vector<std::string> repair(wordtable::Table &table, const Layout &l, const std::string &path, bool &sure) {
     const int width = table.record_width();
-    auto kept = static_cast<int32_t>(l.held);
-    const std::string partial = l.partial > 0 ? table.bytes(l.first_record + l.held * width, l.partial) : "";
+    auto kept = static_cast<int32_t>(l.file.records_held);
+    const DBF_LAYOUT &file = l.file;
+    const std::string partial =
+        file.partial_size > 0 ? table.bytes(file.first_record + file.records_held * width, file.partial_size) : "";
     const bool partial_has_text = !partial.empty() && !text::only_spaces(std::string_view(partial).substr(1));
-    if (partial_has_text && !Table::deleted(partial.data())) ++kept;
+    if (partial_has_text && !wordtable::Table::deleted(partial.data())) ++kept;
     const bool had_mark = l.ends_with_mark || (!l.tail.empty() && l.tail.front() == end_mark);
     std::vector<std::string> changes;
     if (kept != l.count)
         changes.push_back("record count lowered from " + std::to_string(l.count) + " to " + std::to_string(kept));
-    if (partial_has_text && Table::deleted(partial.data()))
-        changes.push_back("dropped record " + std::to_string(l.held + 1) + ", partly written and marked deleted");
+    if (partial_has_text && wordtable::Table::deleted(partial.data()))
+        changes.push_back("dropped record " + std::to_string(l.file.records_held + 1) + ", partly written and marked deleted");
     if (!tail_problem(l, width).empty())
-        changes.push_back("dropped the " + std::to_string(l.tail_size) + " bytes after the last counted record");
-    if (kept > l.held) changes.push_back("filled record " + std::to_string(kept) + " with spaces to its full width");
+        changes.push_back("dropped the " + std::to_string(l.file.tail_size) + " bytes after the last counted record");
+    if (kept > l.file.records_held) changes.push_back("filled record " + std::to_string(kept) + " with spaces to its full width");
     if (changes.empty()) return changes;
     if (had_mark) changes.push_back("the end mark 0x1A right after the last record");
     table.close();
-    Replacement mended(path);
+    wordtable::Replacement mended(path);
     // Held alone only now: a record appended since the check must not be cut.
     if (layout_of(mended.table()) != l)
-        throw TableError{path + ": changed while it was checked; nothing repaired: check it again"};
+        throw wordtable::TableError{path + ": changed while it was checked; nothing repaired: check it again"};
     mended.table().truncate(kept, had_mark);
     sure = mended.commit();
     return changes;
@@ -270,7 +271,7 @@ int cmd_info(const Arguments &arguments) { return show_info(arguments.table(0), 
 int check_table(const std::string &path, bool mend, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         std::vector<std::string> problems;
-        std::unique_ptr<Table> table = std::make_unique<Table>(path, mend ? Access::write : Access::read);
+        std::unique_ptr<wordtable::Table> table = std::make_unique<wordtable::Table>(path, mend ? wordtable::Access::write : wordtable::Access::read);
         const Layout l = layout_of(*table);
         for (const std::string &p : {count_problem(l), tail_problem(l, table->record_width())})
             if (!p.empty()) problems.push_back(p);
@@ -278,15 +279,15 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         const std::string unwritable = table->unwritable_reason();
         if (!unwritable.empty()) problems.push_back(unwritable);
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
-        const text::EncodingClaims claims = encoding_claims(*table, encoding);
+        const wordtable::EncodingClaims claims = wordtable::encoding_claims(*table, encoding);
         RecordSurvey survey(*table, claims);
-        survey.take_ascii(each_text_beyond_ascii(
-            *table, 1, static_cast<int32_t>(l.held),
-            [&](std::string_view stored, text::TextPlace place) { survey.take_text(stored, place); },
+        survey.take_ascii(wordtable::each_text_beyond_ascii(
+            *table, 1, static_cast<int32_t>(l.file.records_held),
+            [&](std::string_view stored, wordtable::TextPlace place) { survey.take_text(stored, place); },
             [&](int32_t first, const char *records, int32_t count) { survey.take_records(first, records, count); }));
         for (const std::string &p : {survey.deleted_problem(), survey.control_problem()})
             if (!p.empty()) problems.push_back(p);
-        for (const text::EncodingProblem &p : text::encoding_problems(claims, survey.census())) problems.push_back(p.sentence);
+        for (const wordtable::EncodingProblem &p : wordtable::encoding_problems(claims, survey.census())) problems.push_back(p.sentence);
         const LogFindings log = check_log(*table);
         problems.insert(problems.end(), log.problems.begin(), log.problems.end());
         Report report(path);
@@ -313,7 +314,7 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
 
 int show_info(const std::string &path, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
-        Table table(path, Access::read);
+        wordtable::Table table(path, wordtable::Access::read);
         const Layout l = layout_of(table);
         std::string out = "table " + path + "\nrecords " + std::to_string(l.count) + "\nfields " +
                           std::to_string(table.field_count()) + "\n";
@@ -321,8 +322,8 @@ int show_info(const std::string &path, const std::optional<std::string> &encodin
             out += "  " + text::printable(table.field_name(f)) + " " + text::printable(std::string(1, table.field_type(f))) + " " +
                    std::to_string(table.field_width(f)) + "\n";
         out += "record width " + std::to_string(table.record_width()) + "\nheader date " + table.date() + "\nfile size " +
-               std::to_string(l.size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") +
-               "\nencoding " + text::describe(decide_encoding(table, encoding_claims(table, encoding))) + "\n";
+               std::to_string(l.file.file_size) + " bytes\nends with the end mark 0x1A " + (l.ends_with_mark ? "yes" : "no") +
+               "\nencoding " + wordtable::describe(wordtable::decide_encoding(table, wordtable::encoding_claims(table, encoding))) + "\n";
         table.close();
         return write_out(out) ? done : refused;
     });

@@ -17,7 +17,7 @@ std::optional<std::string> Arguments::value(std::string_view option) const {
 }
 
 std::string Arguments::table(size_t index) const {
-    return index < operands_.size() ? operands_[index] : word_shape::default_table;
+    return index < operands_.size() ? operands_[index] : wordtable::default_table;
 }
 
 class ArgumentParser {

@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include "encoding.h"
+#include "encoding_options.h"
 #include "messages.h"
 #include "table_encoding.h"
 #include "table_text.h"
@@ -22,10 +23,10 @@ constexpr int64_t most_named = 100;
 // and converted, what does not go named.
 class TextConversion {
 public:
-    TextConversion(const Table &table, const std::string &from, const std::string &to, const ConvertRequest &request)
+    TextConversion(const wordtable::Table &table, const std::string &from, const std::string &to, const ConvertRequest &request)
         : table_(table), from_(from), to_(to), request_(request), shown_as_utf8_(from) {
         auto converter = text::Converter::open(to, from);
-        if (!converter) throw TableError{table.path() + ": iconv cannot convert from " + from + " to " + to};
+        if (!converter) throw wordtable::TableError{table.path() + ": iconv cannot convert from " + from + " to " + to};
         converter_.emplace(std::move(*converter));
         for (uint16_t f = 0; f < table.field_count(); ++f)
             if (table.field_type(f) == 'C') text_fields_.push_back(f);
@@ -35,7 +36,7 @@ public:
     // (`count` records from record `first`) and, while nothing has failed
     // yet, writes the piece back into the copy at once when a text's bytes
     // changed: a failure leaves the copy unused.
-    void take_piece(Table &copy, int32_t first, const char *records, int32_t count) {
+    void take_piece(wordtable::Table &copy, int32_t first, const char *records, int32_t count) {
         const auto width = static_cast<size_t>(table_.record_width());
         // ASCII is the same bytes in every encoding a table can be in.
         if (text::is_ascii({records, static_cast<size_t>(count) * width})) return;
@@ -84,7 +85,7 @@ public:
     }
 
 private:
-    bool convert(std::string_view stored, size_t width, text::TextPlace place, std::string &converted) {
+    bool convert(std::string_view stored, size_t width, wordtable::TextPlace place, std::string &converted) {
         const text::Converted result = converter_->convert(stored, converted, request_.cut ? width : text::no_width);
         if (result.failure) {
             const text::Unconvertible &bad = *result.failure;
@@ -111,7 +112,7 @@ private:
         return true;
     }
 
-    bool fail(text::TextPlace place, const std::string &what, std::string_view stored) {
+    bool fail(wordtable::TextPlace place, const std::string &what, std::string_view stored) {
         if (request_.all_errors || failed_ < most_named) {
             named_.push_back(where(place) + what + ": " + quoted(shown(stored, from_)));
             ++named_failures_;
@@ -120,21 +121,21 @@ private:
         return false;
     }
 
-    std::string where(text::TextPlace place) const {
-        return table_.path() + ": " + text::describe(place) + ": ";
+    std::string where(wordtable::TextPlace place) const {
+        return table_.path() + ": " + wordtable::describe(place) + ": ";
     }
 
     // A text of `encoding` as UTF-8, for a message.
     static std::string shown(std::string_view stored, const std::string &encoding) {
         std::string utf8;
-        TableTexts(encoding).append_utf8(stored, utf8);
+        wordtable::TableTexts(encoding).append_utf8(stored, utf8);
         return utf8;
     }
 
-    const Table &table_;
+    const wordtable::Table &table_;
     std::string from_, to_;
     const ConvertRequest &request_;
-    TableTexts shown_as_utf8_;
+    wordtable::TableTexts shown_as_utf8_;
     std::optional<text::Converter> converter_;
     std::vector<uint16_t> text_fields_;
     std::string converted_text_;  // room reused from text to text
@@ -169,12 +170,12 @@ int cmd_convert(const Arguments &arguments) {
 int convert_table(const ConvertRequest &request) {
     const std::string &path = request.table;
     return reporting_errors(path, [&] {
-        Replacement replacement(path);  // held alone from here on
-        Table &copy = replacement.table();
-        if (const std::string why = copy.unwritable_reason(); !why.empty()) throw TableError{path + ": " + why};
-        const text::TableEncoding from = decide_encoding(copy, encoding_claims(copy, request.from));
+        wordtable::Replacement replacement(path);  // held alone from here on
+        wordtable::Table &copy = replacement.table();
+        if (const std::string why = copy.unwritable_reason(); !why.empty()) throw wordtable::TableError{path + ": " + why};
+        const wordtable::TableEncoding from = wordtable::decide_encoding(copy, wordtable::encoding_claims(copy, request.from));
         if (!from.known())
-            throw TableError{path + ": its encoding is " + text::describe(from) + ", as in: words convert --encoding cp1252 --to " +
+            throw wordtable::TableError{path + ": its encoding is " + wordtable::describe(from) + ", as in: words convert --encoding cp1252 --to " +
                              request.to + " " + path};
         TextConversion conversion(copy, from.name, request.to, request);
         copy.read_records(1, copy.count(), [&](int32_t first, const char *records, int32_t count) {
@@ -187,17 +188,17 @@ int convert_table(const ConvertRequest &request) {
                      "; nothing changed");
             return refused;
         }
-        const EncodingMarks marks = marks_for(path, request.to);
-        const std::string from_said = text::describe(from);
+        const wordtable::EncodingMarks marks = wordtable::marks_for(path, request.to);
+        const std::string from_said = wordtable::describe(from);
         if (conversion.changed() == 0 && copy.language() == marks.language_driver && marks.cpg_path.empty())
-            return write_out("nothing changed: " + path + " is in " + request.to + " already (" + marks_said(marks) + ")\n")
+            return write_out("nothing changed: " + path + " is in " + request.to + " already (" + wordtable::marks_said(marks) + ")\n")
                        ? done
                        : refused;
-        const bool sure = commit_marked(replacement, path, marks);
+        const bool sure = wordtable::commit_marked(replacement, path, marks);
         std::string line = "converted " + counted(conversion.converted(), "text", "texts") + " in " + path + " from " +
                            from_said + " to " + request.to;
         if (conversion.cut() > 0) line += " (" + grouped(conversion.cut()) + " cut)";
-        const bool reported = write_out(line + "; " + marks_said(marks) + "\n");
+        const bool reported = write_out(line + "; " + wordtable::marks_said(marks) + "\n");
         if (!reported) complain("warning: " + path + ": the table is converted, but this report could not be written");
         return sure && reported ? done : done_but;
     });

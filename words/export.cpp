@@ -1,6 +1,8 @@
 #include "export.h"
 
+#include "anki_export.h"
 #include "encoding.h"
+#include "encoding_options.h"
 #include "messages.h"
 #include "table_encoding.h"
 #include "table_text.h"
@@ -122,9 +124,9 @@ public:
     TextsNotUtf8(std::string path, const std::string &encoding) : path_(std::move(path)), encoding_(encoding) {}
 
     // A text of a table in a known encoding that had characters stored as "?".
-    void replaced(text::TextPlace place, std::string_view stored) {
+    void replaced(wordtable::TextPlace place, std::string_view stored) {
         if (++replaced_ > most_named) return;
-        complain("warning: " + path_ + ": " + text::describe(place) + " is not " + encoding_ + " throughout: " +
+        complain("warning: " + path_ + ": " + wordtable::describe(place) + " is not " + encoding_ + " throughout: " +
                  quoted(stored) + ", exported with ? for what is not");
     }
     // A text of a table whose encoding is unknown that is not UTF-8.
@@ -150,7 +152,7 @@ private:
 };
 
 constexpr Option export_option_list[] = {{"--csv"},   {"--tsv"}, {"--no-header"}, {"--plain"}, {"--safe-for-spreadsheets"},
-                                         {"--encoding", "NAME"}};
+                                         {"--encoding", "NAME"}, {"--apkg", "FILE"}};
 
 ExportOptions export_options(const Arguments &arguments) {
     ExportOptions options;
@@ -166,8 +168,8 @@ ExportOptions export_options(const Arguments &arguments) {
 
 // In a plain list, the first text of `table` that holds a tab or a line
 // break, which no reader of plain TSV would read back: its place, if any.
-std::optional<text::TextPlace> first_unplain_text(const Table &table) {
-    std::optional<text::TextPlace> found;
+std::optional<wordtable::TextPlace> first_unplain_text(const wordtable::Table &table) {
+    std::optional<wordtable::TextPlace> found;
     const auto width = static_cast<size_t>(table.record_width());
     table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
         if (plain_holds({records, static_cast<size_t>(count) * width})) return true;
@@ -182,7 +184,7 @@ std::optional<text::TextPlace> first_unplain_text(const Table &table) {
 }  // namespace
 
 const Usage export_usage{export_option_list, 1,
-    "words export [--csv | --tsv [--plain]] [OPTION]... [TABLE]",
+    "words export [--csv | --tsv [--plain] | --apkg FILE] [OPTION]... [TABLE]",
     "Writes every record of TABLE to standard output as TSV (or CSV), a line of\n"
     "field names first, each field without the spaces after it, in UTF-8: texts\n"
     "are converted from TABLE's encoding (--encoding NAME, else what its .cpg\n"
@@ -196,19 +198,27 @@ const Usage export_usage{export_option_list, 1,
     "  --safe-for-spreadsheets\n"
     "                 a cell beginning with = + - @ (or a tab or carriage return)\n"
     "                 gets a leading ', so that a spreadsheet shows it as text\n"
-    "                 instead of running it as a formula\n"};
+    "                 instead of running it as a formula\n"
+    "  --apkg FILE    writes an Anki deck to FILE instead: a note each pair (fields\n"
+    "                 Word and Meaning), its review log's answers the deck's, a\n"
+    "                 reverse card where the pair was asked from its meaning\n"};
 
 int cmd_export(const Arguments &arguments) {
+    if (const auto apkg = arguments.value("--apkg")) {
+        for (const char *list_option : {"--csv", "--tsv", "--plain", "--no-header", "--safe-for-spreadsheets"})
+            if (arguments.has(list_option)) throw UsageError{std::string("--apkg excludes ") + list_option};
+        return export_anki_package(arguments.table(0), *apkg, table_encoding_option(arguments));
+    }
     return export_table(arguments.table(0), export_options(arguments));
 }
 
 int export_table(const std::string &path, const ExportOptions &options) {
     return reporting_errors(path, [&] {
-        Table table(path, Access::read);
-        TableTexts texts(claimed_encoding_name(table, options.encoding));
+        wordtable::Table table(path, wordtable::Access::read);
+        wordtable::TableTexts texts(wordtable::claimed_encoding_name(table, options.encoding));
         if (options.plain) {
             if (const auto place = first_unplain_text(table)) {
-                complain(path + ": " + text::describe(*place) +
+                complain(path + ": " + wordtable::describe(*place) +
                          " holds a tab or a line break, which a plain list cannot hold: export it without --plain");
                 return refused;
             }

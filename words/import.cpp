@@ -1,13 +1,17 @@
 #include "import.h"
 
 #include "encoding.h"
+#include "encoding_options.h"
+#include "format_error.h"
+#include "imported_file.h"
+#include "log.h"
 #include "list_input.h"
 #include "messages.h"
+#include "pair_index.h"
 #include "starter_words.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
-#include "text_store.h"
 #include "word_table.h"
 #include "word_table_shape.h"
 
@@ -69,14 +73,14 @@ struct Target {
 
 // The target a table is, or TableError when it is no word table the
 // library writes.
-Target target_of(const Table &table) {
-    require_word_fields(table);
-    require_writable(table);
+Target target_of(const wordtable::Table &table) {
+    wordtable::require_word_fields(table);
+    wordtable::require_writable(table);
     return {{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}};
 }
 
 Target new_target() {
-    using word_shape::word_fields;
+    using wordtable::word_fields;
     return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}};
 }
 
@@ -90,7 +94,7 @@ Target new_target() {
 // record always gets the exact test.
 class PairFilter {
 public:
-    PairFilter(const Table &table, const TextStore &pairs) : table_(table) {
+    PairFilter(const wordtable::Table &table, const wordtable::PairIndex &pairs) : table_(table) {
         std::string fields[2];
         pairs.each([&](const char *word, const char *meaning) {
             const char *texts[2] = {word, meaning};
@@ -138,15 +142,15 @@ private:
     }
     static size_t bit_of(uint64_t key) { return static_cast<size_t>((key ^ key >> 31) * 0x94D049BB133111EBU >> (64 - bits_log)); }
 
-    const Table &table_;
+    const wordtable::Table &table_;
     uint64_t bits_[(size_t{1} << bits_log) / 64] = {};
 };
 
 // The pairs of `pairs` that records `first` to `last` of the table hold.
-TextStore pairs_in_records(const Table &table, const TextStore &pairs, const PairFilter &filter, int32_t first,
+wordtable::PairIndex pairs_in_records(const wordtable::Table &table, const wordtable::PairIndex &pairs, const PairFilter &filter, int32_t first,
                            int32_t last, const std::string &encoding) {
-    TextStore found;
-    TableTexts texts(encoding);  // one for each thread
+    wordtable::PairIndex found;
+    wordtable::TableTexts texts(encoding);  // one for each thread
     std::string word, meaning;
     const auto width = static_cast<size_t>(table.record_width());
     table.read_records(first, last, [&](int32_t, const char *records, int32_t count) {
@@ -168,8 +172,8 @@ TextStore pairs_in_records(const Table &table, const TextStore &pairs, const Pai
 // word entry would have stored them: one read of the table in large pieces,
 // each record compared in place, so that the work beyond reading the table
 // follows the list; a large table in parts, read by a few threads at once.
-TextStore pairs_in_table(const Table &table, const TextStore &pairs, const std::string &encoding) {
-    TextStore found;
+wordtable::PairIndex pairs_in_table(const wordtable::Table &table, const wordtable::PairIndex &pairs, const std::string &encoding) {
+    wordtable::PairIndex found;
     if (pairs.size() == 0 || table.count() == 0) return found;
     const auto filter = std::make_unique<PairFilter>(table, pairs);
     const int32_t count = table.count();
@@ -180,7 +184,7 @@ TextStore pairs_in_table(const Table &table, const TextStore &pairs, const std::
         const auto last = static_cast<int32_t>(int64_t{count} * (p + 1) / parts);
         return pairs_in_records(table, pairs, *filter, first, last, encoding);
     };
-    std::vector<std::future<TextStore>> others;
+    std::vector<std::future<wordtable::PairIndex>> others;
     for (int32_t p = 1; p < parts; ++p) {
         try {
             others.push_back(std::async(std::launch::async, part, p));
@@ -189,7 +193,7 @@ TextStore pairs_in_table(const Table &table, const TextStore &pairs, const std::
         }
     }
     found = part(0);
-    for (std::future<TextStore> &other : others)
+    for (std::future<wordtable::PairIndex> &other : others)
         other.get().each([&](const char *word, const char *meaning) { found.add(word, meaning); });
     return found;
 }
@@ -197,9 +201,9 @@ TextStore pairs_in_table(const Table &table, const TextStore &pairs, const std::
 // The target of the existing table `path` and the encoding its texts are
 // stored in (empty: UTF-8 or unknown, byte for byte).
 Target existing_target(const std::string &path, const std::optional<std::string> &table_encoding, std::string &encoding) {
-    Table table(path, Access::write);  // a table that may only be read is refused before the list is read
+    wordtable::Table table(path, wordtable::Access::write);  // a table that may only be read is refused before the list is read
     Target target = target_of(table);
-    encoding = claimed_encoding_name(table, table_encoding);
+    encoding = wordtable::claimed_encoding_name(table, table_encoding);
     table.close();
     return target;
 }
@@ -208,14 +212,14 @@ Target existing_target(const std::string &path, const std::optional<std::string>
 // A table that another program has open cannot be replaced, but a list
 // whose pairs it holds all needs no change: then null, and `there` holds
 // them all.
-std::unique_ptr<Replacement> begin_import(const std::string &path, bool table_exists, const TextStore &pairs,
-                                          const std::string &encoding, TextStore &there) {
-    if (!table_exists) return std::make_unique<Replacement>(path, word_shape::word_fields);
+std::unique_ptr<wordtable::Replacement> begin_import(const std::string &path, bool table_exists, const wordtable::PairIndex &pairs,
+                                          const std::string &encoding, wordtable::PairIndex &there) {
+    if (!table_exists) return std::make_unique<wordtable::Replacement>(path, wordtable::word_fields);
     try {
-        return std::make_unique<Replacement>(path);
-    } catch (const TableError &e) {
+        return std::make_unique<wordtable::Replacement>(path);
+    } catch (const wordtable::TableError &e) {
         if (!e.busy) throw;
-        Table table(path, Access::read);
+        wordtable::Table table(path, wordtable::Access::read);
         there = pairs_in_table(table, pairs, encoding);
         if (there.size() < pairs.size()) throw;
         table.close();
@@ -242,7 +246,7 @@ struct Reading {
     std::vector<std::string> warnings;  // texts cut, as named
     int64_t cut_texts = 0;
     int64_t cut_words = 0;              // good rows with a text cut
-    TextStore added;
+    wordtable::PairIndex added;
     int64_t already = 0;
 };
 
@@ -259,7 +263,7 @@ const char *control_problem(std::string_view text) {
 
 class ListReader {
 public:
-    ListReader(std::string list_name, const Target &target, TableTexts &texts, const Taking &taking, Reading &reading)
+    ListReader(std::string list_name, const Target &target, wordtable::TableTexts &texts, const Taking &taking, Reading &reading)
         : list_name_(std::move(list_name)), target_(target), texts_(texts), taking_(taking), reading_(reading) {}
 
     void take(const ListRow &row) {
@@ -306,7 +310,7 @@ private:
         // Without --skip-bad, a bad line refuses the list: the pairs after it need no room.
         if (row_bad_ || reading_.list_refused || (reading_.bad_lines > 0 && !taking_.skip_bad)) return;
         if (row_cut_) ++reading_.cut_words;
-        const uint64_t hash = TextStore::hash(stored_[0], stored_[1]);
+        const uint64_t hash = wordtable::PairIndex::hash(stored_[0], stored_[1]);
         reading_.added.prefetch(hash);
         finish();
         std::swap(stored_, pending_);
@@ -324,14 +328,14 @@ private:
         const auto width = static_cast<size_t>(target_.widths[k]);
         const auto limit = [&] { return std::string(what) + " longer than " + std::to_string(width) + " bytes"; };
         switch (texts_.store(typed, width, taking_.cut, stored, unholdable_)) {
-        case Fit::whole: return;
-        case Fit::unholdable:
+        case wordtable::Fit::whole: return;
+        case wordtable::Fit::unholdable:
             return problem(row, "a character " + texts_.encoding() + " cannot hold (" + quoted(unholdable_) + ") in the " + what,
                            typed);
-        case Fit::too_long:
+        case wordtable::Fit::too_long:
             ++reading_.overlong;
             return problem(row, limit(), typed);
-        case Fit::cut: break;
+        case wordtable::Fit::cut: break;
         }
         row_cut_ = true;
         if (taking_.all_errors || reading_.cut_texts < most_named) {
@@ -351,7 +355,7 @@ private:
 
     std::string list_name_;
     const Target &target_;
-    TableTexts &texts_;
+    wordtable::TableTexts &texts_;
     const Taking &taking_;
     Reading &reading_;
     bool row_bad_ = false;
@@ -365,7 +369,7 @@ private:
 };
 
 // Appends the pairs to the table, but those in `skipped`, in few large appends.
-void append_pairs(Table &table, const TextStore &pairs, const TextStore &skipped, ProgressLine &progress) {
+void append_pairs(wordtable::Table &table, const wordtable::PairIndex &pairs, const wordtable::PairIndex &skipped, ProgressLine &progress) {
     std::vector<const char *> texts;
     texts.reserve(2 * std::min(pairs.size(), records_per_append));
     const auto total = static_cast<int64_t>(pairs.size() - skipped.size());
@@ -407,7 +411,8 @@ constexpr Option new_option_list[] = {{"--starter"}, {"--encoding", "NAME"}};
 constexpr Option import_option_list[] = {{"--separator", "C"}, {"--csv"},         {"--tsv"},
                                          {"--columns", "W,M"}, {"--header"},      {"--no-header"},
                                          {"--cut"},            {"--encoding", "NAME"}, {"--table-encoding", "NAME"},
-                                         {"--skip-bad"},       {"--quiet"},       {"--all-errors"}};
+                                         {"--skip-bad"},       {"--quiet"},       {"--all-errors"},
+                                         {"--sheet", "NAME"},  {"--no-history"}};
 
 // "W,M": two different column numbers from 1.
 std::optional<ListColumns> columns_option(const std::string &value) {
@@ -423,6 +428,17 @@ std::optional<ListColumns> columns_option(const std::string &value) {
     const auto meaning = number(std::string_view(value).substr(comma + 1));
     if (!word || !meaning || *word == *meaning) return std::nullopt;
     return ListColumns{*word, *meaning};
+}
+
+// "W,M" as two different names of columns (a vocabulary document's
+// languages), where they are not numbers.
+std::optional<std::array<std::string, 2>> column_names_option(const std::string &value) {
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos || value.find(',', comma + 1) != std::string::npos) return std::nullopt;
+    std::array<std::string, 2> names{value.substr(0, comma), value.substr(comma + 1)};
+    const auto is_name = [](const std::string &n) { return n.find_first_not_of("0123456789 ") != std::string::npos; };
+    if (!is_name(names[0]) || !is_name(names[1]) || names[0] == names[1]) return std::nullopt;
+    return names;
 }
 
 // How import reads its list, from its options; throws UsageError for options
@@ -442,8 +458,9 @@ ListOptions list_options(const Arguments &a) {
     }
     if (const auto columns = a.value("--columns")) {
         options.columns = columns_option(*columns);
-        if (!options.columns)
-            throw UsageError{"--columns takes two different column numbers from 1, as 1,2, not " + quoted(*columns)};
+        if (!options.columns && !column_names_option(*columns))
+            throw UsageError{"--columns takes two different column numbers from 1, as 1,2, or two names, not " +
+                             quoted(*columns)};
     }
     if (a.has("--header")) options.header = HeaderLine::skip;
     if (a.has("--no-header")) options.header = HeaderLine::words;
@@ -482,6 +499,15 @@ const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [
     "  --skip-bad     the good lines are imported and the bad ones named\n"
     "  --quiet        no warnings for texts cut and lines skipped\n"
     "  --all-errors   every bad line (and text cut) named, not the first 100\n"
+    "  --sheet NAME   a spreadsheet's sheet NAME, not its first\n"
+    "  --no-history   a deck's or collection's answers are not put in the review log\n"
+    "LIST may also be, whatever its name, an Anki deck (.apkg, .colpkg) or\n"
+    "collection, a Mnemosyne collection (default.db) or card set (.cards), a KDE\n"
+    "vocabulary document (.kvtml, KWordQuiz, Parley) or a spreadsheet (.ods,\n"
+    ".xlsx): a pair each note, fact or entry (its first two fields, or those\n"
+    "--columns numbers or, for a .kvtml, names by language), a sheet's rows read\n"
+    "as a CSV list's. The answers of a deck's or collection's history are added\n"
+    "to the table's review log, once each.\n"
     "A cell beginning with a quote is quoted as in CSV, whatever the separator;\n"
     "empty cells at the end of a line do not count. A first line naming the\n"
     "table's first two fields (also as WORD,C,24) is a header, and its columns are\n"
@@ -507,27 +533,31 @@ int cmd_import(const Arguments &arguments) {
     request.skip_bad = arguments.has("--skip-bad");
     request.quiet = arguments.has("--quiet");
     request.all_errors = arguments.has("--all-errors");
+    if (const auto columns = arguments.value("--columns"); columns && !options.columns)
+        request.column_names = column_names_option(*columns);
+    request.sheet = arguments.value("--sheet");
+    request.history = !arguments.has("--no-history");
     return import_list(request);
 }
 
 int new_table(const std::string &table, bool starter, const std::optional<std::string> &encoding) {
     return reporting_errors(table, [&] {
-        if (exists(table)) {
+        if (wordtable::exists(table)) {
             complain(table + ": exists already; nothing changed");
             return refused;
         }
-        const std::string made_in = new_table_encoding(table, encoding);
-        TextStore pairs;
+        const std::string made_in = wordtable::new_table_encoding(table, encoding);
+        wordtable::PairIndex pairs;
         if (starter)
             for (const StarterWord &w : starter_words()) pairs.add(w.word, w.meaning);  // ASCII, the same in every encoding
-        Replacement made(table, word_shape::word_fields);
+        wordtable::Replacement made(table, wordtable::word_fields);
         ProgressLine quiet(false, table);
-        append_pairs(made.table(), pairs, TextStore(), quiet);
-        const EncodingMarks marks = marks_for(table, made_in);
-        const bool sure = commit_marked(made, table, marks);
+        append_pairs(made.table(), pairs, wordtable::PairIndex(), quiet);
+        const wordtable::EncodingMarks marks = wordtable::marks_for(table, made_in);
+        const bool sure = wordtable::commit_marked(made, table, marks);
         const std::string what = starter ? "a word table of the " + counted(static_cast<int64_t>(pairs.size()), "starter word", "starter words")
                                          : "an empty word table";
-        const bool reported = write_out("made " + table + ": " + what + " in " + made_in + " (" + marks_said(marks) + ")\n");
+        const bool reported = write_out("made " + table + ": " + what + " in " + made_in + " (" + wordtable::marks_said(marks) + ")\n");
         if (!reported) complain("warning: " + table + ": the table is made, but this report could not be written");
         return sure && reported ? done : done_but;
     });
@@ -563,14 +593,43 @@ std::string outcome(int64_t added, const std::string &table, const Reading &read
     return line + ")\n";
 }
 
+// Refuses (UsageError) the options that do not fit what the list is: those
+// of a text list's reading for another program's file, --sheet for any but
+// a spreadsheet, a column named for a file that names none.
+void refuse_misplaced_options(const ImportRequest &request, const std::optional<imports::ImportedList> &imported) {
+    const bool sheet = imported && imported->sheet;
+    if (request.sheet && !sheet) throw UsageError{"--sheet is for a spreadsheet; " + list_name_for(request.list) + " is none"};
+    if (request.column_names && !(imported && !imported->sheet))
+        throw UsageError{"--columns takes column numbers, as 1,2, for " + list_name_for(request.list)};
+    if (!imported) return;
+    if (request.list_encoding) throw UsageError{"--encoding is for a text list; " + list_name_for(request.list) + " is " + imported->kind};
+    if (request.options.separator) throw UsageError{"a separator is for a text list; " + list_name_for(request.list) + " is " + imported->kind};
+    if (!sheet && request.options.header != HeaderLine::named)
+        throw UsageError{"--header and --no-header are for a text list or a spreadsheet; " + list_name_for(request.list) + " is " +
+                         imported->kind};
+}
+
 }  // namespace
 
 int import_list(const ImportRequest &request) {
     const std::string list_name = list_name_for(request.list);
     return reporting_errors(list_name, [&] {
         ListBytes list = read_list(request.list, list_name);
+        std::optional<imports::ImportedList> imported;
+        try {
+            imported = imports::read_imported(list.view(), {request.sheet});
+        } catch (const imports::FormatError &e) {
+            complain(list_name + ": " + e.what());
+            complain(list_name + ": nothing imported into " + request.table);
+            return refused;
+        }
+        refuse_misplaced_options(request, imported);
+        const bool pairs_file = imported && !imported->sheet;
+        const ImportedPairs pairs = pairs_file ? pairs_of(*imported, request.options.columns, request.column_names) : ImportedPairs();
+        const std::string sheet_list = imported && imported->sheet ? sheet_as_list(*imported) : std::string();
         std::optional<text::ListText> utf8;
-        {
+        if (imported) list.bytes.reset();
+        if (!imported) {
             auto as_utf8 = text::list_as_utf8(list.view(), request.list_encoding.value_or(""));
             if (const auto *problem = std::get_if<text::ListProblem>(&as_utf8)) {
                 complain(list_name + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") + " " +
@@ -580,15 +639,15 @@ int import_list(const ImportRequest &request) {
             }
             utf8.emplace(std::move(std::get<text::ListText>(as_utf8)));
         }
-        if (utf8->converted()) list.bytes.reset();  // the converted copy is read from here on
-        const std::string_view bytes = utf8->text();
-        const bool table_exists = exists(request.table);
+        if (utf8 && utf8->converted()) list.bytes.reset();  // the converted copy is read from here on
+        const std::string_view bytes = utf8 ? utf8->text() : std::string_view(sheet_list);
+        const bool table_exists = wordtable::exists(request.table);
         std::string encoding;  // the table's, when its texts are converted
         const Target target = table_exists ? existing_target(request.table, request.table_encoding, encoding) : new_target();
-        if (!table_exists) encoding = new_table_encoding(request.table, request.table_encoding);
-        TableTexts texts(encoding);
+        if (!table_exists) encoding = wordtable::new_table_encoding(request.table, request.table_encoding);
+        wordtable::TableTexts texts(encoding);
 
-        const int64_t lines = line_count(bytes);
+        const int64_t lines = pairs_file ? static_cast<int64_t>(pairs.pairs.size()) : line_count(bytes);
         ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
         Reading reading;  // its pairs' room grows with the pairs found, whatever else the lines hold
         const Taking taking{request.cut, request.skip_bad, request.all_errors};
@@ -596,13 +655,18 @@ int import_list(const ImportRequest &request) {
         ListOptions options = request.options;
         options.field_names[0] = target.names[0];
         options.field_names[1] = target.names[1];
-        read_list(
-            bytes, request.list, options,
-            [&](const ListRow &row) {
-                reader.take(row);
-                progress.at(row.line, lines, "line");
-            },
-            [&](const ListProblem &problem) { reader.take(problem); });
+        const auto take_row = [&](const ListRow &row) {
+            reader.take(row);
+            progress.at(row.line, lines, "line");
+        };
+        if (pairs_file) {
+            std::string text;
+            for (size_t i = 0; i < pairs.pairs.size(); ++i) take_row(row_of(pairs, i, text));
+        } else {
+            if (imported) options.separator = '\t';  // a sheet's cells, as sheet_as_list writes them
+            read_list(bytes, imported ? "" : request.list, options, take_row,
+                      [&](const ListProblem &problem) { reader.take(problem); });
+        }
         reader.finish();
         progress.finish();
         list.bytes.reset();  // the pairs hold their own copies: the list's room goes before the table is written
@@ -618,28 +682,41 @@ int import_list(const ImportRequest &request) {
             report_bad_lines(reading, list_name, taking);
             report_cuts(reading, list_name);
         }
-        TextStore there;  // pairs of the list the table holds already
+        wordtable::PairIndex there;  // pairs of the list the table holds already
         bool changed = false;
         bool sure = true;
         if (!table_exists || reading.added.size() > 0) {
-            std::unique_ptr<Replacement> replacement =
+            std::unique_ptr<wordtable::Replacement> replacement =
                 begin_import(request.table, table_exists, reading.added, encoding, there);
             // Held alone from here on, the copy is what the words go into:
             // its pairs are the ones the list's are compared with, while
             // the copy is on its way to the disk.
             if (replacement && table_exists && target_of(replacement->table()) != target)
-                throw TableError{request.table + ": changed while it was read; nothing imported: try again"};
+                throw wordtable::TableError{request.table + ": changed while it was read; nothing imported: try again"};
             if (replacement && table_exists) there = pairs_in_table(replacement->table(), reading.added, encoding);
             if (replacement && (!table_exists || there.size() < reading.added.size())) {
                 append_pairs(replacement->table(), reading.added, there, progress);
                 sure = table_exists ? replacement->commit()
-                                    : commit_marked(*replacement, request.table, marks_for(request.table, encoding));
+                                    : wordtable::commit_marked(*replacement, request.table, wordtable::marks_for(request.table, encoding));
                 changed = true;
             }
         }
         const auto added = static_cast<int64_t>(reading.added.size() - there.size());
         reading.already += static_cast<int64_t>(there.size());
-        const bool reported = write_out(outcome(added, request.table, reading, request.skip_bad));
+        bool reported = write_out(outcome(added, request.table, reading, request.skip_bad));
+        if (pairs_file && request.history && !imported->answers.empty()) {
+            const HistoryOutcome history =
+                log_history(request.table, pairs, imported->answers, texts, {target.widths[0], target.widths[1]}, request.cut);
+            if (!history.problem.empty()) {
+                complain(history.problem + "; the words are added, " + counted(history.logged, "answer", "answers") +
+                         " of their history logged");
+                return done_but;
+            }
+            reported = write_out("logged " + counted(history.logged, "answer", "answers") + " in " +
+                                 review::log_path(request.table) + " (" + grouped(history.already) + " already there)\n") &&
+                       reported;
+            changed = changed || history.logged > 0;
+        }
         if (!changed) return reported ? done : refused;
         if (!reported) complain("warning: " + request.table + ": the words are added, but this report could not be written");
         return reported && sure ? done : done_but;

@@ -23,14 +23,14 @@ ListBytes read_all(int fd, const std::string &name, size_t expected) {
         if (list.size == room) {
             const bool first = room == 0;
             room = first ? expected + 1 : 2 * room;
-            char *grown = static_cast<char *>(first ? large_room(room) : std::realloc(list.bytes.get(), room));
+            char *grown = static_cast<char *>(first ? wordtable::large_room(room) : std::realloc(list.bytes.get(), room));
             if (grown == nullptr) throw std::bad_alloc();  // reported as the list's
             static_cast<void>(list.bytes.release());
             list.bytes.reset(grown);
         }
         const ssize_t got = read(fd, list.bytes.get() + list.size, room - list.size);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw TableError{name + ": cannot read: " + std::strerror(errno)};
+        if (got < 0) throw wordtable::TableError{name + ": cannot read: " + std::strerror(errno)};
         if (got == 0) return list;
         list.size += static_cast<size_t>(got);
     }
@@ -48,7 +48,7 @@ size_t expected_size(int fd) {
 ListBytes read_list(const std::string &list, const std::string &name) {
     if (list == "-") return read_all(STDIN_FILENO, name, expected_size(STDIN_FILENO));
     const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw TableError{name + ": cannot read: " + std::strerror(errno)};
+    if (fd < 0) throw wordtable::TableError{name + ": cannot read: " + std::strerror(errno)};
     try {
         ListBytes bytes = read_all(fd, name, expected_size(fd));
         close(fd);  // read-only: nothing that closing could lose

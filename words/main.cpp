@@ -10,6 +10,7 @@
 #include "settings_command.h"
 #include "stats.h"
 #include "tune.h"
+#include "warning.h"
 
 #include <new>
 #include <string>
@@ -94,6 +95,7 @@ int run(const std::string &name, const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    wordtable::set_warning_sink([](const std::string &message) { complain("warning: " + message); });
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.empty()) return usage_failure("a COMMAND is needed");

@@ -15,6 +15,7 @@
 // could not be run again to mend it.
 #include "mend.h"
 
+#include "encoding_options.h"
 #include "log.h"
 #include "messages.h"
 #include "table_encoding.h"
@@ -39,10 +40,10 @@ constexpr Option fix_option_list[] = {
 // table's encoding converts them.
 class TableForms {
 public:
-    TableForms(const Table &table, const std::optional<std::string> &encoding)
-        : table_(table), texts_(claimed_encoding_name(table, encoding)) {}
+    TableForms(const wordtable::Table &table, const std::optional<std::string> &encoding)
+        : table_(table), texts_(wordtable::claimed_encoding_name(table, encoding)) {}
 
-    TableTexts &texts() { return texts_; }
+    wordtable::TableTexts &texts() { return texts_; }
 
     // `typed` as word entry stores it in field `field`: trimmed, upper-cased,
     // in the table's encoding, cut at a whole character, without spaces
@@ -51,13 +52,13 @@ public:
     std::string stored(std::string_view typed, uint16_t field, bool *cut = nullptr) {
         const std::string_view trimmed = text::trim_spaces(typed);
         if (texts_.converts() && !text::is_utf8(trimmed))
-            throw TableError{table_.path() + ": " + quoted(typed) + " is not UTF-8, as the texts given to words are; nothing changed"};
+            throw wordtable::TableError{table_.path() + ": " + quoted(typed) + " is not UTF-8, as the texts given to words are; nothing changed"};
         std::string stored, unholdable;
-        const Fit fit = texts_.store(trimmed, static_cast<size_t>(table_.field_width(field)), true, stored, unholdable);
-        if (fit == Fit::unholdable)
-            throw TableError{table_.path() + ": its encoding " + texts_.encoding() + " cannot hold " + quoted(unholdable) +
+        const wordtable::Fit fit = texts_.store(trimmed, static_cast<size_t>(table_.field_width(field)), true, stored, unholdable);
+        if (fit == wordtable::Fit::unholdable)
+            throw wordtable::TableError{table_.path() + ": its encoding " + texts_.encoding() + " cannot hold " + quoted(unholdable) +
                              " of " + quoted(typed) + "; nothing changed"};
-        if (cut != nullptr) *cut = fit == Fit::cut;
+        if (cut != nullptr) *cut = fit == wordtable::Fit::cut;
         return stored;
     }
 
@@ -80,8 +81,8 @@ public:
     }
 
 private:
-    const Table &table_;
-    TableTexts texts_;
+    const wordtable::Table &table_;
+    wordtable::TableTexts texts_;
     std::string said_;
 };
 
@@ -90,13 +91,13 @@ private:
 // bytes after its records other than the end mark, is mended by `words
 // check --repair` first, so that no record read as spaces is written as one
 // and no uncounted record is cut away unsaid.
-void require_mendable(const Table &table) {
-    require_word_fields(table);
-    require_writable(table);
+void require_mendable(const wordtable::Table &table) {
+    wordtable::require_word_fields(table);
+    wordtable::require_writable(table);
     const DBF_LAYOUT layout = table.layout();
     const bool only_mark = layout.tail_size == 0 || (layout.tail_size == 1 && layout.end_mark == layout.tail_offset);
     if (layout.records_held != table.count() || !only_mark)
-        throw TableError{table.path() + ": its records and its header disagree: words check tells how, and words check "
+        throw wordtable::TableError{table.path() + ": its records and its header disagree: words check tells how, and words check "
                                         "--repair mends it; nothing changed"};
 }
 
@@ -113,7 +114,7 @@ struct Found {
 
 // The records whose word and meaning, upper-cased, are `wanted`'s (as
 // stored), and the first other one that holds `also`'s.
-Found find_records(const Table &table, TableForms &forms, const Wanted &wanted, const std::optional<Wanted> &also) {
+Found find_records(const wordtable::Table &table, TableForms &forms, const Wanted &wanted, const std::optional<Wanted> &also) {
     Found found;
     std::string word, meaning;
     const auto width = static_cast<size_t>(table.record_width());
@@ -148,8 +149,8 @@ int nothing_holds(const std::string &path, TableForms &forms, const Wanted &want
     return refused;
 }
 
-TableError changed_meanwhile(const std::string &path) {
-    return TableError{path + ": changed while it was read; nothing changed: try again"};
+wordtable::TableError changed_meanwhile(const std::string &path) {
+    return wordtable::TableError{path + ": changed while it was read; nothing changed: try again"};
 }
 
 // Writes the report of a change made; `done_but`, with a warning, when the
@@ -164,7 +165,7 @@ int report_change(const std::string &path, const std::string &lines, bool sure) 
 // after the first of them is moved down over them, piece by piece as it is
 // read, never over a record not yet read; then the table is cut after the
 // records kept, the end mark after them when it had one.
-void take_out(Table &table, const std::vector<Held> &removed) {
+void take_out(wordtable::Table &table, const std::vector<Held> &removed) {
     const auto width = static_cast<size_t>(table.record_width());
     const bool mark = table.layout().end_mark >= 0;
     const int32_t count = table.count();
@@ -210,20 +211,20 @@ std::vector<Change> changes_of(const Found &found, const Wanted &fixed, bool new
 
 // Makes the log `log_path`'s records of the changed pairs follow them, in
 // the copy `log`; gives the records changed.
-int32_t follow_in_log(Replacement &log, const std::string &log_path, const std::vector<Change> &changes) {
+int32_t follow_in_log(wordtable::Replacement &log, const std::string &log_path, const std::vector<Change> &changes) {
     std::vector<review::PairChange> pairs;
     for (const Change &c : changes) pairs.push_back({c.word, c.meaning, c.new_word, c.new_meaning});
     int32_t followed = 0;
     DBF *d = log.table().library_handle();
     if (review::follow_changed_pairs(d, pairs, followed) == 0) return followed;
     if (errno == EINVAL)
-        throw TableError{log_path + ": " + review::unusable_log_reason(review::log_field_problems(d)) +
+        throw wordtable::TableError{log_path + ": " + review::unusable_log_reason(review::log_field_problems(d)) +
                          ": its records cannot follow the fix; nothing changed"};
-    throw TableError{log_path + ": cannot write: " + std::strerror(errno)};
+    throw wordtable::TableError{log_path + ": cannot write: " + std::strerror(errno)};
 }
 
 // The new texts as the table stores them, each said when it had to be cut.
-Wanted new_texts(const Table &table, TableForms &forms, const Wanted &wanted, const std::optional<std::string> &new_word,
+Wanted new_texts(const wordtable::Table &table, TableForms &forms, const Wanted &wanted, const std::optional<std::string> &new_word,
                  const std::optional<std::string> &new_meaning, bool warn) {
     Wanted fixed = wanted;
     const auto store = [&](const std::string &typed, uint16_t field, const char *option) {
@@ -284,7 +285,7 @@ int cmd_remove(const Arguments &arguments) {
     if (texts.empty()) throw UsageError{"remove needs a WORD"};
     Wanted wanted{texts[0], std::nullopt};
     if (texts.size() > 1) wanted.meaning = texts[1];
-    return remove_records(arguments.value("--table").value_or(word_shape::default_table), wanted,
+    return remove_records(arguments.value("--table").value_or(wordtable::default_table), wanted,
                           table_encoding_option(arguments));
 }
 
@@ -295,22 +296,22 @@ int cmd_fix(const Arguments &arguments) {
     std::optional<std::string> new_word, new_meaning;
     if (arguments.has("--word")) new_word = new_text_option(arguments, "--word");
     if (arguments.has("--meaning")) new_meaning = new_text_option(arguments, "--meaning");
-    return fix_records(arguments.value("--table").value_or(word_shape::default_table), {texts[0], texts[1]}, new_word,
+    return fix_records(arguments.value("--table").value_or(wordtable::default_table), {texts[0], texts[1]}, new_word,
                        new_meaning, table_encoding_option(arguments));
 }
 
 int remove_records(const std::string &path, const Wanted &typed, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         {
-            Table table(path, Access::write);  // a table that may only be read is refused at once
+            wordtable::Table table(path, wordtable::Access::write);  // a table that may only be read is refused at once
             require_mendable(table);
             TableForms forms(table, encoding);
             const Wanted wanted = forms.stored(typed);
             if (find_records(table, forms, wanted, std::nullopt).wanted.empty()) return nothing_holds(path, forms, wanted);
             table.close();
         }
-        Replacement copy(path);
-        Table &table = copy.table();
+        wordtable::Replacement copy(path);
+        wordtable::Table &table = copy.table();
         require_mendable(table);
         TableForms forms(table, encoding);
         const Found found = find_records(table, forms, forms.stored(typed), std::nullopt);
@@ -326,7 +327,7 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
                 const std::optional<std::string> &new_meaning, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         // The pair and the new one, as the table stores them.
-        const auto pairs_in = [&](const Table &table, TableForms &forms, bool warn) {
+        const auto pairs_in = [&](const wordtable::Table &table, TableForms &forms, bool warn) {
             const Wanted wanted = forms.stored(typed);
             return std::pair{wanted, new_texts(table, forms, wanted, new_word, new_meaning, warn)};
         };
@@ -335,7 +336,7 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
             return fixed.word != wanted.word || fixed.meaning != wanted.meaning ? std::optional(fixed) : std::nullopt;
         };
         {
-            Table table(path, Access::write);
+            wordtable::Table table(path, wordtable::Access::write);
             require_mendable(table);
             TableForms forms(table, encoding);
             const auto [wanted, fixed] = pairs_in(table, forms, true);
@@ -346,8 +347,8 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
                 return report_change(path, "changed 0 records in " + path + "\n", true);
             table.close();
         }
-        Replacement table_copy(path);
-        Table &table = table_copy.table();
+        wordtable::Replacement table_copy(path);
+        wordtable::Table &table = table_copy.table();
         require_mendable(table);
         TableForms forms(table, encoding);
         const auto [wanted, fixed] = pairs_in(table, forms, false);
@@ -356,10 +357,10 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
         const std::vector<Change> changes = changes_of(found, fixed, new_word.has_value(), new_meaning.has_value());
 
         const std::string log_path = review::log_path(path);
-        std::unique_ptr<Replacement> log_copy;
+        std::unique_ptr<wordtable::Replacement> log_copy;
         int32_t followed = 0;
-        if (exists(log_path)) {
-            log_copy = std::make_unique<Replacement>(log_path);
+        if (wordtable::exists(log_path)) {
+            log_copy = std::make_unique<wordtable::Replacement>(log_path);
             followed = follow_in_log(*log_copy, log_path, changes);
         }
         for (const Change &c : changes) {
@@ -371,9 +372,9 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
         bool sure = log_copy == nullptr || log_copy->commit();
         try {
             sure = table_copy.commit() && sure;
-        } catch (const TableError &e) {
+        } catch (const wordtable::TableError &e) {
             if (log_copy == nullptr) throw;
-            throw TableError{e.message + "; the review log " + log_path +
+            throw wordtable::TableError{e.message + "; the review log " + log_path +
                              " follows the fix already: run the same command again to make the table follow too"};
         }
         std::string lines =

@@ -1,11 +1,13 @@
 #include "messages.h"
 
 #include "text.h"
+#include "word_table.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace words {
@@ -14,43 +16,6 @@ void complain(const std::string &message) {
     const std::string line = "words: " + message + "\n";
     // Nothing is left to tell a failure to; the exit status still says it.
     (void)!write(STDERR_FILENO, line.data(), line.size());
-}
-
-std::string quoted(std::string_view text) {
-    static const char hex[] = "0123456789abcdef";
-    const bool utf8 = text::is_utf8(text);
-    std::string out = "\"";
-    for (size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        const auto byte = static_cast<unsigned char>(c);
-        if (utf8 && byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
-            const auto c1 = static_cast<unsigned char>(text[++at]);
-            out += "\\u00";
-            out += hex[c1 >> 4];
-            out += hex[c1 & 0xF];
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20 || byte == 0x7F || (!utf8 && byte >= 0x80)) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string hex_byte(unsigned char byte) {
-    static const char hex[] = "0123456789ABCDEF";
-    return std::string("0x") + hex[byte >> 4] + hex[byte & 0xF];
 }
 
 std::string grouped(int64_t count) {
@@ -62,6 +27,17 @@ std::string grouped(int64_t count) {
 
 std::string counted(int64_t count, std::string_view one, std::string_view many) {
     return grouped(count) + " " + std::string(count == 1 ? one : many);
+}
+
+int reporting_errors(const std::string &subject, const std::function<int()> &command) {
+    try {
+        return command();
+    } catch (const wordtable::TableError &e) {
+        complain(e.message);
+    } catch (const std::bad_alloc &) {
+        complain(subject + ": not enough memory");
+    }
+    return refused;
 }
 
 bool write_out(std::string_view bytes) {

@@ -4,7 +4,10 @@
 #ifndef WORDS_MESSAGES_H
 #define WORDS_MESSAGES_H
 
+#include "quoted.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,20 +24,20 @@ constexpr int done_but = 3;
 // Writes "words: `message`" and a line end to standard error.
 void complain(const std::string &message);
 
-// `text` in double quotes, a quote, a backslash and every control
-// character written as an escape ("\t", "\x1b", a C1 character of UTF-8
-// as "\u0085"), so that the message stays on one line and cannot drive the
-// terminal; in a text that is not UTF-8, every byte from 0x80 too.
-std::string quoted(std::string_view text);
-
-// A byte as messages show it: "0x02", "0xE9".
-std::string hex_byte(unsigned char byte);
+// Texts and bytes as messages show them (wordtable/quoted.h).
+using wordtable::hex_byte;
+using wordtable::quoted;
 
 // `count` with its thousands separated: "204,319".
 std::string grouped(int64_t count);
 
 // "1 word", "2 words": `count` grouped, then `one` or `many`.
 std::string counted(int64_t count, std::string_view one, std::string_view many);
+
+// Runs a command and gives its exit status; a wordtable::TableError it raises is shown
+// and gives the status `refused`, and so does an allocation that fails:
+// "SUBJECT: not enough memory", `subject` being the file the work is about.
+int reporting_errors(const std::string &subject, const std::function<int()> &command);
 
 // Writes all of `bytes` to standard output; false, with a message, when
 // the output cannot take them.

@@ -1,23 +1,18 @@
 #include "review_log.h"
 
 #include "messages.h"
+#include "pair_index.h"
 #include "table_encoding.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 
 namespace words {
 namespace {
 
 // Records and pairs named one by one in a report, at most.
 constexpr size_t named_at_most = 10;
-
-// A pair's texts as one key: joined at a zero byte, which neither holds.
-void make_key(std::string &key, std::string_view word, std::string_view meaning) {
-    key.assign(word).append(1, '\0').append(meaning);
-}
 
 // A pair the log holds answers of and the table does not.
 struct Orphan {
@@ -40,7 +35,7 @@ TableLog open_log_to_read(const std::string &table_path) {
 
 review::Settings table_settings(const std::string &table_path) {
     review::SettingsRead read = review::read_settings(review::settings_path(table_path));
-    if (!read.error.empty()) throw TableError{read.error};
+    if (!read.error.empty()) throw wordtable::TableError{read.error};
     return read.settings;
 }
 
@@ -51,33 +46,33 @@ const review::Pair &Progress::texts(int32_t record) const {
 }
 
 Progress read_progress(const std::string &path, const std::optional<std::string> &encoding) {
-    Table table(path, Access::read);
-    require_word_fields(table);
+    wordtable::Table table(path, wordtable::Access::read);
+    wordtable::require_word_fields(table);
     std::vector<review::Pair> pairs = table_pairs(table);
     Progress progress;
-    progress.encoding = claimed_encoding_name(table, encoding);
+    progress.encoding = wordtable::claimed_encoding_name(table, encoding);
     table.close();
     const review::fsrs::Model model = table_settings(path).model();
     TableLog opened = open_log_to_read(path);
     progress.log_path = opened.path;
-    if (!opened.problem.empty()) throw TableError{opened.path + ": " + opened.problem};
+    if (!opened.problem.empty()) throw wordtable::TableError{opened.path + ": " + opened.problem};
     if (opened.log != nullptr) review::keep_as_logged(pairs, *opened.log, &progress.whole);
     progress.deck.emplace(std::move(pairs), model);
     if (opened.log == nullptr) return progress;
     progress.logged = true;
     if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
-        throw TableError{opened.path + ": cannot read: " + std::strerror(errno)};
+        throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
     return progress;
 }
 
-std::vector<review::Pair> table_pairs(const Table &table) {
+std::vector<review::Pair> table_pairs(const wordtable::Table &table) {
     std::vector<review::Pair> pairs;
-    if (review::read_pairs(table.library_handle(), pairs) != 0)
-        throw TableError{table.path() + ": cannot read: " + std::strerror(errno)};
+    if (wordtable::read_pairs(table.library_handle(), pairs) != 0)
+        throw wordtable::TableError{table.path() + ": cannot read: " + std::strerror(errno)};
     return pairs;
 }
 
-LogFindings check_log(const Table &table) {
+LogFindings check_log(const wordtable::Table &table) {
     LogFindings found;
     const TableLog opened = open_log_to_read(table.path());
     const std::string about = "review log " + opened.path + ": ";
@@ -94,15 +89,13 @@ LogFindings check_log(const Table &table) {
     bool read = review::take_log(*opened.log, deck, &skipped) == 0;
     std::vector<Orphan> orphans;
     if (read && deck.unmatched() > 0) {
-        std::unordered_map<std::string, size_t> orphan_at;
-        std::string key;
+        wordtable::PairIndex orphan_pairs;  // numbered as `orphans`
         size_t answer = 0;
         read = opened.log->read([&](const review::Answer &a) {
             if (answer >= deck.answers().size() || deck.answers()[answer++].word >= 0) return;
-            make_key(key, a.word, a.meaning);
-            const auto [at, added] = orphan_at.try_emplace(key, orphans.size());
+            const auto [at, added] = orphan_pairs.insert(a.word, a.meaning, wordtable::PairIndex::hash(a.word, a.meaning));
             if (added) orphans.push_back({std::string(a.word), std::string(a.meaning)});
-            ++orphans[at->second].answers;
+            ++orphans[at].answers;
         }) == 0;
     }
     if (!read) found.problems.push_back(about + "cannot read: " + std::strerror(errno));

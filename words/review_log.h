@@ -27,8 +27,8 @@ struct TableLog {
 TableLog open_log_to_read(const std::string &table_path);
 
 // The table's pairs in table order, as review mode reads them
-// (review::read_pairs); throws TableError when the read fails.
-std::vector<review::Pair> table_pairs(const Table &table);
+// (wordtable::read_pairs); throws TableError when the read fails.
+std::vector<review::Pair> table_pairs(const wordtable::Table &table);
 
 // The settings beside the table `table_path` (review::settings_path), as
 // review::read_settings gives them; throws TableError with what is wrong.
@@ -64,7 +64,7 @@ struct LogFindings {
 // Checks the log of `table`, if there is one: that it is a log, that every
 // record reads as an answer, and which pairs it holds answers of that the
 // table no longer holds (kept: the history of a pair that may come back).
-LogFindings check_log(const Table &table);
+LogFindings check_log(const wordtable::Table &table);
 
 }  // namespace words
 

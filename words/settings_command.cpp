@@ -59,7 +59,7 @@ std::string settings_lines(const std::string &path, const review::Settings &sett
 
 bool store_settings(const std::string &path, const review::Settings &settings) {
     const review::SettingsWritten written = review::write_settings(path, settings);
-    if (!written.written) throw TableError{written.message};
+    if (!written.written) throw wordtable::TableError{written.message};
     if (written.message.empty()) return true;
     complain("warning: " + written.message);
     return false;
@@ -73,10 +73,10 @@ int cmd_settings(const Arguments &arguments) {
     if (const auto r = arguments.value("--retention")) retention = number_option<double>("--retention", *r, "a number");
     const std::string table = arguments.table(0);
     return reporting_errors(table, [&] {
-        Table(table, Access::read).close();  // a table, not a name mistyped
+        wordtable::Table(table, wordtable::Access::read).close();  // a table, not a name mistyped
         const std::string path = review::settings_path(table);
         review::SettingsRead read = review::read_settings(path);
-        if (!read.error.empty()) throw TableError{read.error};
+        if (!read.error.empty()) throw wordtable::TableError{read.error};
         review::Settings &settings = read.settings;
         bool clean = true;
         if (new_text || retention || arguments.has("--reset-parameters")) {

@@ -4,6 +4,7 @@
 #include "stats.h"
 
 #include "clock.h"
+#include "encoding_options.h"
 #include "export.h"
 #include "messages.h"
 #include "review_log.h"
@@ -65,7 +66,7 @@ public:
     }
 
 private:
-    TableTexts texts_;
+    wordtable::TableTexts texts_;
     std::string utf8_;
     int64_t not_of_encoding_ = 0;
 };
@@ -157,7 +158,7 @@ int show_stats(const std::string &path, review::Direction direction, bool per_wo
                const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
         const std::optional<review::Moment> now = review::now();
-        if (!now) throw TableError{std::string("cannot tell today's date: ") + std::strerror(errno)};
+        if (!now) throw wordtable::TableError{std::string("cannot tell today's date: ") + std::strerror(errno)};
         const Progress progress = read_progress(path, encoding);
         ShownTexts shown(progress.encoding);
         if (!write_out(per_word ? word_lines(progress, direction, shown)

@@ -268,39 +268,4 @@ TEST(Statistics, CountDueDaysAWeekAheadAndShowTenWordsMostWrong) {
     }
 }
 
-// The pairs a word table gives, read in pieces of 4,096 records: a third
-// field left out, a deleted record kept, a text cut at a zero byte, a long
-// field at the 255 bytes db_getd gives, and the records after the first piece.
-TEST(ReadPairs, AreTheFirstTwoFieldsAsTheLibraryGivesThem) {
-    using testing_tables::record;
-    const std::vector<int> widths = {6, 300, 2};
-    testing_tables::TableSpec spec{.fields = {{"WORD", 'C', 6}, {"MEANING", 'C', 44, 1}, {"NOTE", 'C', 2}}};
-    spec.records = {record(widths, {"SUN", "STAR", "xy"}), record(widths, {"OLD", "GONE", ""}, '*'),
-                    record(widths, {std::string("AB\0CD", 5), " LEAD", ""}), record(widths, {"LONG", std::string(300, 'a'), ""})};
-    for (int k = 0; k < 4100; ++k) spec.records.push_back(record(widths, {std::to_string(k), "M", ""}));
-    testing_tables::ScratchDir dir;
-    testing_tables::write_table(dir / "t.d", spec);
-    DBF table{};
-    ASSERT_EQ(db_open((dir / "t.d").c_str(), &table), &table);
-    std::vector<Pair> pairs{{"stale", "stale"}};
-    ASSERT_EQ(read_pairs(&table, pairs), 0);
-    ASSERT_EQ(pairs.size(), 4104u);
-    const std::vector<std::pair<std::string, std::string>> first = {
-        {"SUN", "STAR"}, {"OLD", "GONE"}, {"AB", " LEAD"}, {"LONG", std::string(255, 'a')}};
-    for (size_t r = 0; r < first.size(); ++r) {
-        EXPECT_EQ(pairs[r].word, first[r].first) << r;
-        EXPECT_EQ(pairs[r].meaning, first[r].second) << r;
-    }
-    for (const size_t k : {0u, 4091u, 4092u, 4099u}) EXPECT_EQ(pairs[4 + k].word, std::to_string(k));
-    ASSERT_EQ(db_close(&table), 0);
-
-    testing_tables::write_table(dir / "one.d", {.fields = {{"WORD", 'C', 3}}, .records = {record({3}, {"SUN"})}});
-    ASSERT_EQ(db_open((dir / "one.d").c_str(), &table), &table);
-    ASSERT_EQ(read_pairs(&table, pairs), 0);
-    ASSERT_EQ(pairs.size(), 1u);
-    EXPECT_EQ(pairs[0].word, "SUN");
-    EXPECT_EQ(pairs[0].meaning, "") << "a table of one field has no meaning";
-    ASSERT_EQ(db_close(&table), 0);
-}
-
 }  // namespace

@@ -1,0 +1,41 @@
+// The .cpg file beside a table, in which other dBASE tools name the table's
+// encoding in one short line: its name, reading it, and what its line says.
+// A side file, no table file: read here directly, for every program that
+// learns a table's encoding.
+#ifndef WORDTABLE_CODE_PAGE_FILE_H
+#define WORDTABLE_CODE_PAGE_FILE_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wordtable {
+
+// The .cpg file of `table`: the table's name with ".cpg" for its extension
+// ("data.d": "data.cpg", "t": "t.cpg"), or with ".CPG" where only that one
+// is there, as tools that write upper-case names make it.
+std::string code_page_file_path(std::string_view table);
+
+// What reading a .cpg file gave: its first few KiB (which hold its one
+// line), nothing when there is no such file, or the errno of a failure.
+struct CodePageFile {
+    std::optional<std::string> contents;
+    int error = 0;
+};
+
+CodePageFile read_code_page_file(const std::string &path);
+
+// The encoding a .cpg file beside a table names, from its `contents` as
+// other dBASE tools write them: the first line, a byte-order mark and spaces
+// dropped, read by canonical_encoding. Nothing when that names no encoding
+// iconv knows ("OEM", an empty file) or one no table can be in (UTF-16).
+std::optional<std::string> cpg_encoding(std::string_view contents);
+
+// What a .cpg file for a table in `encoding` holds, as other dBASE tools
+// write it (one line, no line end): "UTF-8"; a code page's number ("1252",
+// "850"); "8859N" for ISO-8859-N ("88591"); any other encoding by its name.
+std::string cpg_contents(std::string_view encoding);
+
+}  // namespace wordtable
+
+#endif

@@ -1,0 +1,149 @@
+// A table's encoding claims gathered from the option, the .cpg file and the
+// header, decided, and marked on a replacement.
+#include "table_encoding.h"
+
+#include "code_page_file.h"
+#include "code_page_replacement.h"
+#include "language_driver.h"
+#include "quoted.h"
+#include "warning.h"
+#include "text.h"
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace wordtable {
+namespace {
+
+// The contents of the .cpg file `path`, or nothing when there is none;
+// throws TableError when it cannot be read.
+std::optional<std::string> read_cpg(const std::string &path) {
+    CodePageFile read = read_code_page_file(path);
+    if (read.error != 0) throw TableError{path + ": cannot read: " + std::strerror(read.error)};
+    return std::move(read.contents);
+}
+
+EncodingClaims claims_beside(const std::string &path, const std::optional<std::string> &option) {
+    EncodingClaims claims;
+    claims.option = option;
+    const std::string cpg = code_page_file_path(path);
+    claims.cpg = read_cpg(cpg);
+    claims.cpg_name = cpg;
+    return claims;
+}
+
+}  // namespace
+
+EncodingClaims encoding_claims(const Table &table, const std::optional<std::string> &option) {
+    EncodingClaims claims = claims_beside(table.path(), option);
+    claims.language_driver = table.language();
+    return claims;
+}
+
+std::string claimed_encoding_name(const Table &table, const std::optional<std::string> &option) {
+    const auto claimed = claimed_encoding(encoding_claims(table, option));
+    return claimed ? claimed->name : std::string();
+}
+
+bool claimed_encoding_at(std::string_view path, uint8_t language_driver, const std::optional<std::string> &option,
+                         std::optional<std::string> &encoding, std::string &why) {
+    EncodingClaims claims{.option = option, .cpg = {}, .cpg_name = code_page_file_path(path), .language_driver = language_driver};
+    if (!option) {
+        CodePageFile cpg = read_code_page_file(claims.cpg_name);
+        if (cpg.error != 0) {
+            why = claims.cpg_name + ": " + std::strerror(cpg.error);
+            return false;
+        }
+        claims.cpg = std::move(cpg.contents);
+    }
+    const std::optional<TableEncoding> claimed = claimed_encoding(claims);
+    encoding = claimed ? std::optional<std::string>(claimed->name) : std::nullopt;
+    return true;
+}
+
+std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option) {
+    const auto claimed = claimed_encoding(claims_beside(path, option));
+    return claimed ? claimed->name : std::string(text::utf8_name);
+}
+
+int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, const TextTaker &take_text,
+                               const PieceTaker &take_piece) {
+    std::vector<uint16_t> fields;
+    for (uint16_t f = 0; f < table.field_count(); ++f)
+        if (table.field_type(f) == 'C') fields.push_back(f);
+    const auto width = static_cast<size_t>(table.record_width());
+    int64_t plain = 0;
+    // A whole piece of printable ASCII is told in one pass; only the records
+    // of other pieces are looked at one by one.
+    table.read_records(first, last, [&](int32_t number, const char *records, int32_t count) {
+        if (take_piece) take_piece(number, records, count);
+        if (text::printable_ascii({records, static_cast<size_t>(count) * width})) {
+            plain += int64_t{count} * static_cast<int64_t>(fields.size());
+            return true;
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            const char *record = records + static_cast<size_t>(k) * width;
+            for (const uint16_t f : fields) {
+                const std::string_view stored = table.text(record, f);
+                if (text::printable_ascii(stored))
+                    ++plain;
+                else
+                    take_text(stored, {number + k, f});
+            }
+        }
+        return true;
+    });
+    return plain;
+}
+
+TableEncoding decide_encoding(const Table &table, const EncodingClaims &claims) {
+    if (auto claimed = claimed_encoding(claims)) return *claimed;
+    TextCensus census(claims);
+    census.add_ascii(each_text_beyond_ascii(table, 1, table.count(),
+                                            [&](std::string_view text, TextPlace place) { census.add(text, place); }));
+    return decide_table_encoding(claims, census);
+}
+
+EncodingMarks marks_for(const std::string &table, const std::string &encoding) {
+    EncodingMarks marks;
+    marks.encoding = encoding;
+    const auto driver = language_driver_for(encoding);
+    marks.language_driver = driver.value_or(0);
+    const std::string cpg = code_page_file_path(table);
+    const auto contents = read_cpg(cpg);
+    const bool cpg_right = contents && cpg_encoding(*contents) == text::canonical_encoding(encoding);
+    if ((contents && !cpg_right) || (!contents && !driver)) {
+        marks.cpg_path = cpg;
+        marks.cpg_contents = cpg_contents(encoding);
+    }
+    return marks;
+}
+
+bool commit_marked(Replacement &replacement, const std::string &table, const EncodingMarks &marks) {
+    if (replacement.table().language() != marks.language_driver) replacement.table().set_language(marks.language_driver);
+    std::optional<CodePageFileReplacement> cpg;
+    if (!marks.cpg_path.empty()) cpg.emplace(marks.cpg_path, marks.cpg_contents);
+    bool sure = replacement.commit();
+    if (!cpg) return sure;
+    if (const std::string why = cpg->put_in_place(); !why.empty()) {
+        warn(table + ": the change is made, but " + cpg->path() + " could not be replaced (" + why +
+                 "): it names another encoding than the table's, " + marks.encoding + "; write " +
+                 wordtable::quoted(marks.cpg_contents) + " into it");
+        return false;
+    }
+    if (const std::string why = cpg->flush_folder(); !why.empty()) {
+        warn(table + ": the change is made, but the folder of " + cpg->path() +
+                 " could not be flushed to the disk (" + why + "): a crash of the system may still undo it");
+        return false;
+    }
+    return sure;
+}
+
+std::string marks_said(const EncodingMarks &marks) {
+    std::string said = "language-driver byte " + hex_byte(marks.language_driver);
+    if (!marks.cpg_path.empty()) said += ", " + marks.cpg_path + " " + wordtable::quoted(marks.cpg_contents);
+    return said;
+}
+
+}  // namespace wordtable
