@@ -165,12 +165,7 @@ int show_stats(const std::string &path, review::Direction direction, bool per_wo
                                 : summary(path, progress, direction, now->day, shown)))
             return refused;
         const bool all_shown = shown.report(path);
-        if (progress.skipped.empty()) return all_shown ? done : done_but;
-        const auto &[number, why] = progress.skipped.front();
-        complain("warning: " + progress.log_path + ": left out " +
-                 counted(static_cast<int64_t>(progress.skipped.size()), "record", "records") + " holding no answer (record " +
-                 std::to_string(number) + ": " + why + "); words check names them");
-        return done_but;
+        return report_skipped(progress) && all_shown ? done : done_but;
     });
 }
 
