@@ -117,10 +117,10 @@ KeyValueFields locate_fields(DBF *d) {
     for (uint16_t f = 0; f < db_fcount(d); ++f) {
         DBF_FIELD_INFO info{};
         if (db_field(d, static_cast<int16_t>(f), &info) != 0 || info.type != 'C') continue;
-        if (text::equal_ignoring_case(info.name, key_field)) {
+        if (text::same_ignoring_case(info.name, key_field)) {
             found.key = static_cast<int16_t>(f);
             found.key_width = info.width;
-        } else if (text::equal_ignoring_case(info.name, value_field)) {
+        } else if (text::same_ignoring_case(info.name, value_field)) {
             found.value = static_cast<int16_t>(f);
             found.value_width = info.width;
         }
