@@ -326,7 +326,7 @@ Histories histories_of(const Deck &deck) {
             history.clear();
         }
         const int32_t elapsed = history.empty() ? 0 : a.moment.day - answers[matched[k - 1]].moment.day;
-        history.push_back({elapsed, a.grade(), false});
+        history.push_back({elapsed, a.grade, false});
     }
     h.add(history);
 
