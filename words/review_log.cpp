@@ -66,6 +66,15 @@ Progress read_progress(const std::string &path, const std::optional<std::string>
     return progress;
 }
 
+bool report_skipped(const Progress &progress) {
+    if (progress.skipped.empty()) return true;
+    const auto &[number, why] = progress.skipped.front();
+    complain("warning: " + progress.log_path + ": left out " +
+             counted(static_cast<int64_t>(progress.skipped.size()), "record", "records") + " holding no answer (record " +
+             std::to_string(number) + ": " + why + "); words check names them");
+    return false;
+}
+
 std::vector<review::Pair> table_pairs(const wordtable::Table &table) {
     std::vector<review::Pair> pairs;
     if (wordtable::read_pairs(table.library_handle(), pairs) != 0)

@@ -55,6 +55,10 @@ struct Progress {
 // settings. Throws TableError naming the file and what is wrong.
 Progress read_progress(const std::string &path, const std::optional<std::string> &encoding);
 
+// Warns of the log records that held no answer and were left out, naming
+// the first; whether there were none.
+bool report_skipped(const Progress &progress);
+
 // What `check` says of a table's log: problems (each a line that makes the
 // check fail) and notes (lines that only inform), each naming the log.
 struct LogFindings {

@@ -169,12 +169,7 @@ int show_stats(const std::string &path, review::Direction direction, bool per_wo
             complain("warning: " + progress.log_path + ": " + progress.log_count_problem + "; only those are read");
             sure = false;
         }
-        if (progress.skipped.empty()) return sure ? done : done_but;
-        const auto &[number, why] = progress.skipped.front();
-        complain("warning: " + progress.log_path + ": left out " +
-                 counted(static_cast<int64_t>(progress.skipped.size()), "record", "records") + " holding no answer (record " +
-                 std::to_string(number) + ": " + why + "); words check names them");
-        return done_but;
+        return report_skipped(progress) && sure ? done : done_but;
     });
 }
 

@@ -108,7 +108,7 @@ int cmd_tune(const Arguments &arguments) {
         const bool clean = store_settings(settings_file, settings);
         out += "settings: " + settings_file + " written\n";
         if (!write_out(out)) return refused;
-        return clean ? done : done_but;
+        return report_skipped(progress) && clean ? done : done_but;
     });
 }
 

@@ -97,6 +97,13 @@ bool within_a_percent(double ours, double theirs) {
     return std::fabs(ours - theirs) <= 0.01 * std::fabs(theirs);
 }
 
+// The interval of S the same as the peer's, but for S * factor falling
+// within a hair of a half day, where the peer's rounded factor decides.
+bool same_interval(const fsrs::Model &model, double stability, int32_t theirs) {
+    return model.interval(stability) == theirs || model.interval(stability * (1 - 1e-7)) == theirs ||
+           model.interval(stability * (1 + 1e-7)) == theirs;
+}
+
 struct PeerCase {
     const char *name;
     double retention;
@@ -161,7 +168,7 @@ TEST_P(SchedulerPeer, AgreesWithTsFsrsAfterEveryAnswer) {
                 << "answer " << i + 1 << " of " << shown(history);
             ++answers;
             if (within_a_percent(card.stability, stability) && within_a_percent(card.difficulty, difficulty) &&
-                card.reviews == reviews && card.lapses == lapses && model.interval(stability) == interval)
+                card.reviews == reviews && card.lapses == lapses && same_interval(model, stability, interval))
                 continue;
             // One failure per history, naming the answer and the history.
             ADD_FAILURE() << "answer " << i + 1 << " of " << shown(history) << "S " << card.stability << " against "

@@ -80,6 +80,24 @@ TEST_F(Tune, KeepsAFitThatPredictsBetterWhereStatsAndSettingsUseIt) {
     EXPECT_EQ(words({"stats", "--words"}).out, before.out) << "the defaults again";
 }
 
+// A log record another tool left without a date is left out, with a
+// warning and status 3, as stats does; the fit goes on.
+TEST_F(Tune, WarnsOfLogRecordsThatHoldNoAnswer) {
+    write_learner(120);
+    DBF d{};
+    const std::string log = (dir / "t.log.d").string();
+    ASSERT_NE(db_open(log.c_str(), &d), nullptr);
+    const char *texts[] = {"W1", "M1", "2026XX24", "0", "W", "T"};
+    ASSERT_EQ(db_append_records(&d, texts, 1, 6), 0);
+    const int32_t bad = db_lastrec(&d);
+    ASSERT_EQ(db_close(&d), 0);
+    const interop::RunResult tuned = words({"tune"});
+    EXPECT_EQ(tuned.status, 3);
+    EXPECT_EQ(tuned.err, "words: warning: t.log.d: left out 1 record holding no answer (record " + std::to_string(bad) +
+                             ": DATE \"2026XX24\" is not a date); words check names them\n");
+    EXPECT_NE(tuned.out.find("settings: t.settings.d written\n"), std::string::npos);
+}
+
 TEST_F(Tune, RefusesALogOfTooFewReviews) {
     write_learner(4);
     const interop::RunResult tuned = words({"tune"});
