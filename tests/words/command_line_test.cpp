@@ -80,7 +80,7 @@ TEST(Parse, RefusesWhatTheRowDoesNotAllow) {
 TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
     testing_tables::ScratchDir dir;
     const std::vector<std::pair<std::string, std::string>> synopses{
-        {"new", "words new [--starter] [--encoding NAME] [TABLE]"},
+        {"new", "words new [--starter] [--encoding NAME] [--width N | --widths W,M] [TABLE]"},
         {"import", "words import [OPTION]... LIST [TABLE]"},
         {"export", "words export [--csv | --tsv [--plain] | --apkg FILE] [OPTION]... [TABLE]"},
         {"check", "words check [--repair] [--encoding NAME] [TABLE]"},
