@@ -448,6 +448,50 @@ DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEP
     return r;
 }
 
+DBF_REPLACEMENT *db_begin_reshape(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *copy, DBF *old,
+                                  DBF_UNKEPT *unkept, const DBF_WAIT *wait) {
+    clear_handle(copy);
+    clear_handle(old);
+    if (unkept != nullptr) *unkept = DBF_UNKEPT{};
+    unsigned char bytes[most_new_table_bytes];
+    const size_t size = new_table_bytes(fields, count, bytes);
+    if (size == 0) return nullptr;
+    DBF_REPLACEMENT *r = new_replacement();
+    if (r == nullptr) return nullptr;
+    if (!hold_alone_waiting(name, *r, wait)) {
+        give_up(r);
+        return nullptr;
+    }
+    const int fd = make_copy_file(*r);
+    if (fd < 0) {
+        give_up(r);
+        return nullptr;
+    }
+    if (!keep_what_the_table_has(r->held, fd, unkept) || !write_at(fd, bytes, size, 0) || !take_shared_lock(fd)) {
+        const int failure = errno;
+        close(fd);  // thrown away
+        errno = failure;
+        give_up(r);
+        return nullptr;
+    }
+    if (open_descriptor(fd, r->copy_name, copy) == nullptr) {  // the descriptor is closed
+        give_up(r);
+        return nullptr;
+    }
+    r->copy = copy;
+    // The old file, for reading only: a descriptor of its own, without a
+    // lock, as the replacement holds the file alone.
+    const int old_fd = open(r->table, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (old_fd < 0 || open_descriptor(old_fd, r->table, old) == nullptr) {
+        const int failure = errno;
+        static_cast<void>(db_abort_replace(r));  // the copy goes; what removing it says does not change the outcome
+        errno = failure;
+        return nullptr;
+    }
+    old->read_only = 1;
+    return r;
+}
+
 DBF_REPLACEMENT *db_begin_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *copy) {
     clear_handle(copy);
     DBF_REPLACEMENT *r = new_replacement();

@@ -272,7 +272,27 @@ struct Reading {
     int64_t cut_words = 0;              // good rows with a text cut
     wordtable::PairIndex added{pairs_matched};
     int64_t already = 0;
+    int64_t comment_lines = 0;  // lines beginning with "#" skipped as comments
+    int64_t first_comment = 0;
+    int64_t both_ways = 0;      // pairs given both ways (A,B and B,A), taken once each
 };
+
+// A list whose every pair comes both ways (A,B and B,A: a list kept for
+// testing in both directions) gives each pair once, as its first line has
+// it; the pairs left out are counted. Any other list keeps its pairs.
+void take_both_ways_once(Reading &reading) {
+    bool every_pair_both_ways = reading.added.size() >= 2;
+    reading.added.each([&](const char *word, const char *meaning) {
+        every_pair_both_ways = every_pair_both_ways && std::strcmp(word, meaning) != 0 && reading.added.contains(meaning, word);
+    });
+    if (!every_pair_both_ways) return;
+    wordtable::PairIndex once{pairs_matched};
+    reading.added.each([&](const char *word, const char *meaning) {
+        if (!once.contains(meaning, word)) once.add(word, meaning);
+    });
+    reading.both_ways = static_cast<int64_t>(reading.added.size() - once.size());
+    reading.added = std::move(once);
+}
 
 const char *control_problem(std::string_view text) {
     if (!text::holds_control(text)) return text::holds_c1(text) ? "a control character in the " : nullptr;
@@ -661,6 +681,10 @@ std::string outcome(int64_t added, const std::string &table, const Reading &read
     std::string line = "added " + counted(added, "word", "words") + " to " + table + " (" + grouped(reading.already) +
                        " already there";
     if (reading.cut_words > 0) line += ", " + grouped(reading.cut_words) + " cut";
+    if (reading.both_ways > 0) line += ", " + counted(reading.both_ways, "pair", "pairs") + " given both ways taken once";
+    if (reading.comment_lines > 0)
+        line += ", " + counted(reading.comment_lines, "comment line", "comment lines") + " (# from line " +
+                std::to_string(reading.first_comment) + ") skipped";
     if (skipped && reading.bad_lines > 0) line += ", " + counted(reading.bad_lines, "bad line", "bad lines") + " skipped";
     return line + ")\n";
 }
@@ -736,10 +760,13 @@ int import_list(const ImportRequest &request) {
             for (size_t i = 0; i < pairs.pairs.size(); ++i) take_row(row_of(pairs, i, text));
         } else {
             if (imported) options.separator = "\t";  // a sheet's cells, as sheet_as_list writes them
-            read_list(bytes, imported ? "" : request.list, options, take_row,
-                      [&](const ListProblem &problem) { reader.take(problem); });
+            const ListShape shape = read_list(bytes, imported ? "" : request.list, options, take_row,
+                                              [&](const ListProblem &problem) { reader.take(problem); });
+            reading.comment_lines = shape.comment_lines;
+            reading.first_comment = shape.first_comment;
         }
         reader.finish();
+        take_both_ways_once(reading);
         progress.finish();
         list.bytes.reset();  // the pairs hold their own copies: the list's room goes before the table is written
         utf8.reset();

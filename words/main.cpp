@@ -8,6 +8,7 @@
 #include "mend.h"
 #include "messages.h"
 #include "stats.h"
+#include "widen.h"
 #include "warning.h"
 
 #include <new>
@@ -34,6 +35,7 @@ const std::vector<Command> &commands() {
         {"remove", cmd_remove, &remove_usage},
         {"fix", cmd_fix, &fix_usage},
         {"convert", cmd_convert, &convert_usage},
+        {"widen", cmd_widen, &widen_usage},
         {"help", cmd_help, &help_usage},
     };
     return table;

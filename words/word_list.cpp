@@ -89,7 +89,7 @@ int filled_cells(const std::vector<std::string_view> &cells) {
 class Records {
 public:
     Records(std::string_view list, std::string_view separator, size_t pos, int64_t line)
-        : list_(list), separator_(separator), comments_(comments_with(separator)), pos_(pos), line_(line), quote_(pos),
+        : list_(list), separator_(separator), comments_(comments_with(separator)), quotes_(separator.size() == 1), pos_(pos), line_(line), quote_(pos),
           searched_(pos) {}
 
     // Reads the next record into `record`, skipping empty lines and, where
@@ -110,7 +110,7 @@ public:
             record.quote_open = false;
             record.text_after_quote = false;
             if (!record.copies.empty()) record.copies.clear();
-            if (!quote_before(end)) {  // most lines: no quote to mind
+            if (!quotes_ || !quote_before(end)) {  // most lines: no quote to mind
                 split_plain(line, record);
                 pos_ = end + 1;
                 ++line_;
@@ -231,6 +231,7 @@ private:
     std::string_view list_;
     Separator separator_;  // a copy: short, and no reading's moves can leave it behind
     bool comments_;  // lines beginning with "#" are comments
+    bool quotes_;    // a cell beginning with a quote is quoted: with a separator of one character
     int64_t comment_lines_ = 0;
     int64_t first_comment_ = 0;
     size_t pos_;

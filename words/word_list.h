@@ -122,10 +122,13 @@ struct ListShape {
 // reused for the next one, and its texts stay valid until then.
 //
 // Lines: a line ends in LF, CRLF, or the list's end (a CR just before it
-// dropped). Empty lines are not rows; with a separator other than a comma or a
-// semicolon neither is a line beginning with "#", which the shape counts. A cell that begins with a quote runs to the next
-// lone quote, separators and line ends included, a doubled quote standing for
-// one. Trailing cells that are empty or spaces only do not count.
+// dropped). Empty lines are not rows; with a separator other than a comma or
+// a semicolon neither is a line beginning with "#", which the shape counts.
+// With a separator of one character, a cell that begins with a quote runs to
+// the next lone quote, separators and line ends included, a doubled quote
+// standing for one; with a longer one (a dictionary's " :: ") quotes are
+// text like any other. Trailing cells that are empty or spaces only do not
+// count.
 //
 // The separator, where neither `options` nor a "#separator:" line names it, is
 // the candidate that splits every row: into two cells or more, no more than

@@ -89,6 +89,7 @@ TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
         {"remove", "words remove [--table TABLE] [--encoding NAME] WORD [MEANING]"},
         {"fix", "words fix [--table TABLE] [--encoding NAME] WORD MEANING [--word NEW] [--meaning NEW]"},
         {"convert", "words convert --to NAME [--encoding NAME] [--cut] [--all-errors] [TABLE]"},
+        {"widen", "words widen --width N | --widths W,M [TABLE]"},
         {"help", "words help COMMAND"},
     };
     const std::string overview = words_run::run_words(dir.path(), {"--help"}).out;
