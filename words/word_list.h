@@ -96,6 +96,7 @@ struct ListProblem {
     int most_cells = 0;     // too_many_cells, columns_unclear: the most a row may have
     std::vector<Separator> separators{};  // separator_unclear: those that fit; no_separator_fits: those tried
     Separator shown_with{};  // no_separator_fits: the separator that splits the most rows
+    Separator splitting{};   // no_separator_fits: another separator that splits every row, or none (empty)
     // Whether the rows and problems handed on before this one are void.
     bool voids_before() const {
         return kind == ListProblemKind::separator_unclear || kind == ListProblemKind::no_separator_fits;
@@ -110,6 +111,7 @@ struct ListShape {
     ListColumns columns{1, 2};
     bool header_skipped = false;
     bool html = false;     // #html:true: tags removed and entities decoded
+    bool flash_card_header = false;  // "#key:value" lines came first, naming what the columns are
     bool refused = false;  // the separator could not be decided: the list is refused whole
     int64_t comment_lines = 0;  // lines beginning with "#" skipped as comments (comments_with)
     int64_t first_comment = 0;  // the first of them, from 1; 0 for none

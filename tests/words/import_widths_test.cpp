@@ -33,14 +33,15 @@ TEST(ImportWidths, ANewTableGetsFieldsForTheLongestTextsAndSaysSo) {
     ScratchDir dir;
     const std::string word(40, 'w'), meaning = "a meaning of " + std::string(60, 'm');
     write_list(dir.path(), "l.tsv", "short\tkurz\n" + word + "\t" + meaning + "\n");
-    const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    // --quiet: the note on the first line taken as a word is not what this is about.
+    const interop::RunResult r = run_words(dir.path(), {"import", "--quiet", "l.tsv", "t.d"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "added 2 words to t.d (0 already there)\nmade t.d with fields of 40 and 73 bytes, as its longest texts need\n");
     EXPECT_EQ(fields_shown(dir.path(), "t.d"), "WORD C 40;MEANING C 73;");
 
     // Short texts get the default's 24 bytes, and nothing more is said.
     write_list(dir.path(), "s.tsv", "a\tb\n");
-    EXPECT_EQ(run_words(dir.path(), {"import", "s.tsv", "s.d"}).out, "added 1 word to s.d (0 already there)\n");
+    EXPECT_EQ(run_words(dir.path(), {"import", "--quiet", "s.tsv", "s.d"}).out, "added 1 word to s.d (0 already there)\n");
     EXPECT_EQ(fields_shown(dir.path(), "s.d"), "WORD C 24;MEANING C 24;");
 
     // An existing table keeps its fields: a longer text is refused naming --cut.
@@ -74,7 +75,7 @@ TEST(ImportWidths, KeepCaseStoresTheListsCaseAndStillFindsDuplicatesIgnoringIt) 
     testing_tables::write_table(dir / "t.d", testing_tables::TableSpec{{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
                                                                        {testing_tables::record({24, 24}, {"STRASSE", "STREET"})}, true});
     write_list(dir.path(), "l.tsv", "Straße\tstreet\nGröße\tsize\nGRÖSSE\tSIZE\nÉtat\tstate\n");
-    const interop::RunResult r = run_words(dir.path(), {"import", "--keep-case", "l.tsv", "t.d"});
+    const interop::RunResult r = run_words(dir.path(), {"import", "--keep-case", "--quiet", "l.tsv", "t.d"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "added 2 words to t.d (2 already there)\n");
     EXPECT_EQ(read_records(dir / "t.d"), (Records{{"STRASSE", "STREET"}, {"Größe", "size"}, {"État", "state"}}));
@@ -99,11 +100,14 @@ TEST_P(ImportedList, GoesInAsItsLayoutSays) {
     const ListCase &c = GetParam();
     ScratchDir dir;
     write_list(dir.path(), c.list_name, c.list);
-    const interop::RunResult r = run_words(dir.path(), {"import", "--skip-bad", c.list_name, "t.d"});
+    const interop::RunResult r = run_words(dir.path(), {"import", "--skip-bad", "--quiet", c.list_name, "t.d"});
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.out, c.out);
-    if (c.status == 0) EXPECT_EQ(read_records(dir / "t.d"), c.records);
-    if (c.status != 0) EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{c.list_name}));
+    if (c.status == 0) {
+        EXPECT_EQ(read_records(dir / "t.d"), c.records);
+    } else {
+        EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{c.list_name}));
+    }
 }
 
 const ListCase lists[] = {
@@ -121,7 +125,7 @@ const ListCase lists[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lists, ImportedList, testing::ValuesIn(lists),
-                         [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ListCase> &each) { return std::string(each.param.name); });
 
 TEST(ImportWidths, SkipBadThatImportsNothingSaysSo) {
     ScratchDir dir;

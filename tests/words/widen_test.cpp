@@ -87,7 +87,7 @@ const Refusal refusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WidenRefuses, testing::ValuesIn(refusals),
-                         [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Refusal> &each) { return std::string(each.param.name); });
 
 // A table of 24-byte fields and a log of 8-byte texts, as review mode made
 // it for an older table.
