@@ -4,8 +4,8 @@
 // each record shown) and one append to the log, flushed to the disk.
 //
 // Choices. The right one is the asked record's; the wrong ones are drawn
-// among the table's different choices (texts compared by the 24 bytes a
-// choice shows, ignoring case), leaving out the right one and every choice
+// among the table's different choices (texts compared whole, as a choice
+// shows them however wide its field, ignoring case), leaving out the right one and every choice
 // of a record that shows the same text as the question, ignoring case (a
 // word held twice with two meanings: neither meaning is a wrong choice for
 // the other). Each wrong choice takes one generator value r: of the c
@@ -57,9 +57,20 @@ std::string why_not_opened(const std::vector<std::string> &problems, int error) 
     return review::unusable_log_reason(problems);
 }
 
-// What a choice shows of a stored text, as its choices are told apart.
+// What a choice shows of a stored text (the whole of it), as its choices are told apart.
 std::string choice_key(std::string_view stored) {
-    return text::fold_case(text::without_trailing_spaces(encodings::from_table(stored, text_length)));
+    return text::fold_case(text::without_trailing_spaces(encodings::from_table(stored)));
+}
+
+// A text of field `field` as review mode shows it: whole, however wide the
+// field; the spaces that fill a field wider than the screens' 24 columns
+// are left out beyond them, so that a wide field's short text does not run
+// on over the line.
+std::string shown_whole(std::string_view stored, int16_t field) {
+    std::string text = encodings::from_table(stored);
+    if (field_width(field) <= text_length) return text;
+    text.resize(std::min(text.size(), std::max(text_length, text::without_trailing_spaces(text).size())));
+    return text;
 }
 
 // Five choices take the order `valid` accepts; fewer, the one drawn here.
@@ -178,11 +189,12 @@ ReviewTest::Asked ReviewTest::ask(int32_t record, int16_t &wrong) {
     const int count = 1 + static_cast<int>(wrong_records.size());
     std::string slots[most_choices];
     db_goto(session::table(), record + 1);  // a failed move keeps the record before, as in the test of random words
-    const std::string asked = encodings::from_table(db_getd(session::table(), asked_field_));
-    slots[0] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
+    // Whole texts, however wide the fields: the menu's test keeps its 24 bytes.
+    const std::string asked = shown_whole(db_getd(session::table(), asked_field_), asked_field_);
+    slots[0] = shown_whole(db_getd(session::table(), choice_field_), choice_field_);
     for (int j = 1; j < count; ++j) {
         db_goto(session::table(), wrong_records[static_cast<size_t>(j - 1)] + 1);
-        slots[j] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
+        slots[j] = shown_whole(db_getd(session::table(), choice_field_), choice_field_);
     }
     int16_t order[most_choices];
     order_choices(count, order);

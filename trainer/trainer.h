@@ -24,8 +24,11 @@ enum class TestKind { random_words, review, review_reverse };
 // read or written.
 int run_trainer(TestKind kind = TestKind::random_words, const std::optional<std::string> &encoding = {});
 // Word entry: reads a word and its meaning, a whole line each, and appends
-// them, upper case and cut to the fields at a whole character.
+// them, upper case and cut at a whole character to 24 bytes and to the fields.
 void addrec();
+// Review mode's word entry: as addrec, but each text kept up to its field's
+// whole width, as review mode shows texts whole.
+void add_word_whole();
 // The multiple-choice test on the stored words.
 void test();
 // Derives the order of the five choices from `nb` into `dig`; 1 when every

@@ -30,7 +30,7 @@ std::string undated(std::string bytes) {
     return bytes;
 }
 
-TableSpec tool_table(int word, int meaning) {
+TableSpec tool_table(uint8_t word, uint8_t meaning) {
     const std::vector<int> widths{word, meaning, 5, 1};
     TableSpec spec{{{"WORD", 'C', word}, {"MEANING", 'C', meaning}, {"QTY", 'N', 5}, {"OK", 'L', 1}},
                    {record(widths, {"apple", "pomme", "  333", "T"}), record(widths, {"B", "X", "   22", "?"}, '*'),
