@@ -48,7 +48,7 @@ public:
         widths_[f] = width;
         fields_[f].width = static_cast<uint8_t>(width);
     }
-    std::span<const DBF_FIELD> fields() const { return fields_; }
+    std::span<const DBF_FIELD> descriptors() const { return fields_; }
     const std::vector<size_t> &widths() const { return widths_; }
 
 private:
@@ -92,7 +92,7 @@ void copy_records(const wordtable::Table &from, wordtable::Table &to) {
 // A reshaping replacement of `path` with `fields`, filled from the table,
 // whose fields' widths were `was` when it was read before.
 std::unique_ptr<wordtable::Replacement> widened_copy(const std::string &path, const Fields &fields, const std::vector<size_t> &was) {
-    auto copy = std::make_unique<wordtable::Replacement>(path, wordtable::Reshape{fields.fields()});
+    auto copy = std::make_unique<wordtable::Replacement>(path, wordtable::Reshape{fields.descriptors()});
     const wordtable::Table &old = *copy->old_table();
     if (Fields(old).widths() != was)
         throw wordtable::TableError{path + ": changed while it was read; nothing changed: try again"};

@@ -281,7 +281,7 @@ Replacement::Replacement(const std::string &path, Reshape reshape, Waiting waiti
     DBF_WAIT wait = lock_wait();
     if (waiting == Waiting::not_at_all) wait.limit_ms = 0;
     errno = 0;
-    replacement_ = db_begin_reshape(path.c_str(), reshape.fields.data(), static_cast<uint16_t>(reshape.fields.size()), &copy_, &old_,
+    replacement_ = db_begin_reshape(path.c_str(), reshape.layout.data(), static_cast<uint16_t>(reshape.layout.size()), &copy_, &old_,
                                     &unkept, &wait);
     if (replacement_ == nullptr) throw begin_error(path, copy_, unkept);
     table_.reset(new Table(path, &copy_));

@@ -138,7 +138,7 @@ enum class Waiting { up_to_the_limit, not_at_all };
 
 // The fields a table is rewritten with (widen): its records copied into them.
 struct Reshape {
-    std::span<const DBF_FIELD> fields;
+    std::span<const DBF_FIELD> layout;
 };
 
 class Replacement {
