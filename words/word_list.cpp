@@ -88,8 +88,10 @@ int filled_cells(const std::vector<std::string_view> &cells) {
 // The records of a list, or of a part of it, as one separator reads them.
 class Records {
 public:
-    Records(std::string_view list, std::string_view separator, size_t pos, int64_t line)
-        : list_(list), separator_(separator), comments_(comments_with(separator)), quotes_(separator.size() == 1), pos_(pos), line_(line), quote_(pos),
+    // `quoted`: a cell may be quoted (not in a KWordQuiz list, which writes
+    // its cells as they are).
+    Records(std::string_view list, std::string_view separator, size_t pos, int64_t line, bool quoted = true)
+        : list_(list), separator_(separator), comments_(comments_with(separator)), quotes_(quoted && separator.size() == 1), pos_(pos), line_(line), quote_(pos),
           searched_(pos) {}
 
     // Reads the next record into `record`, skipping empty lines and, where
@@ -251,6 +253,7 @@ struct CardHeader {
     int64_t column_names_line = 0;
     std::vector<int> ignored;  // the columns of tags, deck, guid and note type, from 0
     std::vector<ListProblem> problems;
+    bool kwordquiz = false;  // KWordQuiz's "Title:" and "Author:" lines: cells as written, never quoted
     size_t body = 0;  // where the rest of the list starts
     int64_t body_line = 1;
 };
@@ -300,11 +303,29 @@ bool take_card_line(std::string_view key, std::string_view raw_value, int64_t li
     return true;  // another program's business: skipped
 }
 
+// KWordQuiz's CSV begins with "Title:" and "Author:" lines, each followed by
+// the separator it writes (and the title or author): the separator, or
+// unset for a list that does not begin so.
+std::optional<Separator> kwordquiz_separator(std::string_view list) {
+    const size_t first_end = line_end(list, 0);
+    const std::string_view title = without_cr(list.substr(0, first_end));
+    if (first_end >= list.size() || !title.starts_with("Title:") || title.size() < 7) return std::nullopt;
+    const std::string_view author = without_cr(list.substr(first_end + 1, line_end(list, first_end + 1) - first_end - 1));
+    const char separator = title[6];
+    if (!author.starts_with("Author:") || author.size() < 8 || author[7] != separator) return std::nullopt;
+    return separator_named(std::string_view(&separator, 1));
+}
+
 CardHeader read_card_header(std::string_view list) {
     CardHeader card;
     size_t pos = 0;
     int64_t line = 1;
-    for (; pos < list.size(); ++line) {
+    if ((card.separator = kwordquiz_separator(list))) {
+        card.kwordquiz = true;
+        pos = line_end(list, line_end(list, 0) + 1) + 1;
+        line = 3;
+    }
+    for (; pos < list.size() && !card.kwordquiz; ++line) {
         const size_t end = line_end(list, pos);
         const std::string_view text = without_cr(list.substr(pos, end - pos));
         const std::string_view key = card_key(text);
@@ -506,7 +527,7 @@ public:
 
 private:
     Reading reading(const Separator &separator) const {
-        Reading r{separator, Records(list_, separator, card_.body, card_.body_line), {}, false, {}};
+        Reading r{separator, Records(list_, separator, card_.body, card_.body_line, !card_.kwordquiz), {}, false, {}};
         r.pending = r.records.next(r.record);
         r.layout = make_layout(separator, card_, options_, r.pending ? &r.record : nullptr);
         return r;

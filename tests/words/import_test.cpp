@@ -222,6 +222,11 @@ words: r_write_table.tsv: 1 bad line; nothing imported into t.d
          "words: pandas_cp1252.csv: nothing imported into t.d\n"},
         {"pandas_cp1252.csv", {"--encoding", "cp1252"}, ""},
         {"libreoffice_cp1252.csv", {"--encoding=windows-1252"}, ""},
+        // KWordQuiz's "Title:" and "Author:" lines give the separator, and its cells are never quoted:
+        {"libkeduvocdocument_kwordquiz_tab.csv", {}, ""},
+        {"libkeduvocdocument_kwordquiz.csv", {},
+         "words: libkeduvocdocument_kwordquiz.csv:4: more than two cells: \"laufen,to run, to walk\"\n"
+         "words: libkeduvocdocument_kwordquiz.csv: 1 bad line; nothing imported into t.d\n"},
     }),
     [](const testing::TestParamInfo<WrittenList> &w) {
         std::string name = w.param.file;
