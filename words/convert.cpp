@@ -194,7 +194,7 @@ int convert_table(const ConvertRequest &request) {
             return write_out("nothing changed: " + path + " is in " + request.to + " already (" + wordtable::marks_said(marks) + ")\n")
                        ? done
                        : refused;
-        const bool sure = wordtable::commit_marked(replacement, path, marks);
+        const bool sure = wordtable::commit_marked(replacement, marks);
         std::string line = "converted " + counted(conversion.converted(), "text", "texts") + " in " + path + " from " +
                            from_said + " to " + request.to;
         if (conversion.cut() > 0) line += " (" + grouped(conversion.cut()) + " cut)";
