@@ -97,14 +97,9 @@ protected:
         testing_tables::write_table(dir / "t.d", {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
                                                   {record({24, 24}, {"ELEPHANT", "HUGE"}), record({24, 24}, {"CAT", "CHAT"})},
                                                   true});
-        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 8, 8);
-        ASSERT_NE(log, nullptr);
-        logged_answers::append_all(*log, answers);
+        logged_answers::write_log(dir / "t.log.d", 8, 8, answers);
     }
-    std::vector<Kept> logged() {
-        auto log = review::ReviewLog::open_to_read(dir / "t.log.d");
-        return log ? logged_answers::read_all(*log) : std::vector<Kept>{};
-    }
+    std::vector<Kept> logged() { return logged_answers::read_log(dir / "t.log.d"); }
     std::pair<size_t, size_t> log_widths() {
         auto log = review::ReviewLog::open_to_read(dir / "t.log.d");
         return log ? std::pair{log->word_width(), log->meaning_width()} : std::pair<size_t, size_t>{};
