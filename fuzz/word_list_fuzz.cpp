@@ -33,7 +33,7 @@ void check(bool holds, const char *promise) {
 
 constexpr const char *encodings[] = {"", "", "", "cp1252", "cp850", "UTF-16LE", "UTF-16", "ISO-8859-15"};
 constexpr const char *names[] = {"list.csv", "list.tsv", "-", "list.txt"};
-constexpr const char *separators[] = {nullptr, "Tab", "Comma", "Semicolon", "Pipe", "Colon", "Space", "x"};
+constexpr const char *separators[] = {nullptr, "Tab", "Comma", "Semicolon", "Pipe", " :: ", "Space", "x"};
 constexpr words::HeaderLine headers[] = {words::HeaderLine::named, words::HeaderLine::skip, words::HeaderLine::words};
 
 // Whether `part` lies inside `whole` (an empty view anywhere).

@@ -18,7 +18,7 @@ using namespace dbf_internal;
 
 namespace {
 
-constexpr int max_fields = 254;
+constexpr int max_fields = most_fields;
 constexpr size_t max_name_length = 10;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -145,14 +145,19 @@ int create_named_when_written(const char *name, const unsigned char *bytes, size
 
 }  // namespace
 
-DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d) {
-    clear_handle(d);
+size_t dbf_internal::new_table_bytes(const DBF_FIELD *fields, uint16_t count, unsigned char *out) {
     if (!valid_fields(fields, count)) {
         errno = EINVAL;
-        return nullptr;
+        return 0;
     }
-    unsigned char bytes[header_size + descriptor_size * max_fields + 2];
-    const size_t size = empty_table(fields, count, bytes);
+    return empty_table(fields, count, out);
+}
+
+DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d) {
+    clear_handle(d);
+    unsigned char bytes[most_new_table_bytes];
+    const size_t size = new_table_bytes(fields, count, bytes);
+    if (size == 0) return nullptr;
 
     int fd = create_named_when_written(name, bytes, size);
     if (fd == -1) return nullptr;

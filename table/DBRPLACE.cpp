@@ -430,7 +430,14 @@ DBF_REPLACEMENT *db_begin_replace(const char *name, DBF *copy, DBF_UNKEPT *unkep
     return db_begin_replace_waiting(name, copy, unkept, nullptr);
 }
 
-DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEPT *unkept, const DBF_WAIT *wait) {
+namespace {
+
+// Begins a replacement of the existing table `name`: the table held alone
+// (waiting as `wait` says), the copy's file beside it with what the table
+// has, filled by `fill(table, copy)` and opened into `copy`. Null with
+// errno and nothing left behind when any step fails.
+template <class Fill>
+DBF_REPLACEMENT *begin_held_copy(const char *name, DBF *copy, DBF_UNKEPT *unkept, const DBF_WAIT *wait, Fill fill) {
     clear_handle(copy);
     if (unkept != nullptr) *unkept = DBF_UNKEPT{};
     DBF_REPLACEMENT *r = new_replacement();
@@ -445,7 +452,7 @@ DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEP
         give_up(r);
         return nullptr;
     }
-    if (!keep_all(r->held, fd, unkept) || !copy_bytes(r->held, fd) || !take_shared_lock(fd)) {
+    if (!keep_all(r->held, fd, unkept) || !fill(r->held, fd) || !take_shared_lock(fd)) {
         const int failure = errno;
         close(fd);  // thrown away
         errno = failure;
@@ -457,6 +464,36 @@ DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEP
         return nullptr;
     }
     r->copy = copy;
+    return r;
+}
+
+}  // namespace
+
+DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEPT *unkept, const DBF_WAIT *wait) {
+    return begin_held_copy(name, copy, unkept, wait, copy_bytes);
+}
+
+DBF_REPLACEMENT *db_begin_reshape(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *copy, DBF *old,
+                                  DBF_UNKEPT *unkept, const DBF_WAIT *wait) {
+    clear_handle(copy);
+    clear_handle(old);
+    if (unkept != nullptr) *unkept = DBF_UNKEPT{};
+    unsigned char bytes[most_new_table_bytes];
+    const size_t size = new_table_bytes(fields, count, bytes);
+    if (size == 0) return nullptr;
+    DBF_REPLACEMENT *r =
+        begin_held_copy(name, copy, unkept, wait, [&](int, int fd) { return write_at(fd, bytes, size, 0); });
+    if (r == nullptr) return nullptr;
+    // The old file, for reading only: a descriptor of its own, without a
+    // lock, as the replacement holds the file alone.
+    const int old_fd = open(r->table, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (old_fd < 0 || open_descriptor(old_fd, r->table, old) == nullptr) {
+        const int failure = errno;
+        static_cast<void>(db_abort_replace(r));  // the copy goes; what removing it says does not change the outcome
+        errno = failure;
+        return nullptr;
+    }
+    old->read_only = 1;
     return r;
 }
 

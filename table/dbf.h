@@ -558,6 +558,19 @@ typedef struct DBF_WAIT {
 DBF_API DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEPT *unkept,
                                                   const DBF_WAIT *wait);
 
+// Begins replacing the existing table `name` with a new table of the `count`
+// fields described (db_create's rules), as db_begin_replace_waiting does
+// (`wait` may be null): the table held alone, the copy beside it with the
+// table's owner, group, permissions and attributes, but the copy empty, in
+// the new layout, for the caller to fill from `old`: the table itself, open
+// for reading only as db_open_read opens it, but without a lock of its own.
+// The caller closes `old` with db_close, before or after the commit or
+// abort. Returns the replacement; or null with nothing changed, no copy left
+// behind and both handles without a table: errno EINVAL for fields
+// db_create refuses (or as db_begin_replace says), or as db_begin_replace.
+DBF_API DBF_REPLACEMENT *db_begin_reshape(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *copy, DBF *old,
+                                          DBF_UNKEPT *unkept, const DBF_WAIT *wait);
+
 // Begins making the new table `name` with the `count` fields described, as
 // db_create does, but beside it under the copy's name: db_commit_replace
 // puts it in place only if no file has the name by then, so that a table

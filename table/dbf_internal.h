@@ -18,6 +18,10 @@ constexpr unsigned char descriptor_end = 0x0D;  // first byte after the last des
 constexpr unsigned char end_of_file_mark = 0x1A;
 constexpr int header_size = 32;
 constexpr int descriptor_size = 32;
+// The most fields a table the library makes has, and the most bytes of such
+// a table without records.
+constexpr int most_fields = 254;
+constexpr size_t most_new_table_bytes = header_size + descriptor_size * most_fields + 2;
 constexpr int descriptor_slots = 255;
 constexpr int max_record_width = 32767;  // the widest record a table may have
 
@@ -87,6 +91,11 @@ bool layout_for(const DBF *d, int64_t file_size, int64_t count, DBF_LAYOUT &layo
 // Returns false with errno set when the system reports an error, or with
 // ENOSPC when a write makes no progress.
 bool write_at(int fd, const void *buf, size_t n, int64_t at);
+
+// The bytes of an empty table of the `count` fields described, as db_create
+// writes it, into `out` (most_new_table_bytes of room); returns their
+// number, or 0 with errno EINVAL for fields db_create refuses.
+size_t new_table_bytes(const DBF_FIELD *fields, uint16_t count, unsigned char *out);
 
 // Writes `head` as the file's header, as write_at does.
 bool write_header(const DBF *d, const DBF_HEADER &head);

@@ -4,8 +4,8 @@
 // each record shown) and one append to the log, flushed to the disk.
 //
 // Choices. The right one is the asked record's; the wrong ones are drawn
-// among the table's different choices (texts compared by the 24 bytes a
-// choice shows, ignoring case), leaving out the right one and every choice
+// among the table's different choices (texts compared whole, as a choice
+// shows them however wide its field, ignoring case), leaving out the right one and every choice
 // of a record that shows the same text as the question, ignoring case (a
 // word held twice with two meanings: neither meaning is a wrong choice for
 // the other). Each wrong choice takes one generator value r: of the c
@@ -59,9 +59,20 @@ std::string why_not_opened(const std::vector<std::string> &problems, int error) 
     return review::unusable_log_reason(problems);
 }
 
-// What a choice shows of a stored text, as its choices are told apart.
+// What a choice shows of a stored text (the whole of it), as its choices are told apart.
 std::string choice_key(std::string_view stored) {
-    return text::fold_case(text::without_trailing_spaces(encodings::from_table(stored, text_length)));
+    return text::fold_case(text::without_trailing_spaces(encodings::from_table(stored)));
+}
+
+// A text of field `field` as review mode shows it: whole, however wide the
+// field; the spaces that fill a field wider than the screens' 24 columns
+// are left out beyond them, so that a wide field's short text does not run
+// on over the line.
+std::string shown_whole(std::string_view stored, int16_t field) {
+    std::string text = encodings::from_table(stored);
+    if (field_width(field) <= text_length) return text;
+    text.resize(std::min(text.size(), std::max(text_length, text::without_trailing_spaces(text).size())));
+    return text;
 }
 
 // Five choices take the order `valid` accepts; any other count, the one
@@ -230,11 +241,12 @@ std::optional<review::Verdict> ReviewTest::ask_among_choices(int32_t record, int
     choices = 1 + static_cast<int>(wrong_records.size());
     std::vector<std::string> slots(static_cast<size_t>(choices));
     db_goto(session::table(), record + 1);  // a failed move keeps the record before, as in the test of random words
-    const std::string asked = encodings::from_table(db_getd(session::table(), asked_field_));
-    slots[0] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
+    // Whole texts, however wide the fields: the menu's test keeps its 24 bytes.
+    const std::string asked = shown_whole(db_getd(session::table(), asked_field_), asked_field_);
+    slots[0] = shown_whole(db_getd(session::table(), choice_field_), choice_field_);
     for (size_t j = 1; j < slots.size(); ++j) {
         db_goto(session::table(), wrong_records[j - 1] + 1);
-        slots[j] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
+        slots[j] = shown_whole(db_getd(session::table(), choice_field_), choice_field_);
     }
     std::vector<int16_t> order(slots.size());
     order_choices(choices, order.data());
@@ -250,13 +262,14 @@ std::optional<review::Verdict> ReviewTest::ask_among_choices(int32_t record, int
 // text's group, the nearest counting. None at the end of input.
 std::optional<review::Verdict> ReviewTest::ask_typed(int32_t record) {
     db_goto(session::table(), record + 1);
-    const std::string asked = encodings::from_table(db_getd(session::table(), asked_field_));
-    const std::string right = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
+    const std::string asked = shown_whole(db_getd(session::table(), asked_field_), asked_field_);
+    const std::string right = shown_whole(db_getd(session::table(), choice_field_), choice_field_);
     show_typed_question(asked, direction_ == review::Direction::word_to_meaning ? "meaning" : "word");
     std::string typed;
     if (!read_typed_line(typed) && typed.empty()) return std::nullopt;
     // Typed as word entry would store it, and back in UTF-8.
-    const std::string answer = typed.empty() ? typed : encodings::from_table(entry_text(typed, choice_field_));
+    const std::string answer =
+        typed.empty() ? typed : encodings::from_table(entry_text(typed, choice_field_, wordtable::widest_field));
     review::Verdict verdict = review::Verdict::wrong;
     for (const int32_t choice : group_choices_[static_cast<size_t>(group_of_record_[static_cast<size_t>(record)])])
         verdict = std::max(verdict, review::judge_typed(answer, choice_texts_[static_cast<size_t>(choice)]));

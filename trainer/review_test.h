@@ -64,7 +64,7 @@ private:
     std::unique_ptr<review::ReviewLog> log_;
     std::string log_name_;
     std::unique_ptr<review::Deck> deck_;
-    // The different choices (by their first 24 bytes, ignoring case), each
+    // The different choices (by their whole texts, ignoring case), each
     // as its first record, in table order, and the text of each, whole, as
     // a typed answer is judged against it.
     std::vector<int32_t> choice_records_;

@@ -42,11 +42,32 @@ bool read_text(std::string &typed) {
 
 }  // namespace
 
-std::string entry_text(const std::string &typed, int16_t field) {
-    return encodings::for_table(typed, std::min(text_length, field_width(field)));
+std::string entry_text(const std::string &typed, int16_t field, size_t most) {
+    return encodings::for_table(typed, std::min(most, field_width(field)));
 }
 
 namespace {
+
+// Word entry keeping at most `most` bytes of each text.
+void add_word(size_t most) {
+    std::string typed;
+    console::clear_screen();
+    std::printf("\n\t\t\tEnter a Word : ");
+    if (!read_text(typed)) return;
+    const std::string w = entry_text(typed, 0, most);
+    std::printf("\n\t\t\tEnter Meaning : ");
+    if (!read_text(typed)) return;
+    const std::string m1 = entry_text(typed, 1, most);
+
+    db_goto(session::table(), db_lastrec(session::table()));
+    if (db_append_blank(session::table()) != 0) {
+        std::printf("Cannot Add. Sorry!");
+        console::delay(1000);
+        return;
+    }
+    db_replace(session::table(), 0, w.c_str());
+    db_replace(session::table(), 1, m1.c_str());
+}
 
 // Moves to a record drawn from the generator: 1 + r * count div 32768. Up to
 // 32767 records this is the 32-bit formula exactly; the 64-bit product spreads
@@ -89,25 +110,9 @@ bool ask_question(int32_t rn, int16_t &wng) {
 
 }  // namespace
 
-void addrec() {
-    std::string typed;
-    console::clear_screen();
-    std::printf("\n\t\t\tEnter a Word : ");
-    if (!read_text(typed)) return;
-    const std::string w = entry_text(typed, 0);
-    std::printf("\n\t\t\tEnter Meaning : ");
-    if (!read_text(typed)) return;
-    const std::string m1 = entry_text(typed, 1);
+void addrec() { add_word(text_length); }
 
-    db_goto(session::table(), db_lastrec(session::table()));
-    if (db_append_blank(session::table()) != 0) {
-        std::printf("Cannot Add. Sorry!");
-        console::delay(1000);
-        return;
-    }
-    db_replace(session::table(), 0, w.c_str());
-    db_replace(session::table(), 1, m1.c_str());
-}
+void add_word_whole() { add_word(wordtable::widest_field); }
 
 void test() {
     int16_t wng = 0;
@@ -231,7 +236,12 @@ int run_trainer(TestKind kind, const std::optional<std::string> &encoding, const
         // A number beyond 16 bits, like input that is no number, picks no option.
         const int16_t a = got == Input::taken && choice >= INT16_MIN && choice <= INT16_MAX ? static_cast<int16_t>(choice) : 0;
         switch (a) {
-        case 1: addrec(); break;
+        case 1:
+            if (review == nullptr)
+                addrec();
+            else
+                add_word_whole();
+            break;
         case 2:
             if (review == nullptr)
                 test();

@@ -37,12 +37,16 @@ struct ReviewOptions {
 int run_trainer(TestKind kind = TestKind::random_words, const std::optional<std::string> &encoding = {},
                 const ReviewOptions &review = {});
 // Word entry: reads a word and its meaning, a whole line each, and appends
-// them, upper case and cut to the fields at a whole character.
+// them, upper case and cut at a whole character to 24 bytes and to the fields.
 void addrec();
+// Review mode's word entry: as addrec, but each text kept up to its field's
+// whole width, as review mode shows texts whole.
+void add_word_whole();
 // What word entry stores of a typed text in field `field` of the table:
-// the storing rule of encodings::for_table, cut to 24 bytes and to a
-// narrower field. Review mode's typed answers are held to the same rule.
-std::string entry_text(const std::string &typed, int16_t field);
+// the storing rule of encodings::for_table, cut to `most` bytes (24 by
+// default, as the menu's word entry keeps) and to a narrower field. Review
+// mode's typed answers are held to the same rule, up to the field's width.
+std::string entry_text(const std::string &typed, int16_t field, size_t most = 24);
 // The multiple-choice test on the stored words.
 void test();
 // Derives the order of the five choices from `nb` into `dig`; 1 when every

@@ -82,9 +82,23 @@ Target target_of(const wordtable::Table &table) {
     return {{table.field_name(0), table.field_name(1)}, {table.field_width(0), table.field_width(1)}};
 }
 
+// What a new table's texts are read against: fields as wide as the library
+// makes them, narrowed afterwards to the list's longest texts (new_fields).
 Target new_target() {
     using wordtable::word_fields;
-    return {{word_fields[0].name, word_fields[1].name}, {word_fields[0].width, word_fields[1].width}};
+    constexpr int widest = static_cast<int>(wordtable::widest_field);
+    return {{word_fields[0].name, word_fields[1].name}, {widest, widest}};
+}
+
+// The fields of a new table that holds `pairs`: each as wide as its longest
+// text, but never narrower than the default.
+FieldWidths new_widths(const wordtable::PairIndex &pairs) {
+    FieldWidths widths{wordtable::narrowest_new_field, wordtable::narrowest_new_field};
+    pairs.each([&](const char *word, const char *meaning) {
+        widths[0] = std::max(widths[0], std::strlen(word));
+        widths[1] = std::max(widths[1], std::strlen(meaning));
+    });
+    return widths;
 }
 
 // A quick test that rules out most records before the exact one, which
@@ -221,7 +235,10 @@ Target existing_target(const std::string &path, const std::optional<std::string>
 std::unique_ptr<wordtable::Replacement> begin_import(const std::string &path, bool table_exists,
                                                      const wordtable::PairIndex &pairs, const std::string &encoding,
                                                      wordtable::PairIndex &there) {
-    if (!table_exists) return std::make_unique<wordtable::Replacement>(path, wordtable::word_fields);
+    if (!table_exists) {
+        const FieldWidths widths = new_widths(pairs);
+        return std::make_unique<wordtable::Replacement>(path, wordtable::word_fields_of(widths[0], widths[1]));
+    }
     try {
         return std::make_unique<wordtable::Replacement>(path, wordtable::Waiting::not_at_all);
     } catch (const wordtable::TableError &e) {
@@ -255,8 +272,28 @@ struct Reading {
     int64_t cut_words = 0;              // good rows with a text cut
     wordtable::PairIndex added{pairs_matched};
     int64_t already = 0;
+    int64_t comment_lines = 0;  // lines beginning with "#" skipped as comments
+    int64_t first_comment = 0;
+    int64_t both_ways = 0;      // pairs given both ways (A,B and B,A), taken once each
     std::string first_pair;             // "WORD = MEANING" (UTF-8) when the list's first line was a good row
 };
+
+// A list whose every pair comes both ways (A,B and B,A: a list kept for
+// testing in both directions) gives each pair once, as its first line has
+// it; the pairs left out are counted. Any other list keeps its pairs.
+void take_both_ways_once(Reading &reading) {
+    bool every_pair_both_ways = reading.added.size() >= 2;
+    reading.added.each([&](const char *word, const char *meaning) {
+        every_pair_both_ways = every_pair_both_ways && std::strcmp(word, meaning) != 0 && reading.added.contains(meaning, word);
+    });
+    if (!every_pair_both_ways) return;
+    wordtable::PairIndex once{pairs_matched};
+    reading.added.each([&](const char *word, const char *meaning) {
+        if (!once.contains(meaning, word)) once.add(word, meaning);
+    });
+    reading.both_ways = static_cast<int64_t>(reading.added.size() - once.size());
+    reading.added = std::move(once);
+}
 
 const char *control_problem(std::string_view text) {
     if (!text::holds_control(text)) return text::holds_c1(text) ? "a control character in the " : nullptr;
@@ -425,12 +462,12 @@ int64_t line_count(std::string_view bytes) {
 
 namespace {
 
-constexpr Option new_option_list[] = {{"--starter"}, {"--encoding", "NAME"}};
+constexpr Option new_option_list[] = {{"--starter"}, {"--encoding", "NAME"}, {"--width", "N"}, {"--widths", "W,M"}};
 constexpr Option import_option_list[] = {{"--separator", "C"}, {"--csv"},         {"--tsv"},
                                          {"--columns", "W,M"}, {"--header"},      {"--no-header"},
                                          {"--cut"},            {"--encoding", "NAME"}, {"--table-encoding", "NAME"},
                                          {"--skip-bad"},       {"--quiet"},       {"--all-errors"},
-                                         {"--sheet", "NAME"},  {"--no-history"}};
+                                         {"--sheet", "NAME"},  {"--no-history"},  {"--keep-case"}};
 
 // "W,M": two different column numbers from 1.
 std::optional<ListColumns> columns_option(const std::string &value) {
@@ -466,12 +503,13 @@ ListOptions list_options(const Arguments &a) {
     if (int{a.has("--separator")} + int{a.has("--csv")} + int{a.has("--tsv")} > 1)
         throw UsageError{"--separator, --csv and --tsv exclude each other"};
     if (a.has("--header") && a.has("--no-header")) throw UsageError{"--header and --no-header exclude each other"};
-    if (a.has("--csv")) options.separator = ',';
-    if (a.has("--tsv")) options.separator = '\t';
+    if (a.has("--csv")) options.separator = ",";
+    if (a.has("--tsv")) options.separator = "\t";
     if (const auto named = a.value("--separator")) {
         options.separator = separator_named(*named);
         if (!options.separator)
-            throw UsageError{"--separator takes one character or a name (Tab, Comma, Semicolon, Space, Pipe, Colon), not " +
+            throw UsageError{"--separator takes a character, a few without letters or digits (' :: '), or a name (Tab, Comma, "
+                             "Semicolon, Space, Pipe, Colon), not " +
                              quoted(*named)};
     }
     if (const auto columns = a.value("--columns")) {
@@ -487,26 +525,56 @@ ListOptions list_options(const Arguments &a) {
 
 }  // namespace
 
-const Usage new_usage{new_option_list, 1, "words new [--starter] [--encoding NAME] [TABLE]",
+const Usage new_usage{new_option_list, 1, "words new [--starter] [--encoding NAME] [--width N | --widths W,M] [TABLE]",
     "Creates TABLE as an empty word table (fields WORD and MEANING, 24 bytes each),\n"
     "or with --starter holding the starter words. Refuses a TABLE that exists.\n"
     "  --encoding NAME  the table's encoding (else the one a .cpg file beside it\n"
     "                   names, else UTF-8), named in its language-driver byte or,\n"
-    "                   where it has none, in a .cpg file\n"};
+    "                   where it has none, in a .cpg file\n"
+    "  --width N        both fields N bytes wide (24 to 254)\n"
+    "  --widths W,M     the word W bytes wide, the meaning M (each 24 to 254)\n"};
 
 int cmd_new(const Arguments &arguments) {
-    return new_table(arguments.table(0), arguments.has("--starter"), table_encoding_option(arguments));
+    const FieldWidths widths = widths_option(arguments, wordtable::narrowest_new_field)
+                                   .value_or(FieldWidths{wordtable::typed_width, wordtable::typed_width});
+    return new_table(arguments.table(0), arguments.has("--starter"), table_encoding_option(arguments), widths);
+}
+
+std::optional<FieldWidths> widths_option(const Arguments &arguments, size_t least) {
+    const auto width = arguments.value("--width");
+    const auto widths = arguments.value("--widths");
+    if (width && widths) throw UsageError{"--width and --widths exclude each other"};
+    if (!width && !widths) return std::nullopt;
+    const std::string range = std::to_string(least) + " to " + std::to_string(wordtable::widest_field);
+    const auto number = [&](std::string_view digits) {
+        if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return size_t{0};
+        const auto n = static_cast<size_t>(std::stoi(std::string(digits)));
+        return n >= least && n <= wordtable::widest_field ? n : size_t{0};
+    };
+    if (width) {
+        const size_t n = number(*width);
+        if (n == 0) throw UsageError{"--width takes a number of bytes from " + range + ", not " + quoted(*width)};
+        return FieldWidths{n, n};
+    }
+    const size_t comma = widths->find(',');
+    const size_t word = comma == std::string::npos ? 0 : number(std::string_view(*widths).substr(0, comma));
+    const size_t meaning = comma == std::string::npos ? 0 : number(std::string_view(*widths).substr(comma + 1));
+    if (word == 0 || meaning == 0)
+        throw UsageError{"--widths takes two numbers of bytes, each from " + range + ", as 40,120, not " + quoted(*widths)};
+    return FieldWidths{word, meaning};
 }
 
 const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [TABLE]",
     "Appends the words of LIST (- for standard input) to TABLE, creating it when\n"
     "there is none: a word and its meaning on each line, split by a separator.\n"
-    "  --separator C  the separator: a character, or Tab, Comma, Semicolon, Space,\n"
-    "                 Pipe, Colon (--csv: a comma, --tsv: a tab). Otherwise it is\n"
-    "                 the one of \",\" and \";\" (a LIST named .csv), tab (.tsv), or\n"
-    "                 tab, \",\", \";\" and \"|\" (any other) that alone splits every\n"
-    "                 line into cells; where two do, or none, LIST is refused\n"
-    "                 (naming another character that splits every line, if one does)\n"
+    "  --separator C  the separator: a character, a few (' :: ': no letters or\n"
+    "                 digits), or Tab, Comma, Semicolon, Space, Pipe, Colon (--csv:\n"
+    "                 a comma, --tsv: a tab). Otherwise it is the one of \",\" and\n"
+    "                 \";\" (a LIST named .csv), tab (.tsv), or tab, \",\", \";\", \"|\"\n"
+    "                 and \" :: \" (any other) that alone splits every line into\n"
+    "                 cells; where two do, or none, LIST is refused (naming\n"
+    "                 another character that splits every line, if one does)\n"
     "  --columns W,M  the word and the meaning are columns W and M (from 1), the\n"
     "                 rest ignored\n"
     "  --header       the first line is a header, whatever it says\n"
@@ -520,6 +588,8 @@ const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [
     "  --all-errors   every bad line (and text cut) named, not the first 100\n"
     "  --sheet NAME   a spreadsheet's sheet NAME, not its first\n"
     "  --no-history   a deck's or collection's answers are not put in the review log\n"
+    "  --keep-case    texts keep the list's case, not upper-cased (duplicates are\n"
+    "                 still found ignoring case)\n"
     "LIST may also be, whatever its name, an Anki deck (.apkg, .colpkg) or\n"
     "collection, a Mnemosyne collection (default.db) or card set (.cards), a KDE\n"
     "vocabulary document (.kvtml, KWordQuiz, Parley) or a spreadsheet (.ods,\n"
@@ -533,7 +603,9 @@ const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [
     "the word and the meaning; another first line is taken as words, and the\n"
     "report says so (unless --quiet, --header or --no-header). A flash-card export's #separator:, #html:,\n"
     "#columns: and #... column: lines are followed, other #key:value lines at the\n"
-    "start skipped. Empty lines are skipped, and with a tab lines starting with #.\n"
+    "start skipped. Empty lines are skipped, and (with any separator but , and ;)\n"
+    "lines starting with #, counted. A list of every pair both ways gives each once.\n"
+    "A new TABLE's fields are as wide as the longest texts (24 to 254 bytes).\n"
     "Texts are trimmed, upper-cased as the trainer stores them and converted into\n"
     "the table's encoding; a field's width counts the table's bytes. A list that is\n"
     "not UTF-8 is refused unless --encoding names its encoding. A list with any\n"
@@ -557,10 +629,26 @@ int cmd_import(const Arguments &arguments) {
         request.column_names = column_names_option(*columns);
     request.sheet = arguments.value("--sheet");
     request.history = !arguments.has("--no-history");
+    request.keep_case = arguments.has("--keep-case");
     return import_list(request);
 }
 
-int new_table(const std::string &table, bool starter, const std::optional<std::string> &encoding) {
+namespace {
+
+// "fields of 40 and 120 bytes".
+std::string fields_of(const FieldWidths &widths) {
+    return "fields of " + std::to_string(widths[0]) + " and " + std::to_string(widths[1]) + " bytes";
+}
+
+// " (fields of 40 and 120 bytes)" for a table whose fields are not the default's.
+std::string fields_said(const FieldWidths &widths) {
+    if (widths == FieldWidths{wordtable::typed_width, wordtable::typed_width}) return "";
+    return " (" + fields_of(widths) + ")";
+}
+
+}  // namespace
+
+int new_table(const std::string &table, bool starter, const std::optional<std::string> &encoding, FieldWidths widths) {
     return reporting_errors(table, [&] {
         if (wordtable::exists(table)) {
             complain(table + ": exists already; nothing changed");
@@ -570,14 +658,15 @@ int new_table(const std::string &table, bool starter, const std::optional<std::s
         wordtable::PairIndex pairs;
         if (starter)
             for (const StarterWord &w : starter_words()) pairs.add(w.word, w.meaning);  // ASCII, the same in every encoding
-        wordtable::Replacement made(table, wordtable::word_fields);
+        wordtable::Replacement made(table, wordtable::word_fields_of(widths[0], widths[1]));
         ProgressLine quiet(false, table);
         append_pairs(made.table(), pairs, wordtable::PairIndex(), quiet);
         const wordtable::EncodingMarks marks = wordtable::marks_for(table, made_in);
         const bool sure = wordtable::commit_marked(made, marks);
         const std::string what = starter ? "a word table of the " + counted(static_cast<int64_t>(pairs.size()), "starter word", "starter words")
                                          : "an empty word table";
-        const bool reported = write_out("made " + table + ": " + what + " in " + made_in + " (" + wordtable::marks_said(marks) + ")\n");
+        const bool reported = write_out("made " + table + ": " + what + fields_said(widths) + " in " + made_in + " (" +
+                                        wordtable::marks_said(marks) + ")\n");
         if (!reported) complain("warning: " + table + ": the table is made, but this report could not be written");
         return sure && reported ? done : done_but;
     });
@@ -609,6 +698,10 @@ std::string outcome(int64_t added, const std::string &table, const Reading &read
     std::string line = "added " + counted(added, "word", "words") + " to " + table + " (" + grouped(reading.already) +
                        " already there";
     if (reading.cut_words > 0) line += ", " + grouped(reading.cut_words) + " cut";
+    if (reading.both_ways > 0) line += ", " + counted(reading.both_ways, "pair", "pairs") + " given both ways taken once";
+    if (reading.comment_lines > 0)
+        line += ", " + counted(reading.comment_lines, "comment line", "comment lines") + " (# from line " +
+                std::to_string(reading.first_comment) + ") skipped";
     if (skipped && reading.bad_lines > 0) line += ", " + counted(reading.bad_lines, "bad line", "bad lines") + " skipped";
     return line + ")\n";
 }
@@ -674,7 +767,7 @@ int import_list(const ImportRequest &request) {
         std::string encoding;  // the table's, when its texts are converted
         const Target target = table_exists ? existing_target(request.table, request.table_encoding, encoding) : new_target();
         if (!table_exists) encoding = wordtable::new_table_encoding(request.table, request.table_encoding);
-        wordtable::TableTexts texts(encoding);
+        wordtable::TableTexts texts(encoding, request.keep_case ? wordtable::Casing::kept : wordtable::Casing::upper);
 
         const int64_t lines = pairs_file ? static_cast<int64_t>(pairs.pairs.size()) : line_count(bytes);
         ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
@@ -693,16 +786,20 @@ int import_list(const ImportRequest &request) {
             std::string text;
             for (size_t i = 0; i < pairs.pairs.size(); ++i) take_row(row_of(pairs, i, text));
         } else {
-            if (imported) options.separator = '\t';  // a sheet's cells, as sheet_as_list writes them
+            if (imported) options.separator = "\t";  // a sheet's cells, as sheet_as_list writes them
             shape = read_list(bytes, imported ? "" : request.list, options, take_row,
                               [&](const ListProblem &problem) { reader.take(problem); });
+            reading.comment_lines = shape->comment_lines;
+            reading.first_comment = shape->first_comment;
         }
         reader.finish();
+        take_both_ways_once(reading);
         progress.finish();
         list.bytes.reset();  // the pairs hold their own copies: the list's room goes before the table is written
         utf8.reset();
 
-        if (reading.list_refused || (reading.bad_lines > 0 && !request.skip_bad)) {
+        // --skip-bad with no good line left imports nothing: a refusal, not a success.
+        if (reading.list_refused || (reading.bad_lines > 0 && (!request.skip_bad || reading.added.size() == 0))) {
             report_bad_lines(reading, list_name, taking);
             const std::string bad = reading.bad_lines > 0 ? counted(reading.bad_lines, "bad line", "bad lines") + "; " : "";
             complain(list_name + ": " + bad + "nothing imported into " + request.table);
@@ -735,6 +832,8 @@ int import_list(const ImportRequest &request) {
         reading.already += static_cast<int64_t>(there.size());
         bool reported = write_out(outcome(added, request.table, reading, request.skip_bad) +
                                   (request.quiet || !shape ? std::string() : first_line_note(reading, options, *shape)));
+        if (const FieldWidths widths = new_widths(reading.added); !table_exists && changed && !fields_said(widths).empty())
+            reported = write_out("made " + request.table + " with " + fields_of(widths) + ", as its longest texts need\n") && reported;
         if (pairs_file && request.history && !imported->answers.empty()) {
             const HistoryOutcome history =
                 log_history(request.table, pairs, imported->answers, texts, {target.widths[0], target.widths[1]}, request.cut);

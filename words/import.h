@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "word_list.h"
+#include "word_table_shape.h"
 
 #include <array>
 #include <optional>
@@ -19,10 +20,18 @@ extern const Usage new_usage;
 int cmd_import(const Arguments &arguments);
 extern const Usage import_usage;
 
+// The widths of a word table's word and meaning fields.
+using FieldWidths = std::array<size_t, 2>;
+
+// The widths --width N or --widths W,M give (each from `least` to 254
+// bytes), if either; throws UsageError for both or a width out of range.
+std::optional<FieldWidths> widths_option(const Arguments &arguments, size_t least);
+
 // Creates `table`, empty or holding the starter words, in `encoding` (the
-// one a .cpg file there names, else UTF-8, when unset); refuses a table
-// that exists. Returns the exit status.
-int new_table(const std::string &table, bool starter, const std::optional<std::string> &encoding = std::nullopt);
+// one a .cpg file there names, else UTF-8, when unset), its fields `widths`
+// wide; refuses a table that exists. Returns the exit status.
+int new_table(const std::string &table, bool starter, const std::optional<std::string> &encoding = std::nullopt,
+              FieldWidths widths = {wordtable::typed_width, wordtable::typed_width});
 
 struct ImportRequest {
     std::string list;                  // a file name, or "-" for standard input
@@ -37,6 +46,7 @@ struct ImportRequest {
     std::optional<std::array<std::string, 2>> column_names;  // --columns by name: a vocabulary document's languages
     std::optional<std::string> sheet;  // --sheet: a spreadsheet's sheet, else the first
     bool history = true;               // a deck's or collection's review history goes into the review log
+    bool keep_case = false;            // --keep-case: texts keep the list's case, not upper-cased
 };
 
 // Appends the list's words to the table, all or nothing. Returns the exit

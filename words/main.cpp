@@ -10,6 +10,7 @@
 #include "settings_command.h"
 #include "stats.h"
 #include "tune.h"
+#include "widen.h"
 #include "warning.h"
 
 #include <exception>
@@ -39,6 +40,7 @@ const std::vector<Command> &commands() {
         {"remove", cmd_remove, &remove_usage},
         {"fix", cmd_fix, &fix_usage},
         {"convert", cmd_convert, &convert_usage},
+        {"widen", cmd_widen, &widen_usage},
         {"help", cmd_help, &help_usage},
     };
     return table;

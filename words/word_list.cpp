@@ -88,16 +88,21 @@ int filled_cells(const std::vector<std::string_view> &cells) {
 // The records of a list, or of a part of it, as one separator reads them.
 class Records {
 public:
-    Records(std::string_view list, char separator, size_t pos, int64_t line)
-        : list_(list), separator_(separator), pos_(pos), line_(line), quote_(pos), searched_(pos) {}
+    // `quoted`: a cell may be quoted (not in a KWordQuiz list, which writes
+    // its cells as they are).
+    Records(std::string_view list, std::string_view separator, size_t pos, int64_t line, bool quoted = true)
+        : list_(list), separator_(separator), comments_(comments_with(separator)), quotes_(quoted && separator.size() == 1), pos_(pos), line_(line), quote_(pos),
+          searched_(pos) {}
 
-    // Reads the next record into `record`, skipping empty lines and, with a tab
-    // as the separator, lines beginning with "#"; false at the end.
+    // Reads the next record into `record`, skipping empty lines and, where
+    // the separator has comments, lines beginning with "#"; false at the end.
     bool next(Record &record) {
         while (pos_ < list_.size()) {
             const size_t end = line_end(list_, pos_);
             const std::string_view line = without_cr(list_.substr(pos_, end - pos_));
-            if (blank(line) || (separator_ == '\t' && line.front() == '#')) {
+            const bool comment = comments_ && !line.empty() && line.front() == '#';
+            if (blank(line) || comment) {
+                if (comment && comment_lines_++ == 0) first_comment_ = line_;
                 pos_ = end + 1;
                 ++line_;
                 continue;
@@ -107,7 +112,7 @@ public:
             record.quote_open = false;
             record.text_after_quote = false;
             if (!record.copies.empty()) record.copies.clear();
-            if (!quote_before(end)) {  // most lines: no quote to mind
+            if (!quotes_ || !quote_before(end)) {  // most lines: no quote to mind
                 split_plain(line, record);
                 pos_ = end + 1;
                 ++line_;
@@ -119,6 +124,10 @@ public:
         }
         return false;
     }
+
+    // The comment lines skipped so far, and the first of them (0: none).
+    int64_t comment_lines() const { return comment_lines_; }
+    int64_t first_comment() const { return first_comment_; }
 
 private:
     // Whether a quote lies between pos_ and `end`. The list is searched ahead
@@ -144,14 +153,23 @@ private:
         record.text = line;
         record.cells.clear();
         for (;;) {
-            const void *at = std::memchr(line.data(), separator_, line.size());
-            if (at == nullptr) break;
-            const auto length = static_cast<size_t>(static_cast<const char *>(at) - line.data());
+            const size_t length = separator_at(line);
+            if (length == std::string_view::npos) break;
             record.cells.push_back(line.substr(0, length));
-            line.remove_prefix(length + 1);
+            line.remove_prefix(length + separator_.size());
         }
         record.cells.push_back(line);
     }
+
+    // Where the separator first lies in `text`, or npos; memchr for one character.
+    size_t separator_at(std::string_view text) const {
+        if (separator_.size() != 1) return text.find(separator_);
+        const void *at = std::memchr(text.data(), separator_[0], text.size());
+        return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char *>(at) - text.data());
+    }
+
+    // Whether the separator begins at `pos` of the list.
+    bool separator_starts(size_t pos) const { return list_.compare(pos, separator_.size(), separator_) == 0; }
 
     // Reads the record from pos_ as RFC 4180 has it: a cell that begins with a
     // quote runs to the next lone quote, separators and line breaks included,
@@ -179,18 +197,23 @@ private:
                 continue;
             }
             size_t stop = pos_;  // a loop: find_first_of runs a search of the set per byte
-            while (stop < list_.size() && list_[stop] != separator_ && list_[stop] != '\n' && list_[stop] != '"') ++stop;
+            while (stop < list_.size() && !(list_[stop] == separator_[0] && separator_starts(stop)) && list_[stop] != '\n' &&
+                   list_[stop] != '"')
+                ++stop;
             std::string_view piece = list_.substr(pos_, stop - pos_);
             if (stop == list_.size() || list_[stop] == '\n') piece = without_cr(piece);
             record.text_after_quote = record.text_after_quote || (cell_quoted && !piece.empty());
             cells.add(piece);
             pos_ = stop;
             if (pos_ == list_.size()) break;
-            const char c = list_[pos_++];
-            if (c == separator_) {
+            if (separator_starts(pos_)) {
+                pos_ += separator_.size();
                 cells.next();
                 cell_quoted = false;
-            } else if (c == '\n') {
+                continue;
+            }
+            const char c = list_[pos_++];
+            if (c == '\n') {
                 ++line_;
                 record.text = without_cr(list_.substr(start, pos_ - 1 - start));
                 return;
@@ -208,7 +231,11 @@ private:
     }
 
     std::string_view list_;
-    char separator_;
+    Separator separator_;  // a copy: short, and no reading's moves can leave it behind
+    bool comments_;  // lines beginning with "#" are comments
+    bool quotes_;    // a cell beginning with a quote is quoted: with a separator of one character
+    int64_t comment_lines_ = 0;
+    int64_t first_comment_ = 0;
     size_t pos_;
     int64_t line_;
     // The list from pos_ up to searched_ has been searched for quotes: quote_
@@ -220,12 +247,13 @@ private:
 // ---- The flash-card header: "#key:value" lines at the start of the list.
 
 struct CardHeader {
-    std::optional<char> separator;
+    std::optional<Separator> separator;
     bool html = false;
     std::string_view column_names;  // the value of "#columns:", as written
     int64_t column_names_line = 0;
     std::vector<int> ignored;  // the columns of tags, deck, guid and note type, from 0
     std::vector<ListProblem> problems;
+    bool kwordquiz = false;  // KWordQuiz's "Title:" and "Author:" lines: cells as written, never quoted
     size_t body = 0;  // where the rest of the list starts
     int64_t body_line = 1;
 };
@@ -275,11 +303,29 @@ bool take_card_line(std::string_view key, std::string_view raw_value, int64_t li
     return true;  // another program's business: skipped
 }
 
+// KWordQuiz's CSV begins with "Title:" and "Author:" lines, each followed by
+// the separator it writes (and the title or author): the separator, or
+// unset for a list that does not begin so.
+std::optional<Separator> kwordquiz_separator(std::string_view list) {
+    const size_t first_end = line_end(list, 0);
+    const std::string_view title = without_cr(list.substr(0, first_end));
+    if (first_end >= list.size() || !title.starts_with("Title:") || title.size() < 7) return std::nullopt;
+    const std::string_view author = without_cr(list.substr(first_end + 1, line_end(list, first_end + 1) - first_end - 1));
+    const char separator = title[6];
+    if (!author.starts_with("Author:") || author.size() < 8 || author[7] != separator) return std::nullopt;
+    return separator_named(std::string_view(&separator, 1));
+}
+
 CardHeader read_card_header(std::string_view list) {
     CardHeader card;
     size_t pos = 0;
     int64_t line = 1;
-    for (; pos < list.size(); ++line) {
+    if ((card.separator = kwordquiz_separator(list))) {
+        card.kwordquiz = true;
+        pos = line_end(list, line_end(list, 0) + 1) + 1;
+        line = 3;
+    }
+    for (; pos < list.size() && !card.kwordquiz; ++line) {
         const size_t end = line_end(list, pos);
         const std::string_view text = without_cr(list.substr(pos, end - pos));
         const std::string_view key = card_key(text);
@@ -333,7 +379,7 @@ std::optional<ListColumns> named_columns(const std::vector<std::string_view> &ce
     return ListColumns{found[0], found[1]};
 }
 
-Layout make_layout(char separator, const CardHeader &card, const ListOptions &options, const Record *first) {
+Layout make_layout(std::string_view separator, const CardHeader &card, const ListOptions &options, const Record *first) {
     Layout layout;
     // Without names, the first two columns that no flash-card line claims.
     int free_columns[2];
@@ -390,7 +436,7 @@ Fit fit_of(const Record &record, const Layout &layout) {
 // One separator's reading of the list, from the first record after the
 // flash-card header on.
 struct Reading {
-    char separator;
+    Separator separator;
     Records records;
     Record record;
     bool pending;  // `record` is read and not yet judged
@@ -400,49 +446,54 @@ struct Reading {
 
 }  // namespace
 
-std::optional<char> separator_named(std::string_view name) {
+std::optional<Separator> separator_named(std::string_view name) {
     struct Named {
         std::string_view name;
-        char separator;
+        std::string_view separator;
     };
-    static constexpr Named named[] = {{"tab", '\t'},  {"comma", ','}, {"semicolon", ';'},
-                                      {"space", ' '}, {"pipe", '|'},  {"colon", ':'}};
+    static constexpr Named named[] = {{"tab", "\t"},  {"comma", ","}, {"semicolon", ";"},
+                                      {"space", " "}, {"pipe", "|"},  {"colon", ":"}};
     for (const Named &n : named)
-        if (text::same_ignoring_case(name, n.name)) return n.separator;
-    if (name.size() != 1) return std::nullopt;
-    const char c = name[0];
-    return c == '\t' || (c >= ' ' && c <= '~' && c != '"') ? std::optional<char>(c) : std::nullopt;
+        if (text::same_ignoring_case(name, n.name)) return Separator(n.separator);
+    const auto printable = [](char c) { return c >= ' ' && c <= '~' && c != '"'; };
+    if (name.size() == 1) return name[0] == '\t' || printable(name[0]) ? std::optional<Separator>(name) : std::nullopt;
+    // A few characters: no letter or digit, which a mistyped name would have.
+    const bool fits = !name.empty() && name.size() <= 8 && !text::only_spaces(name) &&
+                      std::all_of(name.begin(), name.end(), [&](char c) { return printable(c) && !is_letter(c) && !is_digit(c); });
+    return fits ? std::optional<Separator>(name) : std::nullopt;
 }
 
-std::string separator_candidates(std::string_view name) {
+std::vector<Separator> separator_candidates(std::string_view name) {
     const auto ends_with = [&](std::string_view extension) {
         return name.size() >= extension.size() &&
                text::same_ignoring_case(name.substr(name.size() - extension.size()), extension);
     };
-    if (ends_with(".csv")) return ",;";
-    if (ends_with(".tsv")) return "\t";
-    return "\t,;|";
+    if (ends_with(".csv")) return {",", ";"};
+    if (ends_with(".tsv")) return {"\t"};
+    return {"\t", ",", ";", "|", " :: "};
 }
 
-std::string separator_shown(char separator) {
-    if (separator == '\t') return "tab";
-    if (separator == ' ') return "space";
-    return std::string("\"") + separator + "\"";
+std::string separator_shown(std::string_view separator) {
+    if (separator == "\t") return "tab";
+    if (separator == " ") return "space";
+    return "\"" + std::string(separator) + "\"";
 }
+
+bool comments_with(std::string_view separator) { return separator != "," && separator != ";"; }
 
 namespace {
 
 // "--separator '='": the option as typed in a shell.
-std::string separator_option(char separator) {
-    if (separator == '\t') return "--separator Tab";
-    if (separator == ' ') return "--separator Space";
-    return separator == '\'' ? "--separator \"'\"" : std::string("--separator '") + separator + "'";
+std::string separator_option(std::string_view separator) {
+    if (separator == "\t") return "--separator Tab";
+    if (separator == " ") return "--separator Space";
+    return separator == "'" ? "--separator \"'\"" : "--separator '" + std::string(separator) + "'";
 }
 
 std::string count_shown(int n) { return n == 2 ? "two" : std::to_string(n); }
 
 // "tab, "," and ";"": the separators as a list in prose.
-std::string separators_shown(std::string_view separators, const char *last_joint) {
+std::string separators_shown(const std::vector<Separator> &separators, const char *last_joint) {
     std::string out;
     for (size_t k = 0; k < separators.size(); ++k) {
         if (k > 0) out += k + 1 == separators.size() ? std::string(" ") + last_joint + " " : ", ";
@@ -475,34 +526,34 @@ public:
     }
 
 private:
-    Reading reading(char separator) const {
-        Reading r{separator, Records(list_, separator, card_.body, card_.body_line), {}, false, {}};
+    Reading reading(const Separator &separator) const {
+        Reading r{separator, Records(list_, separator, card_.body, card_.body_line, !card_.kwordquiz), {}, false, {}};
         r.pending = r.records.next(r.record);
         r.layout = make_layout(separator, card_, options_, r.pending ? &r.record : nullptr);
         return r;
     }
 
-    std::vector<Reading> readings(std::string_view separators) const {
+    std::vector<Reading> readings(const std::vector<Separator> &separators) const {
         std::vector<Reading> all;
         all.reserve(separators.size());
-        for (const char s : separators) all.push_back(reading(s));
+        for (const Separator &s : separators) all.push_back(reading(s));
         return all;
     }
 
     void find_separator() {
-        const std::string candidates = separator_candidates(name_);
+        const std::vector<Separator> candidates = separator_candidates(name_);
         if (candidates.size() == 1) {
             hand_on(candidates[0], nullptr);
             return;
         }
         std::vector<Reading> rivals = readings(candidates);
         const bool to_the_end = read_side_by_side(rivals);
-        std::string fitting;
+        std::vector<Separator> fitting;
         for (const Reading &r : rivals)
-            if (r.still_fits) fitting += r.separator;
+            if (r.still_fits) fitting.push_back(r.separator);
         if (fitting.size() >= 2 && any_split_) {
             refuse({.kind = ListProblemKind::separator_unclear, .separators = fitting});
-        } else if (fitting.empty() || (!any_split_ && splitting_other_than(candidates) != 0) ||
+        } else if (fitting.empty() || (!any_split_ && !splitting_other_than(candidates).empty()) ||
                    !hand_on(fitting[0], to_the_end ? nullptr : &rivals)) {
             // Where the one left does not split a row another splits, or
             // none splits a row but another separator splits them all, none fits.
@@ -562,10 +613,10 @@ private:
 
     // Refuses the list as no separator fits, its bad lines as the candidate
     // that splits the most rows reads them (the first of those that do).
-    void refuse_as_none_fits(const std::string &candidates) {
-        char best = candidates[0];
+    void refuse_as_none_fits(const std::vector<Separator> &candidates) {
+        Separator best = candidates[0];
         int64_t most = -1;
-        for (const char separator : candidates) {
+        for (const Separator &separator : candidates) {
             int64_t split = 0;
             for (Reading r = reading(separator); r.pending; r.pending = r.records.next(r.record))
                 split += fit_of(r.record, r.layout) == splits ? 1 : 0;
@@ -583,10 +634,11 @@ private:
 
     // The first separator that --separator accepts, none of `candidates`,
     // that splits every row into no more cells than it may have (as " = "
-    // splits "HAUS = HOUSE" at "="); 0 for none.
-    char splitting_other_than(const std::string &candidates) const {
-        for (const char separator : std::string_view("\t,;|:=-/ ")) {
-            if (candidates.find(separator) != std::string::npos) continue;
+    // splits "HAUS = HOUSE" at "="); empty for none.
+    Separator splitting_other_than(const std::vector<Separator> &candidates) const {
+        for (const char c : std::string_view("\t,;|:=-/ ")) {
+            const Separator separator(1, c);
+            if (std::find(candidates.begin(), candidates.end(), separator) != candidates.end()) continue;
             bool every = true, any = false;
             for (Reading r = reading(separator); every && r.pending; r.pending = r.records.next(r.record)) {
                 const Fit fit = fit_of(r.record, r.layout);
@@ -596,7 +648,7 @@ private:
             }
             if (every && any) return separator;
         }
-        return 0;
+        return {};
     }
 
     void refuse(const ListProblem &problem) {
@@ -610,7 +662,7 @@ private:
     // `rows`, its good rows. With `rivals` (`separator` the one left of them
     // before the list's end), a row it does not split is first read by the
     // others: false, at once, when one of them splits it.
-    bool hand_on(char separator, const std::vector<Reading> *rivals, bool rows = true) {
+    bool hand_on(const Separator &separator, const std::vector<Reading> *rivals, bool rows = true) {
         Reading r = reading(separator);
         shape_.separator = separator;
         shape_.columns = {r.layout.word + 1, r.layout.meaning + 1};
@@ -644,6 +696,8 @@ private:
                 take(record, r.layout);
             }
         }
+        shape_.comment_lines = r.records.comment_lines();
+        shape_.first_comment = r.records.first_comment();
         if (row_count > 0 && too_wide_count == row_count)
             take_problem_({.kind = ListProblemKind::columns_unclear, .most_cells = r.layout.most_cells});
         return true;
@@ -706,11 +760,11 @@ std::string describe(const ListProblem &problem) {
                (problem.separators.size() == 2 ? " both" : " all") + " split every line; name it with --separator";
     case ListProblemKind::no_separator_fits:
         return "no separator splits every line (" + separators_shown(problem.separators, "or") + ")" +
-               (problem.splitting != 0 ? ", but " + separator_shown(problem.splitting) +
+               (!problem.splitting.empty() ? ", but " + separator_shown(problem.splitting) +
                                              " does: import with " + separator_option(problem.splitting)
                                        : std::string()) +
                "; the bad lines as " + separator_shown(problem.shown_with) + " splits them follow" +
-               (problem.splitting != 0 ? "" : "; name the separator with --separator");
+               (!problem.splitting.empty() ? "" : "; name the separator with --separator");
     case ListProblemKind::columns_unclear:
         return "every line has more than " + count_shown(problem.most_cells) +
                " cells: name the word's and the meaning's columns with --columns W,M (and --header to skip a "

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace words {
 
@@ -33,26 +34,35 @@ struct ListColumns {
     bool operator==(const ListColumns &) const = default;
 };
 
+// What splits a line into cells: one character, or a few (" :: ", the
+// separator of a dictionary's lines).
+using Separator = std::string;
+
 // How to read a list; what is unset is found from the list.
 struct ListOptions {
-    std::optional<char> separator;       // --separator, --csv, --tsv
+    std::optional<Separator> separator;  // --separator, --csv, --tsv
     std::optional<ListColumns> columns;  // --columns W,M: the rest are ignored
     HeaderLine header = HeaderLine::named;
     std::string field_names[2] = {"WORD", "MEANING"};  // the table's first two fields
 };
 
 // The separator that `name` stands for: one of Tab, Comma, Semicolon, Space,
-// Pipe, Colon (in any case), or a single ASCII character other than a quote
-// or a line end. Unset for anything else.
-std::optional<char> separator_named(std::string_view name);
+// Pipe, Colon (in any case), a single ASCII character other than a quote or
+// a line end, or a few printable ASCII characters without letters, digits
+// or quotes that are not all spaces (" :: "). Unset for anything else.
+std::optional<Separator> separator_named(std::string_view name);
 
 // The separators a list named `name` may have, when nothing names one: "," and
 // ";" for a name ending in ".csv" (any case), a tab for ".tsv", else a tab,
-// ",", ";" and "|". Standard input has no name: "" or "-".
-std::string separator_candidates(std::string_view name);
+// ",", ";", "|" and " :: ". Standard input has no name: "" or "-".
+std::vector<Separator> separator_candidates(std::string_view name);
 
-// A separator as messages show it: tab, or the character in quotes.
-std::string separator_shown(char separator);
+// A separator as messages show it: tab, space, or the characters in quotes.
+std::string separator_shown(std::string_view separator);
+
+// Whether lines beginning with "#" are comments with `separator`: with any
+// but a comma or a semicolon, whose lists' cells may well begin so.
+bool comments_with(std::string_view separator);
 
 struct ListRow {
     int64_t line;              // where the row starts, from 1
@@ -84,9 +94,9 @@ struct ListProblem {
     std::string_view text{};  // the line as written
     int cells = 0;          // too_few_cells, too_many_cells: the row's cells, trailing empty ones not counted
     int most_cells = 0;     // too_many_cells, columns_unclear: the most a row may have
-    std::string separators{};  // separator_unclear: those that fit; no_separator_fits: those tried
-    char shown_with = 0;    // no_separator_fits: the separator that splits the most rows
-    char splitting = 0;     // no_separator_fits: another separator that splits every row, or 0
+    std::vector<Separator> separators{};  // separator_unclear: those that fit; no_separator_fits: those tried
+    Separator shown_with{};  // no_separator_fits: the separator that splits the most rows
+    Separator splitting{};   // no_separator_fits: another separator that splits every row, or none (empty)
     // Whether the rows and problems handed on before this one are void.
     bool voids_before() const {
         return kind == ListProblemKind::separator_unclear || kind == ListProblemKind::no_separator_fits;
@@ -96,13 +106,15 @@ struct ListProblem {
 // What the reader found the list to be.
 struct ListShape {
     enum class From { option, flash_card_header, list };
-    char separator = '\t';
+    Separator separator = "\t";
     From separator_from = From::list;
     ListColumns columns{1, 2};
     bool header_skipped = false;
     bool html = false;     // #html:true: tags removed and entities decoded
     bool flash_card_header = false;  // "#key:value" lines came first, naming what the columns are
     bool refused = false;  // the separator could not be decided: the list is refused whole
+    int64_t comment_lines = 0;  // lines beginning with "#" skipped as comments (comments_with)
+    int64_t first_comment = 0;  // the first of them, from 1; 0 for none
 };
 
 // Reads a whole list (a leading UTF-8 byte-order mark dropped) as `options`
@@ -112,10 +124,13 @@ struct ListShape {
 // reused for the next one, and its texts stay valid until then.
 //
 // Lines: a line ends in LF, CRLF, or the list's end (a CR just before it
-// dropped). Empty lines are not rows; with a tab as the separator neither is a
-// line beginning with "#". A cell that begins with a quote runs to the next
-// lone quote, separators and line ends included, a doubled quote standing for
-// one. Trailing cells that are empty or spaces only do not count.
+// dropped). Empty lines are not rows; with a separator other than a comma or
+// a semicolon neither is a line beginning with "#", which the shape counts.
+// With a separator of one character, a cell that begins with a quote runs to
+// the next lone quote, separators and line ends included, a doubled quote
+// standing for one; with a longer one (a dictionary's " :: ") quotes are
+// text like any other. Trailing cells that are empty or spaces only do not
+// count.
 //
 // The separator, where neither `options` nor a "#separator:" line names it, is
 // the candidate that splits every row: into two cells or more, no more than

@@ -19,16 +19,23 @@ void trim_end(std::string &text) { text.resize(text::without_trailing_spaces(tex
 
 }  // namespace
 
-TableTexts::TableTexts(const std::string &encoding) : encoding_(encoding) {
+TableTexts::TableTexts(const std::string &encoding, Casing casing) : encoding_(encoding), casing_(casing) {
     if (encoding.empty() || text::canonical_encoding(encoding) == text::utf8_name) return;
     into_table_ = text::Converter::open(encoding, text::utf8_name);
     out_of_table_ = text::Converter::open(text::utf8_name, encoding);
     if (!into_table_ || !out_of_table_) throw TableError{encoding + ": iconv cannot convert between it and UTF-8"};
 }
 
-bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable, bool keep_unholdable) {
+void TableTexts::append_cased(std::string_view typed, Casing casing, std::string &out) {
+    if (casing == Casing::kept)
+        out += typed;
+    else
+        text::append_upper(typed, out);
+}
+
+bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable, Casing casing, bool keep_unholdable) {
     upper_.clear();
-    text::append_upper(typed, upper_);
+    append_cased(typed, casing, upper_);
     probe_.clear();
     if (!into_table_->convert(upper_, probe_).failure) return true;
     // A letter whose upper case the encoding has not (cp850 has ÿ, not Ÿ)
@@ -37,7 +44,7 @@ bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable,
     for (size_t at = 0; at < typed.size();) {
         const std::string_view character = typed.substr(at, character_length(static_cast<unsigned char>(typed[at])));
         at += character.size();
-        const std::string upper = text::upper(character);
+        const std::string upper = casing == Casing::kept ? std::string(character) : text::upper(character);
         bool held = false;
         for (const std::string_view candidate : {std::string_view(upper), character}) {
             probe_.clear();
@@ -68,14 +75,14 @@ Fit TableTexts::store(std::string_view typed, size_t width, bool cut, std::strin
     stored.clear();
     typed = normal_form(typed);
     if (!converts()) {
-        text::append_upper(typed, stored);
+        append_cased(typed, casing_, stored);
         if (stored.size() <= width) return Fit::whole;
         if (!cut) return Fit::too_long;
         stored.resize(text::cut_length(stored, width));
         trim_end(stored);
         return Fit::cut;
     }
-    if (!holdable_upper(typed, unholdable)) return Fit::unholdable;
+    if (!holdable_upper(typed, unholdable, casing_)) return Fit::unholdable;
     into_table_->convert(upper_, stored);
     if (stored.size() <= width) return Fit::whole;
     if (!cut) return Fit::too_long;
@@ -91,7 +98,7 @@ std::string TableTexts::store_typed(std::string_view typed, size_t width) {
         store(typed, width, true, stored, unholdable);
         return stored;
     }
-    holdable_upper(normal_form(typed), unholdable, true);
+    holdable_upper(normal_form(typed), unholdable, casing_, true);
     into_table_->convert_lossy(upper_, stored, width);
     trim_end(stored);
     return stored;
@@ -108,7 +115,7 @@ void TableTexts::append_upper(std::string_view stored, std::string &out) {
     utf8_.clear();
     std::string unholdable;
     const size_t from = out.size();
-    if (!out_of_table_->convert(stored, utf8_).failure && holdable_upper(utf8_, unholdable) &&
+    if (!out_of_table_->convert(stored, utf8_).failure && holdable_upper(utf8_, unholdable, Casing::upper) &&
         !into_table_->convert(upper_, out).failure)
         return;
     out.resize(from);

@@ -25,12 +25,16 @@ enum class Fit {
     unholdable,  // holds a character the table's encoding has not
 };
 
+// Whether texts go in upper-cased, as word entry stores them, or in the
+// case they come in (an import's --keep-case).
+enum class Casing { upper, kept };
+
 // The conversions for the texts of one table. Each object converts one text
 // at a time: a thread needs one of its own.
 class TableTexts {
 public:
     // For a table in `encoding` (a canonical name; empty when unknown).
-    explicit TableTexts(const std::string &encoding);
+    explicit TableTexts(const std::string &encoding, Casing casing = Casing::upper);
 
     // Whether the table's texts are converted: its encoding is known and is
     // not UTF-8.
@@ -39,8 +43,8 @@ public:
 
     // Puts into `stored` what a field of `width` bytes gets of `typed`
     // (UTF-8, trimmed), as word entry stores it: in normal form C,
-    // upper-cased (a letter whose upper case the encoding has not stays as
-    // typed), in the table's encoding, and with `cut` cut at a whole
+    // upper-cased unless the casing is kept (a letter whose upper case the
+    // encoding has not stays as typed), in the table's encoding, and with `cut` cut at a whole
     // character and trimmed of the spaces the cut leaves at its end. `unholdable` then
     // holds the first character the encoding cannot hold.
     Fit store(std::string_view typed, size_t width, bool cut, std::string &stored, std::string &unholdable);
@@ -60,16 +64,19 @@ public:
     size_t append_utf8(std::string_view stored, std::string &out);
 
 private:
-    // `typed` upper-cased into upper_, each letter whose upper case the
+    // Appends `typed` upper-cased, or as it is when the casing is kept.
+    static void append_cased(std::string_view typed, Casing casing, std::string &out);
+    // `typed` upper-cased (as the casing says) into upper_, each letter whose upper case the
     // table's encoding cannot hold as typed; false with the first character
     // in `unholdable` that the encoding cannot hold either way, unless
     // `keep_unholdable`: such a character is then kept as typed, for a
     // lossy conversion to store as "?".
-    bool holdable_upper(std::string_view typed, std::string &unholdable, bool keep_unholdable = false);
+    bool holdable_upper(std::string_view typed, std::string &unholdable, Casing casing, bool keep_unholdable = false);
     // `typed` in normal form C: itself when it is ASCII, else in normal_.
     std::string_view normal_form(std::string_view typed);
 
     std::string encoding_;
+    Casing casing_;
     std::optional<text::Converter> into_table_;
     std::optional<text::Converter> out_of_table_;
     std::string upper_;  // room reused from text to text

@@ -289,6 +289,19 @@ Replacement::Replacement(const std::string &path, Waiting waiting) : path_(path)
     table_.reset(new Table(path, &copy_));
 }
 
+Replacement::Replacement(const std::string &path, Reshape reshape, Waiting waiting) : path_(path) {
+    DBF_UNKEPT unkept{};
+    DBF_WAIT wait = lock_wait();
+    if (waiting == Waiting::not_at_all) wait.limit_ms = 0;
+    errno = 0;
+    replacement_ = db_begin_reshape(path.c_str(), reshape.layout.data(), static_cast<uint16_t>(reshape.layout.size()), &copy_, &old_,
+                                    &unkept, &wait);
+    if (replacement_ == nullptr) throw begin_error(path, copy_, unkept);
+    table_.reset(new Table(path, &copy_));
+    old_table_.reset(new Table(path, &old_));
+    old_table_->open_ = true;  // closed by the Table, not by the replacement
+}
+
 Replacement::Replacement(const std::string &path, std::span<const DBF_FIELD> fields) : path_(path) {
     replacement_ = db_begin_create(path.c_str(), fields.data(), static_cast<uint16_t>(fields.size()), &copy_);
     if (replacement_ == nullptr) throw system_error(path, "cannot create the table");

@@ -137,6 +137,11 @@ inline constexpr const char *lock_wait_variable = "WORDS_LOCK_WAIT";
 // Whether a replacement waits for a table another program has open.
 enum class Waiting { up_to_the_limit, not_at_all };
 
+// The fields a table is rewritten with (widen): its records copied into them.
+struct Reshape {
+    std::span<const DBF_FIELD> layout;
+};
+
 class Replacement {
 public:
     // A copy of the existing table `path`, which it holds alone. While
@@ -145,6 +150,10 @@ public:
     // TableError; throws it too when the copy cannot have the table's
     // owner, group, permissions or attributes.
     explicit Replacement(const std::string &path, Waiting waiting = Waiting::up_to_the_limit);
+    // An empty table of `reshape`'s fields, to take the place of the
+    // existing table `path`, which it holds alone (waiting as the copy
+    // does) and gives as old_table() to read the records from.
+    Replacement(const std::string &path, Reshape reshape, Waiting waiting = Waiting::up_to_the_limit);
     // A new table with `fields`, to become `path`, which must not exist.
     Replacement(const std::string &path, std::span<const DBF_FIELD> fields);
     ~Replacement();
@@ -152,6 +161,8 @@ public:
     Replacement &operator=(const Replacement &) = delete;
 
     Table &table() { return *table_; }
+    // The table being reshaped, open for reading; null for other replacements.
+    const Table *old_table() const { return old_table_.get(); }
     // Makes `contents` the table's .cpg file once committed (the library
     // writes it beside at once and renames it right after the table);
     // throws TableError, nothing changed, when it cannot be written or keep
@@ -170,6 +181,8 @@ private:
     DBF copy_{};
     DBF_REPLACEMENT *replacement_ = nullptr;  // null once committed
     std::unique_ptr<Table> table_;
+    DBF old_{};
+    std::unique_ptr<Table> old_table_;  // closed when it goes, after the replacement ends
     std::string if_code_page_left_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "dbf.h"
 
+#include <array>
 #include <cstddef>
 
 namespace wordtable {
@@ -23,6 +24,17 @@ constexpr DBF_FIELD word_fields[] = {
     {"MEANING", 'C', static_cast<uint8_t>(typed_width), 0},
 };
 constexpr uint16_t word_field_count = sizeof word_fields / sizeof word_fields[0];
+
+// The widest character field the library makes, and the widths a new
+// table's fields may have: never narrower than the default.
+constexpr std::size_t widest_field = 254;
+constexpr std::size_t narrowest_new_field = typed_width;
+
+// The fields of a word table whose word and meaning are `word_width` and
+// `meaning_width` bytes wide (each 1 to widest_field).
+constexpr std::array<DBF_FIELD, 2> word_fields_of(std::size_t word_width, std::size_t meaning_width) {
+    return {{{"WORD", 'C', static_cast<uint8_t>(word_width), 0}, {"MEANING", 'C', static_cast<uint8_t>(meaning_width), 0}}};
+}
 
 }  // namespace wordtable
 

@@ -142,6 +142,58 @@ TEST_F(ReplacementTest, RefusesATableAnotherProgramHasOpen) {
     EXPECT_EQ(replace(path), 0);
 }
 
+// A reshape gives an empty copy in the new fields, with the table's owner
+// and permissions, and the table itself to read from, for reading only;
+// the commit puts the copy in place. Fields db_create refuses, or a table
+// another program has open, refuse it with nothing left behind.
+TEST_F(ReplacementTest, ReshapeFillsAnEmptyCopyOfNewFieldsFromTheTableReadOnly) {
+    SKIP_UNLESS_ROOT();
+    ASSERT_EQ(chown(path.c_str(), daemon_id, daemon_id), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const std::string was = owners(path);
+    const DBF_FIELD wider[] = {{"WORD", 'C', 40, 0}, {"MEANING", 'C', 60, 0}, {"SCORE", 'N', 5, 2}};
+    DBF copy{}, old{};
+    DBF_REPLACEMENT *r = db_begin_reshape(path.c_str(), wider, 3, &copy, &old, nullptr, nullptr);
+    ASSERT_NE(r, nullptr) << std::strerror(errno);
+    EXPECT_EQ(db_lastrec(&copy), 0);
+    EXPECT_EQ(db_record_width(&copy), 106);
+    ASSERT_EQ(db_lastrec(&old), 3);
+    ASSERT_GE(db_goto(&old, 2), 0);
+    const std::string second = db_getd(&old, 0);  // "word2", filled to the field's 20 bytes
+    errno = 0;
+    EXPECT_NE(db_store(&old, 0, "CHANGED"), 0);
+    EXPECT_EQ(errno, EBADF);
+    const char *texts[] = {second.c_str(), "NEW", "1.00"};
+    ASSERT_EQ(db_append_records(&copy, texts, 1, 3), 0);
+    ASSERT_EQ(db_close(&old), 0);
+    ASSERT_EQ(db_commit_replace(r), 0);
+    EXPECT_EQ(owners(path), was);
+    EXPECT_TRUE(others().empty());
+    ASSERT_EQ(db_open(path.c_str(), &d), &d);
+    EXPECT_EQ(db_lastrec(&d), 1);
+    EXPECT_EQ(db_record_width(&d), 106);
+    EXPECT_EQ(std::string(db_getd(&d, 0)), second + std::string(20, ' '));
+    ASSERT_EQ(db_close(&d), 0);
+}
+
+TEST_F(ReplacementTest, ARefusedReshapeLeavesTheTableAndNoCopy) {
+    const DBF_FIELD too_wide[] = {{"WORD", 'C', 255, 0}};
+    const DBF_FIELD fine[] = {{"WORD", 'C', 40, 0}};
+    DBF copy{}, old{};
+    errno = 0;
+    EXPECT_EQ(db_begin_reshape(path.c_str(), too_wide, 1, &copy, &old, nullptr, nullptr), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_EQ(db_open(path.c_str(), &d), &d);
+    errno = 0;
+    EXPECT_EQ(db_begin_reshape(path.c_str(), fine, 1, &copy, &old, nullptr, nullptr), nullptr);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(copy.handle, -1);
+    EXPECT_EQ(old.handle, -1);
+    ASSERT_EQ(db_close(&d), 0);
+    EXPECT_EQ(file(), before);
+    EXPECT_TRUE(others().empty());
+}
+
 // While the table stays open the waiting begin tells its callback once,
 // after the notice time, and gives up with EBUSY once the limit has passed;
 // it takes the table as soon as the other handle closes it.

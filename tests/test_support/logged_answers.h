@@ -97,6 +97,20 @@ inline void expect_read_as(const std::vector<std::vector<std::string>> &rows, co
     }
 }
 
+// Makes the review log `path` with texts `word_width` and `meaning_width`
+// bytes wide, holding `answers`.
+inline void write_log(const std::string &path, int word_width, int meaning_width, const std::vector<Kept> &answers) {
+    auto log = review::ReviewLog::open_or_create(path, word_width, meaning_width);
+    ASSERT_NE(log, nullptr) << path << ": " << std::strerror(errno);
+    append_all(*log, answers);
+}
+
+// The answers the review log `path` holds; none when it cannot be opened.
+inline std::vector<Kept> read_log(const std::string &path) {
+    auto log = review::ReviewLog::open_to_read(path);
+    return log ? read_all(*log) : std::vector<Kept>{};
+}
+
 }  // namespace logged_answers
 
 #endif

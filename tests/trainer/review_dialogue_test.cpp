@@ -260,6 +260,33 @@ TEST_F(ReviewDialogue, AWordEnteredMeanwhileIsAskedAtTheNextTest) {
     EXPECT_EQ(logged().back(), (Kept{"KIWI", "GREEN FRUIT", today, ten_o_clock, W, true, 3, 3}));
 }
 
+std::string as_is(std::string text) { return text; }
+
+// Fields wider than 24 bytes: review mode shows the question, the choices
+// and the right answer whole (a short text filled to the screens' 24
+// columns), and its word entry keeps texts up to the field's width, where
+// the menu's word entry keeps 24 bytes.
+TEST_F(ReviewDialogue, WideFieldsAreShownAndEnteredWhole) {
+    const std::string word = "A WORD LONGER THAN TWENTY-FOUR BYTES", meaning = "ITS MEANING, LONGER STILL THAN THAT ONE";
+    write({.fields = {{"WORD", 'C', 60}, {"MEANING", 'C', 60}},
+           .records = {record({60, 60}, {word, meaning}), record({60, 60}, {"SUN", "STAR"})}});
+    // The right choice drawn to place 1 of 2; the answer 0 is wrong, and the
+    // word is asked again, its right choice drawn to place 0.
+    script_randoms({0, 20000, 0, 0});
+    EXPECT_EQ(review("2\n1\n0\n\n0\n4\n"), "<SEED>" + menu + waiting(0, 2) + count_prompt +
+                                                 question(word, {pad24("STAR"), meaning}, as_is) + wrong(meaning, as_is) +
+                                                 enter_wait + question(word, {meaning, pad24("STAR")}, as_is) + wait_line +
+                                                 score(1, 2) + menu + sign_off);
+    close_demo();
+
+    const std::string typed(70, 'w'), stored_short = "SHORT" + std::string(55, ' ');
+    review("1\n" + typed + "\nshort\n4\n");
+    close_demo();
+    EXPECT_NE(table().find(" " + std::string(60, 'W') + stored_short), std::string::npos);
+    run_program("1\n" + typed + "\nshort\n4\n");
+    EXPECT_NE(table().find(" " + std::string(24, 'W') + std::string(36, ' ') + stored_short), std::string::npos);
+}
+
 // A log made here has the table's widths; one made narrower by another
 // tool keeps texts cut (at a whole character, the spaces the cut leaves
 // dropped), and the words still find their answers in it at the next start.

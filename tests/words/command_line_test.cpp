@@ -80,7 +80,7 @@ TEST(Parse, RefusesWhatTheRowDoesNotAllow) {
 TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
     testing_tables::ScratchDir dir;
     const std::vector<std::pair<std::string, std::string>> synopses{
-        {"new", "words new [--starter] [--encoding NAME] [TABLE]"},
+        {"new", "words new [--starter] [--encoding NAME] [--width N | --widths W,M] [TABLE]"},
         {"import", "words import [OPTION]... LIST [TABLE]"},
         {"export", "words export [--csv | --tsv [--plain] | --apkg FILE] [OPTION]... [TABLE]"},
         {"check", "words check [--repair] [--encoding NAME] [TABLE]"},
@@ -89,6 +89,7 @@ TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
         {"remove", "words remove [--table TABLE] [--encoding NAME] WORD [MEANING]"},
         {"fix", "words fix [--table TABLE] [--encoding NAME] WORD [MEANING] [--word NEW] [--meaning NEW]"},
         {"convert", "words convert --to NAME [--encoding NAME] [--cut] [--all-errors] [TABLE]"},
+        {"widen", "words widen --width N | --widths W,M [TABLE]"},
         {"help", "words help COMMAND"},
     };
     const std::string overview = words_run::run_words(dir.path(), {"--help"}).out;

@@ -82,6 +82,7 @@ TEST(Import, CutKeepsWholeCharactersAndWarnsOncePerText) {
     };
     write_list(dir.path(), "long.tsv",
                times(e2, 13) + "\t" + times(euro, 9) + "\n" + "a" + times(e2, 12) + "\t" + times(smile, 7) + "\n");
+    ASSERT_EQ(run_words(dir.path(), {"new", "t.d"}).status, 0);  // 24 bytes each: a new table by import would fit them
     const interop::RunResult refused = run_words(dir.path(), {"import", "long.tsv", "t.d"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(lines_of(refused.err).size(), 6u) << refused.err;
@@ -221,6 +222,11 @@ words: r_write_table.tsv: 1 bad line; nothing imported into t.d
          "words: pandas_cp1252.csv: nothing imported into t.d\n"},
         {"pandas_cp1252.csv", {"--encoding", "cp1252"}, ""},
         {"libreoffice_cp1252.csv", {"--encoding=windows-1252"}, ""},
+        // KWordQuiz's "Title:" and "Author:" lines give the separator, and its cells are never quoted:
+        {"libkeduvocdocument_kwordquiz_tab.csv", {}, ""},
+        {"libkeduvocdocument_kwordquiz.csv", {},
+         "words: libkeduvocdocument_kwordquiz.csv:4: more than two cells: \"laufen,to run, to walk\"\n"
+         "words: libkeduvocdocument_kwordquiz.csv: 1 bad line; nothing imported into t.d\n"},
     }),
     [](const testing::TestParamInfo<WrittenList> &w) {
         std::string name = w.param.file;
@@ -244,7 +250,7 @@ TEST(Import, ListWithoutAClearSeparatorIsRefusedUntilTheOptionNamesIt) {
     write_list(dir.path(), "mixed.txt", "a;b\nc,d\ne,f\n");
     const interop::RunResult none = run_words(dir.path(), {"import", "mixed.txt", "t.d"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err, "words: mixed.txt: no separator splits every line (tab, \",\", \";\" or \"|\"); the bad lines as "
+    EXPECT_EQ(none.err, "words: mixed.txt: no separator splits every line (tab, \",\", \";\", \"|\" or \" :: \"); the bad lines as "
                         "\",\" splits them follow; name the separator with --separator\n"
                         "words: mixed.txt:1: no meaning: \"a;b\"\n"
                         "words: mixed.txt: 1 bad line; nothing imported into t.d\n");
@@ -259,7 +265,7 @@ TEST(Import, AnotherSeparatorThatSplitsEveryLineIsNamedAndTheFirstLineSaid) {
     const interop::RunResult refused = run_words(dir.path(), {"import", "de.txt", "t.d"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(lines_of(refused.err).front(),
-              "words: de.txt: no separator splits every line (tab, \",\", \";\" or \"|\"), but \"=\" does: import with "
+              "words: de.txt: no separator splits every line (tab, \",\", \";\", \"|\" or \" :: \"), but \"=\" does: import with "
               "--separator '='; the bad lines as tab splits them follow");
     EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
 
@@ -463,6 +469,7 @@ TEST(Import, ARefusalNamesAHundredBadLinesAndCountsTheRest) {
     write_list(dir.path(), "l.tsv",
                lines_numbered(0, 3, "word", "\tmeaning far too long for its field") + lines_numbered(0, 150, "lonely", "") +
                    "sun\tsoleil\n");
+    ASSERT_EQ(run_words(dir.path(), {"new", "t.d"}).status, 0);
     const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> lines = lines_of(r.err);
@@ -478,7 +485,7 @@ TEST(Import, ARefusalNamesAHundredBadLinesAndCountsTheRest) {
     ASSERT_EQ(every.size(), 155u) << all.err;
     EXPECT_EQ(every[152], "words: l.tsv:153: no meaning: \"lonely149\"");
     EXPECT_EQ(every[154], "words: l.tsv: 153 bad lines; nothing imported into t.d");
-    EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
+    EXPECT_EQ(read_records(dir / "t.d"), Records{});
 }
 
 // --skip-bad takes the good lines all at once and names the bad ones;

@@ -208,14 +208,9 @@ protected:
         testing_tables::write_table(dir / "t.d", {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
                                                   {record({24, 24}, {"ELEPHANTINE", "HUGE"}), record({24, 24}, {"CAT", "CHAT"})},
                                                   true});
-        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 8, 8);
-        ASSERT_NE(log, nullptr);
-        logged_answers::append_all(*log, answers);
+        logged_answers::write_log(dir / "t.log.d", 8, 8, answers);
     }
-    std::vector<Kept> logged() {
-        auto log = review::ReviewLog::open_to_read(dir / "t.log.d");
-        return log ? logged_answers::read_all(*log) : std::vector<Kept>{};
-    }
+    std::vector<Kept> logged() { return logged_answers::read_log(dir / "t.log.d"); }
     const review::Day today = *review::day_of(2026, 12, 25);
     const std::vector<Kept> answers{{"ELEPHANT", "HUGE", today - 3, 10, Direction::word_to_meaning, true},
                                     {"CAT", "CHAT", today - 2, 20, Direction::word_to_meaning, false},

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <numeric>
 #include <random>
 
 using words::HeaderLine;
@@ -35,7 +36,8 @@ std::string kind_name(ListProblemKind kind) {
     return "?";
 }
 
-std::string shown(char separator) { return separator == '\t' ? "tab" : std::string(1, separator); }
+std::string shown(std::string_view separator) { return separator == "\t" ? "tab" : std::string(separator); }
+std::string shown(char separator) { return shown(std::string_view(&separator, 1)); }
 
 struct Read {
     std::vector<std::string> events;
@@ -56,7 +58,7 @@ Read read(const std::string &list, const std::string &name, const ListOptions &o
             std::string e = (p.line == 0 ? "" : std::to_string(p.line)) + "! " + kind_name(p.kind);
             if (p.kind == ListProblemKind::too_few_cells || p.kind == ListProblemKind::too_many_cells)
                 e += " " + std::to_string(p.cells);
-            if (p.kind == ListProblemKind::separator_unclear) e += " " + p.separators;
+            if (p.kind == ListProblemKind::separator_unclear) e += " " + std::accumulate(p.separators.begin(), p.separators.end(), std::string());
             if (p.kind == ListProblemKind::no_separator_fits) e += " " + shown(p.shown_with);
             if (p.kind == ListProblemKind::columns_unclear) e += " " + std::to_string(p.most_cells);
             r.events.push_back(e);
@@ -86,7 +88,7 @@ TEST_P(Reading, HandsOnTheRowsAndProblems) {
     }
 }
 
-ListOptions with_separator(char separator) {
+ListOptions with_separator(std::string_view separator) {
     ListOptions o;
     o.separator = separator;
     return o;
@@ -122,7 +124,7 @@ const std::vector<Case> lines_and_quotes{
     {"quote_left_open_takes_the_rest", "l.csv", "a,b\n\"c,d\ne,f\n", {"1: a | b", "2! quote_open"}},
     {"one_cell_and_only_separators", "l.csv", "lonely\n,\na,b\n", {"1! too_few 1", "2! too_few 0", "3: a | b"}},
     {"hash_is_a_word_without_a_tab", "l.csv", "#,sharp\n", {"1: # | sharp"}},
-    {"separator_option_over_the_name", "l.csv", "a,b;c\n", {"1: a,b | c"}, ';', with_separator(';')},
+    {"separator_option_over_the_name", "l.csv", "a,b;c\n", {"1: a,b | c"}, ';', with_separator(";")},
 };
 INSTANTIATE_TEST_SUITE_P(Lines, Reading, testing::ValuesIn(lines_and_quotes),
                          [](const testing::TestParamInfo<Case> &c) { return std::string(c.param.name); });
@@ -199,7 +201,7 @@ const std::vector<Case> flash_cards{
     {"columns_naming_the_fields", "cards.txt", "#separator:Pipe\n#columns:Tags|MEANING|WORD\nx|b|a\n", {"3: a | b"}, '|'},
     {"separator_as_the_character_itself", "cards.txt", "#separator:,\na,b\n", {"2: a | b"}, ','},
     {"an_option_over_the_header", "cards.txt", "#separator:Comma\na,b\tc\n", {"2: a,b | c"}, '\t',
-     with_separator('\t')},
+     with_separator("\t")},
     {"values_not_understood_are_bad_lines", "cards.tsv", "#separator:Foo\n#html:maybe\n#tags column:0\na\tb\n",
      {"1! bad_header_value", "2! bad_header_value", "3! bad_header_value", "4: a | b"}},
     {"only_at_the_start_and_a_hash_with_a_space_is_a_comment", "l.tsv", "# note: old\na\tb\n#deck:x\n", {"2: a | b"}},
@@ -221,36 +223,39 @@ TEST(Reading, TheRefusalOfTheWholeListVoidsWhatCameBefore) {
 
 TEST(Reading, NamesWhatItFound) {
     const words::ListShape shape = read("#separator:Semicolon\n#html:true\n;WORD;MEANING\n", "l.txt").shape;
-    EXPECT_EQ(shape.separator, ';');
+    EXPECT_EQ(shape.separator, ";");
     EXPECT_EQ(shape.separator_from, words::ListShape::From::flash_card_header);
     EXPECT_TRUE(shape.html);
     EXPECT_TRUE(shape.header_skipped);
     EXPECT_EQ(shape.columns, (ListColumns{2, 3}));
-    EXPECT_EQ(read("a,b\n", "l.csv", with_separator(',')).shape.separator_from, words::ListShape::From::option);
+    EXPECT_EQ(read("a,b\n", "l.csv", with_separator(",")).shape.separator_from, words::ListShape::From::option);
 }
 
 TEST(Describe, SaysWhatIsWrong) {
-    words::ListProblem unclear{.kind = ListProblemKind::separator_unclear, .separators = "\t,;"};
+    words::ListProblem unclear{.kind = ListProblemKind::separator_unclear, .separators = {"\t", ",", ";"}};
     EXPECT_EQ(words::describe(unclear),
               "the separator is unclear: tab, \",\" and \";\" all split every line; name it with --separator");
-    words::ListProblem none{.kind = ListProblemKind::no_separator_fits, .separators = ",;", .shown_with = ';'};
+    words::ListProblem none{.kind = ListProblemKind::no_separator_fits, .separators = {",", ";"}, .shown_with = ";"};
     EXPECT_EQ(words::describe(none), "no separator splits every line (\",\" or \";\"); the bad lines as \";\" splits "
                                      "them follow; name the separator with --separator");
     EXPECT_EQ(words::describe({.kind = ListProblemKind::too_many_cells, .line = 3, .cells = 4, .most_cells = 3}),
               "more than 3 cells");
 }
 
-TEST(SeparatorNamed, TakesNamesAndSingleCharacters) {
-    EXPECT_EQ(words::separator_named("Tab"), '\t');
-    EXPECT_EQ(words::separator_named("SEMICOLON"), ';');
-    EXPECT_EQ(words::separator_named("space"), ' ');
-    EXPECT_EQ(words::separator_named("\t"), '\t');
-    EXPECT_EQ(words::separator_named("#"), '#');
-    for (const char *refused : {"", "\"", "\n", "\r", ";;", "\xc3\xa9", "tabs"})
+TEST(SeparatorNamed, TakesNamesCharactersAndAFewWithoutLettersOrDigits) {
+    EXPECT_EQ(words::separator_named("Tab"), "\t");
+    EXPECT_EQ(words::separator_named("SEMICOLON"), ";");
+    EXPECT_EQ(words::separator_named("space"), " ");
+    EXPECT_EQ(words::separator_named("\t"), "\t");
+    EXPECT_EQ(words::separator_named("#"), "#");
+    EXPECT_EQ(words::separator_named(" :: "), " :: ");
+    EXPECT_EQ(words::separator_named("||"), "||");
+    for (const char *refused : {"", "\"", "\n", "\r", "\xc3\xa9", "tabs", " x ", "1:2", "   ", "\"::\"", "::::::::::"})
         EXPECT_EQ(words::separator_named(refused), std::nullopt) << refused;
-    EXPECT_EQ(words::separator_candidates("L.CSV"), ",;");
-    EXPECT_EQ(words::separator_candidates("l.tsv"), "\t");
-    EXPECT_EQ(words::separator_candidates("-"), "\t,;|");
+    using Separators = std::vector<words::Separator>;
+    EXPECT_EQ(words::separator_candidates("L.CSV"), (Separators{",", ";"}));
+    EXPECT_EQ(words::separator_candidates("l.tsv"), (Separators{"\t"}));
+    EXPECT_EQ(words::separator_candidates("-"), (Separators{"\t", ",", ";", "|", " :: "}));
 }
 
 // ---- Random lists against a reference reading
@@ -348,7 +353,7 @@ TEST(Reading, RandomListsReadAsTheReferenceReadsThem) {
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round << ", list "
                                         << (list.size() < 200 ? testing::PrintToString(list) : std::to_string(list.size()) + " bytes"));
         for (const char separator : std::string("\t,;")) {
-            ASSERT_EQ(read(list, "l.txt", with_separator(separator)).events, reference_events(list, separator))
+            ASSERT_EQ(read(list, "l.txt", with_separator(std::string(1, separator))).events, reference_events(list, separator))
                 << "separator " << shown(separator);
         }
         // A separator found gives what naming it gives: rows handed on before
