@@ -38,6 +38,40 @@ std::vector<review::Pair> table_pairs(const wordtable::Table &table) {
     return pairs;
 }
 
+FollowingLog::FollowingLog(const std::string &table_path) : path_(review::log_path(table_path)) {
+    errno = 0;
+    if (!wordtable::exists(path_)) {
+        if (errno != ENOENT)
+            throw wordtable::TableError{path_ + ": cannot look for the review log: " + std::strerror(errno) + "; nothing changed"};
+        return;
+    }
+    copy_ = std::make_unique<wordtable::Replacement>(path_);
+}
+
+int32_t FollowingLog::follow(std::span<const review::PairChange> changes, const std::string &change) {
+    const std::string cannot = ": its records cannot follow " + change + "; nothing changed";
+    if (const std::string why = copy_->table().unwritable_reason(); !why.empty())
+        throw wordtable::TableError{path_ + ": " + why + cannot};
+    int32_t followed = 0;
+    DBF *d = copy_->table().library_handle();
+    if (review::follow_changed_pairs(d, changes, followed) == 0) return followed;
+    if (errno != EINVAL) throw wordtable::TableError{path_ + ": cannot write: " + std::strerror(errno)};
+    const std::vector<std::string> problems = review::log_field_problems(d);
+    throw wordtable::TableError{path_ + ": " + (problems.empty() ? std::strerror(EINVAL) : review::unusable_log_reason(problems)) +
+                                cannot};
+}
+
+bool FollowingLog::commit_before(const std::function<bool()> &commit_table, const std::string &again) {
+    const bool log_sure = copy_ == nullptr || copy_->commit();
+    try {
+        return commit_table() && log_sure;
+    } catch (const wordtable::TableError &e) {
+        if (copy_ == nullptr) throw;
+        throw wordtable::TableError{e.message + "; the review log " + path_ + " follows already: run " + again +
+                                    " again to make the table follow too"};
+    }
+}
+
 LogFindings check_log(const wordtable::Table &table) {
     LogFindings found;
     const TableLog opened = open_log_to_read(table.path());
