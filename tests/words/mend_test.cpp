@@ -245,6 +245,51 @@ TEST_F(FixWithALog, ALogThatIsNoLogStopsTheFix) {
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.d", "t.log.d"}));
 }
 
+// A log whose header states a record width its fields do not make: the
+// library reads it but does not write it, and the fix stops before either file changes.
+TEST_F(FixWithALog, ALogTheLibraryDoesNotWriteStopsTheFix) {
+    std::string log = read_file(dir / "t.log.d");
+    const auto width = static_cast<uint32_t>(test_support::get_le(log, 10, 2));
+    std::string wider;
+    test_support::put_le(wider, width + 1, 2);
+    log.replace(10, 2, wider);
+    testing_tables::write_file(dir / "t.log.d", log);
+    const std::string table = read_file(dir / "t.d");
+    const interop::RunResult r = run_words(dir.path(), {"fix", "cat", "chat", "--word", "kitten", "--table", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "words: t.log.d: the header stores a record width of " + std::to_string(width + 1) + " bytes, its fields make " +
+                         std::to_string(width) + ": other tools place its records by the stored width, so the library does not "
+                         "write it: its records cannot follow the fix; nothing changed\n");
+    EXPECT_EQ(read_file(dir / "t.d"), table);
+    EXPECT_EQ(read_file(dir / "t.log.d"), log);
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.d", "t.log.d"}));
+}
+
+// Only the log's absence is no log: when looking for it fails otherwise
+// (EIO here, made by the tracer), the fix stops and nothing changes.
+TEST_F(FixWithALog, ALogThatCannotBeLookedForStopsTheFix) {
+#if defined(__x86_64__)
+    std::filesystem::remove(dir / "t.log.d");
+    const std::string table = read_file(dir / "t.d");
+    const std::filesystem::path path = dir / "t.d";
+    const test_support::TracedRun run = test_support::run_failing(
+        [&] { return words::fix_records(path, {"cat", "chat"}, "kitten", std::nullopt, std::nullopt); },
+        [&](long nr, const uint64_t *args, const test_support::TextReader &text) {
+            const bool looks = nr == SYS_newfstatat || nr == SYS_lstat || nr == SYS_stat || nr == SYS_statx;
+            const uint64_t name = nr == SYS_lstat || nr == SYS_stat ? args[0] : args[1];
+            return looks && text(name).ends_with("t.log.d") ? EIO : 0;
+        });
+    ASSERT_NE(run.status, -1) << "the child could not be traced";
+    EXPECT_GT(run.calls, 0) << "the fix never looked for the log";
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(read_file(dir / "t.d"), table);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"t.d"});
+#else
+    GTEST_SKIP() << "the tracer sets a call's result on x86-64 only";
+#endif
+}
+
 // The fix run in a child of this process, killed as it enters its second
 // rename: the log's copy is in place, the table's not. The same fix run
 // again puts the table's pair in step with the history.
