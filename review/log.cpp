@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace review {
@@ -209,6 +210,14 @@ int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &r
             return true;
         },
         rewritten);
+}
+
+int remove_left_unfinished(const std::string &path) {
+    if (!left_unfinished(path)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return unlink(path.c_str());
 }
 
 bool left_unfinished(const std::string &path) {

@@ -93,6 +93,10 @@ int rewrite_pairs(DBF *d, const PairRewrite &rewrite, int32_t &rewritten);
 // the log anew.
 bool left_unfinished(const std::string &path);
 
+// Removes the file `path` if it is what left_unfinished says: 0; or -1 with
+// errno (EEXIST when it is no longer such a file, or from the removal).
+int remove_left_unfinished(const std::string &path);
+
 // Makes the log records of changed pairs follow them: in the open log `d`
 // (for an all-or-nothing change, the copy of a replacement), every record
 // whose WORD and MEANING hold a changed pair's texts as the log keeps them

@@ -74,6 +74,12 @@ bool FollowingLog::commit_before(const std::function<bool()> &commit_table, cons
 
 LogFindings check_log(const wordtable::Table &table) {
     LogFindings found;
+    if (const std::string path = review::log_path(table.path()); review::left_unfinished(path)) {
+        found.problems.push_back("review log " + path + ": shorter than a log's header, no table: what a kill left of its "
+                                 "making, holding no answer (--repair removes it; the next review session makes it anew)");
+        found.unfinished = true;
+        return found;
+    }
     const TableLog opened = open_log_to_read(table.path());
     const std::string about = "review log " + opened.path + ": ";
     if (!opened.problem.empty()) found.problems.push_back(about + opened.problem);

@@ -34,6 +34,7 @@ std::vector<review::Pair> table_pairs(const wordtable::Table &table);
 struct LogFindings {
     std::vector<std::string> problems;
     std::vector<std::string> notes;
+    bool unfinished = false;  // the log is what a kill left of its making (review::left_unfinished)
 };
 
 // The review log of a table that a command changes, in a copy made only
@@ -66,7 +67,8 @@ private:
     std::unique_ptr<wordtable::Replacement> copy_;
 };
 
-// Checks the log of `table`, if there is one: that it is a log, that every
+// Checks the log of `table`, if there is one: that its making was finished,
+// that it is a log, that every
 // record reads as an answer, and which pairs it holds answers of that the
 // table no longer holds (kept: the history of a pair that may come back).
 LogFindings check_log(const wordtable::Table &table);
