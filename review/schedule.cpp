@@ -79,7 +79,12 @@ void Deck::take(std::span<const Answer> answers) {
 }
 
 void Deck::keep(const Answer &answer, int32_t word) {
-    const Taken taken{word, answer.moment, answer.direction, answer.right};
+    Taken taken{word, answer.moment, answer.direction, answer.right};
+    if (today_ && taken.moment.day > *today_) {
+        latest_later_day_ = std::max(latest_later_day_, taken.moment.day);
+        taken.moment.day = *today_;
+        ++later_;
+    }
     answers_.push_back(taken);
     if (taken.word < 0) {
         ++unmatched_;

@@ -32,6 +32,7 @@ private:
 
     ReviewTest(review::Direction direction, std::unique_ptr<review::ReviewLog> log, std::string log_name);
     bool load();
+    void say_later_answers() const;
     void index_choices(const std::vector<review::Pair> &pairs);
     std::vector<int32_t> questions(review::Day today) const;
     std::vector<int32_t> draw_wrong_choices(int32_t record) const;

@@ -91,8 +91,15 @@ LogFindings check_log(const wordtable::Table &table) {
     std::vector<review::Pair> pairs = table_pairs(table);
     review::keep_as_logged(pairs, *opened.log);
     review::Deck deck(std::move(pairs));
+    const std::optional<review::Moment> now = review::now();
+    if (!now) throw wordtable::TableError{"cannot tell today's date: " + std::string(std::strerror(errno))};
+    deck.take_later_as_of(now->day);
     std::vector<review::SkippedRecord> skipped;
     bool read = review::take_log(*opened.log, deck, &skipped) == 0;
+    if (deck.later_answers() > 0)
+        found.problems.push_back(about + counted(deck.later_answers(), "answer", "answers") + " dated after today, the latest " +
+                                 review::iso_date(deck.latest_later_day()) +
+                                 " (given while the clock was ahead): review mode takes them as given today");
     std::vector<Orphan> orphans;
     if (read && deck.unmatched() > 0) {
         wordtable::PairIndex orphan_pairs;  // numbered as `orphans`

@@ -162,6 +162,28 @@ TEST(ReviewOnPipes, ReverseLogsEachAnswerAsJudged) {
     EXPECT_EQ(logged(dir / "data.log.d"), expected);
 }
 
+// An answer dated after today (given while the clock was ahead) is taken
+// as given today, and standard error says so once in a session, however
+// often the test is started.
+TEST(ReviewOnPipes, SaysOnceThatAnswersDatedAfterTodayAreTakenAsToday) {
+    ScratchDir dir;
+    write_table(dir / "data.d", word_table({{"DOG", "ANIMAL"}, {"SUN", "STAR"}}));
+    {
+        auto log = review::ReviewLog::open_or_create((dir / "data.log.d").string(), 24, 24);
+        ASSERT_NE(log, nullptr);
+        append_all(*log, {{"DOG", "ANIMAL", today + 30, 10, Direction::word_to_meaning, false}});
+    }
+    const std::filesystem::path errors = dir / "errors";
+    ConsoleProgram trainer(dir.path(), Console::pipes, {.before_exec = on_christmas_morning(errors), .arguments = {"--review"}});
+    trainer.type("2\n9\n0\n2\n4\n");
+    EXPECT_EQ(trainer.exit_status(), 0);
+    EXPECT_EQ(questions_in(trainer.output()).size(), 1u) << trainer.output();  // SUN; DOG is due tomorrow
+    EXPECT_NE(trainer.output().find("Nothing is due today: the next word is due on 2026-12-26."), std::string::npos)
+        << trainer.output();
+    EXPECT_EQ(testing_tables::read_file(errors),
+              "trainer: data.log.d: 1 answer dated after today (the latest 2027-01-24), taken as given today\n");
+}
+
 // Killed with SIGKILL at a seeded moment: while a question waits for its
 // answer (every answer before it logged), or just after an answer is typed
 // (that one logged or not, whole). The next start takes the log and goes on.

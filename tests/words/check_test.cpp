@@ -319,6 +319,21 @@ TEST_F(CheckKilledLog, ALogWhoseMakingWasCutShortIsNamedAndRemoved) {
                         "nothing to repair"}));
 }
 
+TEST_F(CheckKilledLog, AnAnswerDatedAfterTodayIsNamed) {
+    {
+        auto log = review::ReviewLog::open(dir / "t.log.d");
+        ASSERT_NE(log, nullptr);
+        logged_answers::append_all(*log, {{"APPLE", "POMME", day + 3, 5, review::Direction::word_to_meaning, true},
+                                          {"HELLO", "BONJOUR", day + 1, 6, review::Direction::meaning_to_word, true}});
+    }
+    setenv(review::clock_variable, "2026-12-20", 1);
+    const interop::RunResult checked = run_words(dir.path(), {"check", "t.d"});
+    unsetenv(review::clock_variable);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, prefixed({"review log t.log.d: 2 answers dated after today, the latest 2026-12-23 (given while the "
+                                     "clock was ahead): review mode takes them as given today"}));
+}
+
 TEST(Info, ShowsCountFieldsWidthDateSizeAndMark) {
     ScratchDir dir;
     testing_tables::write_table(dir / "t.d", words_spec({first}, true));
