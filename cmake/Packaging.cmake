@@ -1,6 +1,8 @@
 # `cpack -G DEB` in the build folder: one Debian package with the programs,
 # the library and its header, the man pages, the starter word list and the
-# copyright file, its dependencies found by dpkg-shlibdeps.
+# copyright file, its dependencies found by dpkg-shlibdeps: the C and C++
+# runtimes, and the libraries `words import` reads other programs' files
+# with (libzip4, libsqlite3-0, libzstd1, libxml2).
 set(CPACK_PACKAGE_NAME vocabulary-trainer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the vocabulary trainer developers")
@@ -12,7 +14,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "A vocabulary trainer for a text console: enter words with their meaning,
 take multiple-choice tests and look through the list. The words live in a
 dBASE III table file that other dBASE tools read and write. The words
-program creates, imports, exports and checks such tables; the table-file
+program creates, imports (also Anki decks, Mnemosyne collections, KDE
+vocabulary documents and spreadsheets, with their review history), exports
+and checks such tables; the table-file
 library and its header are included for programs of one's own.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

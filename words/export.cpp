@@ -1,5 +1,6 @@
 #include "export.h"
 
+#include "anki_export.h"
 #include "encoding.h"
 #include "encoding_options.h"
 #include "messages.h"
@@ -151,7 +152,7 @@ private:
 };
 
 constexpr Option export_option_list[] = {{"--csv"},   {"--tsv"}, {"--no-header"}, {"--plain"}, {"--safe-for-spreadsheets"},
-                                         {"--encoding", "NAME"}};
+                                         {"--encoding", "NAME"}, {"--apkg", "FILE"}};
 
 ExportOptions export_options(const Arguments &arguments) {
     ExportOptions options;
@@ -183,7 +184,7 @@ std::optional<wordtable::TextPlace> first_unplain_text(const wordtable::Table &t
 }  // namespace
 
 const Usage export_usage{export_option_list, 1,
-    "words export [--csv | --tsv [--plain]] [OPTION]... [TABLE]",
+    "words export [--csv | --tsv [--plain] | --apkg FILE] [OPTION]... [TABLE]",
     "Writes every record of TABLE to standard output as TSV (or CSV), a line of\n"
     "field names first, each field without the spaces after it, in UTF-8: texts\n"
     "are converted from TABLE's encoding (--encoding NAME, else what its .cpg\n"
@@ -197,9 +198,17 @@ const Usage export_usage{export_option_list, 1,
     "  --safe-for-spreadsheets\n"
     "                 a cell beginning with = + - @ (or a tab or carriage return)\n"
     "                 gets a leading ', so that a spreadsheet shows it as text\n"
-    "                 instead of running it as a formula\n"};
+    "                 instead of running it as a formula\n"
+    "  --apkg FILE    writes an Anki deck to FILE instead: a note each pair (fields\n"
+    "                 Word and Meaning), its review log's answers the deck's, a\n"
+    "                 reverse card where the pair was asked from its meaning\n"};
 
 int cmd_export(const Arguments &arguments) {
+    if (const auto apkg = arguments.value("--apkg")) {
+        for (const char *list_option : {"--csv", "--tsv", "--plain", "--no-header", "--safe-for-spreadsheets"})
+            if (arguments.has(list_option)) throw UsageError{std::string("--apkg excludes ") + list_option};
+        return export_anki_package(arguments.table(0), *apkg, table_encoding_option(arguments));
+    }
     return export_table(arguments.table(0), export_options(arguments));
 }
 

@@ -2,6 +2,9 @@
 
 #include "encoding.h"
 #include "encoding_options.h"
+#include "format_error.h"
+#include "imported_file.h"
+#include "log.h"
 #include "list_input.h"
 #include "messages.h"
 #include "pair_index.h"
@@ -408,7 +411,8 @@ constexpr Option new_option_list[] = {{"--starter"}, {"--encoding", "NAME"}};
 constexpr Option import_option_list[] = {{"--separator", "C"}, {"--csv"},         {"--tsv"},
                                          {"--columns", "W,M"}, {"--header"},      {"--no-header"},
                                          {"--cut"},            {"--encoding", "NAME"}, {"--table-encoding", "NAME"},
-                                         {"--skip-bad"},       {"--quiet"},       {"--all-errors"}};
+                                         {"--skip-bad"},       {"--quiet"},       {"--all-errors"},
+                                         {"--sheet", "NAME"},  {"--no-history"}};
 
 // "W,M": two different column numbers from 1.
 std::optional<ListColumns> columns_option(const std::string &value) {
@@ -424,6 +428,17 @@ std::optional<ListColumns> columns_option(const std::string &value) {
     const auto meaning = number(std::string_view(value).substr(comma + 1));
     if (!word || !meaning || *word == *meaning) return std::nullopt;
     return ListColumns{*word, *meaning};
+}
+
+// "W,M" as two different names of columns (a vocabulary document's
+// languages), where they are not numbers.
+std::optional<std::array<std::string, 2>> column_names_option(const std::string &value) {
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos || value.find(',', comma + 1) != std::string::npos) return std::nullopt;
+    std::array<std::string, 2> names{value.substr(0, comma), value.substr(comma + 1)};
+    const auto is_name = [](const std::string &n) { return n.find_first_not_of("0123456789 ") != std::string::npos; };
+    if (!is_name(names[0]) || !is_name(names[1]) || names[0] == names[1]) return std::nullopt;
+    return names;
 }
 
 // How import reads its list, from its options; throws UsageError for options
@@ -443,8 +458,9 @@ ListOptions list_options(const Arguments &a) {
     }
     if (const auto columns = a.value("--columns")) {
         options.columns = columns_option(*columns);
-        if (!options.columns)
-            throw UsageError{"--columns takes two different column numbers from 1, as 1,2, not " + quoted(*columns)};
+        if (!options.columns && !column_names_option(*columns))
+            throw UsageError{"--columns takes two different column numbers from 1, as 1,2, or two names, not " +
+                             quoted(*columns)};
     }
     if (a.has("--header")) options.header = HeaderLine::skip;
     if (a.has("--no-header")) options.header = HeaderLine::words;
@@ -483,6 +499,15 @@ const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [
     "  --skip-bad     the good lines are imported and the bad ones named\n"
     "  --quiet        no warnings for texts cut and lines skipped\n"
     "  --all-errors   every bad line (and text cut) named, not the first 100\n"
+    "  --sheet NAME   a spreadsheet's sheet NAME, not its first\n"
+    "  --no-history   a deck's or collection's answers are not put in the review log\n"
+    "LIST may also be, whatever its name, an Anki deck (.apkg, .colpkg) or\n"
+    "collection, a Mnemosyne collection (default.db) or card set (.cards), a KDE\n"
+    "vocabulary document (.kvtml, KWordQuiz, Parley) or a spreadsheet (.ods,\n"
+    ".xlsx): a pair each note, fact or entry (its first two fields, or those\n"
+    "--columns numbers or, for a .kvtml, names by language), a sheet's rows read\n"
+    "as a CSV list's. The answers of a deck's or collection's history are added\n"
+    "to the table's review log, once each.\n"
     "A cell beginning with a quote is quoted as in CSV, whatever the separator;\n"
     "empty cells at the end of a line do not count. A first line naming the\n"
     "table's first two fields (also as WORD,C,24) is a header, and its columns are\n"
@@ -508,6 +533,10 @@ int cmd_import(const Arguments &arguments) {
     request.skip_bad = arguments.has("--skip-bad");
     request.quiet = arguments.has("--quiet");
     request.all_errors = arguments.has("--all-errors");
+    if (const auto columns = arguments.value("--columns"); columns && !options.columns)
+        request.column_names = column_names_option(*columns);
+    request.sheet = arguments.value("--sheet");
+    request.history = !arguments.has("--no-history");
     return import_list(request);
 }
 
@@ -564,14 +593,43 @@ std::string outcome(int64_t added, const std::string &table, const Reading &read
     return line + ")\n";
 }
 
+// Refuses (UsageError) the options that do not fit what the list is: those
+// of a text list's reading for another program's file, --sheet for any but
+// a spreadsheet, a column named for a file that names none.
+void refuse_misplaced_options(const ImportRequest &request, const std::optional<imports::ImportedList> &imported) {
+    const bool sheet = imported && imported->sheet;
+    if (request.sheet && !sheet) throw UsageError{"--sheet is for a spreadsheet; " + list_name_for(request.list) + " is none"};
+    if (request.column_names && !(imported && !imported->sheet))
+        throw UsageError{"--columns takes column numbers, as 1,2, for " + list_name_for(request.list)};
+    if (!imported) return;
+    if (request.list_encoding) throw UsageError{"--encoding is for a text list; " + list_name_for(request.list) + " is " + imported->kind};
+    if (request.options.separator) throw UsageError{"a separator is for a text list; " + list_name_for(request.list) + " is " + imported->kind};
+    if (!sheet && request.options.header != HeaderLine::named)
+        throw UsageError{"--header and --no-header are for a text list or a spreadsheet; " + list_name_for(request.list) + " is " +
+                         imported->kind};
+}
+
 }  // namespace
 
 int import_list(const ImportRequest &request) {
     const std::string list_name = list_name_for(request.list);
     return reporting_errors(list_name, [&] {
         ListBytes list = read_list(request.list, list_name);
+        std::optional<imports::ImportedList> imported;
+        try {
+            imported = imports::read_imported(list.view(), {request.sheet});
+        } catch (const imports::FormatError &e) {
+            complain(list_name + ": " + e.what());
+            complain(list_name + ": nothing imported into " + request.table);
+            return refused;
+        }
+        refuse_misplaced_options(request, imported);
+        const bool pairs_file = imported && !imported->sheet;
+        const ImportedPairs pairs = pairs_file ? pairs_of(*imported, request.options.columns, request.column_names) : ImportedPairs();
+        const std::string sheet_list = imported && imported->sheet ? sheet_as_list(*imported) : std::string();
         std::optional<text::ListText> utf8;
-        {
+        if (imported) list.bytes.reset();
+        if (!imported) {
             auto as_utf8 = text::list_as_utf8(list.view(), request.list_encoding.value_or(""));
             if (const auto *problem = std::get_if<text::ListProblem>(&as_utf8)) {
                 complain(list_name + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") + " " +
@@ -581,15 +639,15 @@ int import_list(const ImportRequest &request) {
             }
             utf8.emplace(std::move(std::get<text::ListText>(as_utf8)));
         }
-        if (utf8->converted()) list.bytes.reset();  // the converted copy is read from here on
-        const std::string_view bytes = utf8->text();
+        if (utf8 && utf8->converted()) list.bytes.reset();  // the converted copy is read from here on
+        const std::string_view bytes = utf8 ? utf8->text() : std::string_view(sheet_list);
         const bool table_exists = wordtable::exists(request.table);
         std::string encoding;  // the table's, when its texts are converted
         const Target target = table_exists ? existing_target(request.table, request.table_encoding, encoding) : new_target();
         if (!table_exists) encoding = wordtable::new_table_encoding(request.table, request.table_encoding);
         wordtable::TableTexts texts(encoding);
 
-        const int64_t lines = line_count(bytes);
+        const int64_t lines = pairs_file ? static_cast<int64_t>(pairs.pairs.size()) : line_count(bytes);
         ProgressLine progress(lines > progress_from_lines && isatty(STDERR_FILENO), list_name + " into " + request.table);
         Reading reading;  // its pairs' room grows with the pairs found, whatever else the lines hold
         const Taking taking{request.cut, request.skip_bad, request.all_errors};
@@ -597,13 +655,18 @@ int import_list(const ImportRequest &request) {
         ListOptions options = request.options;
         options.field_names[0] = target.names[0];
         options.field_names[1] = target.names[1];
-        read_list(
-            bytes, request.list, options,
-            [&](const ListRow &row) {
-                reader.take(row);
-                progress.at(row.line, lines, "line");
-            },
-            [&](const ListProblem &problem) { reader.take(problem); });
+        const auto take_row = [&](const ListRow &row) {
+            reader.take(row);
+            progress.at(row.line, lines, "line");
+        };
+        if (pairs_file) {
+            std::string text;
+            for (size_t i = 0; i < pairs.pairs.size(); ++i) take_row(row_of(pairs, i, text));
+        } else {
+            if (imported) options.separator = '\t';  // a sheet's cells, as sheet_as_list writes them
+            read_list(bytes, imported ? "" : request.list, options, take_row,
+                      [&](const ListProblem &problem) { reader.take(problem); });
+        }
         reader.finish();
         progress.finish();
         list.bytes.reset();  // the pairs hold their own copies: the list's room goes before the table is written
@@ -640,7 +703,20 @@ int import_list(const ImportRequest &request) {
         }
         const auto added = static_cast<int64_t>(reading.added.size() - there.size());
         reading.already += static_cast<int64_t>(there.size());
-        const bool reported = write_out(outcome(added, request.table, reading, request.skip_bad));
+        bool reported = write_out(outcome(added, request.table, reading, request.skip_bad));
+        if (pairs_file && request.history && !imported->answers.empty()) {
+            const HistoryOutcome history =
+                log_history(request.table, pairs, imported->answers, texts, {target.widths[0], target.widths[1]}, request.cut);
+            if (!history.problem.empty()) {
+                complain(history.problem + "; the words are added, " + counted(history.logged, "answer", "answers") +
+                         " of their history logged");
+                return done_but;
+            }
+            reported = write_out("logged " + counted(history.logged, "answer", "answers") + " in " +
+                                 review::log_path(request.table) + " (" + grouped(history.already) + " already there)\n") &&
+                       reported;
+            changed = changed || history.logged > 0;
+        }
         if (!changed) return reported ? done : refused;
         if (!reported) complain("warning: " + request.table + ": the words are added, but this report could not be written");
         return reported && sure ? done : done_but;

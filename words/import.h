@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "word_list.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,9 @@ struct ImportRequest {
     bool skip_bad = false;             // import the good lines, report the bad ones
     bool quiet = false;                // no warnings for texts cut and lines skipped
     bool all_errors = false;           // every bad line and cut text named, not the first 100
+    std::optional<std::array<std::string, 2>> column_names;  // --columns by name: a vocabulary document's languages
+    std::optional<std::string> sheet;  // --sheet: a spreadsheet's sheet, else the first
+    bool history = true;               // a deck's or collection's review history goes into the review log
 };
 
 // Appends the list's words to the table, all or nothing. Returns the exit

@@ -82,7 +82,7 @@ TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
     const std::vector<std::pair<std::string, std::string>> synopses{
         {"new", "words new [--starter] [--encoding NAME] [TABLE]"},
         {"import", "words import [OPTION]... LIST [TABLE]"},
-        {"export", "words export [--csv | --tsv [--plain]] [OPTION]... [TABLE]"},
+        {"export", "words export [--csv | --tsv [--plain] | --apkg FILE] [OPTION]... [TABLE]"},
         {"check", "words check [--repair] [--encoding NAME] [TABLE]"},
         {"info", "words info [--encoding NAME] [TABLE]"},
         {"stats", "words stats [--words] [--reverse] [--encoding NAME] [TABLE]"},

@@ -127,7 +127,8 @@ TEST(Import, AListOfEmptyLinesTakesRoomForItsBytesOnly) {
     EXPECT_EQ(roomy.out, "added 0 words to t.d (0 already there)\n");
     EXPECT_TRUE(read_records(dir / "t.d").empty());
 
-    const interop::RunResult cramped = run_words_within(dir.path(), 40u << 20, {"import", "empty.txt", "u.d"});
+    // The program's own libraries take some 45 MiB of it (libxml2 brings ICU's data).
+    const interop::RunResult cramped = run_words_within(dir.path(), 64u << 20, {"import", "empty.txt", "u.d"});
     EXPECT_EQ(cramped.status, 1);
     EXPECT_EQ(cramped.err, "words: empty.txt: not enough memory\n");
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"empty.txt", "t.d"}));

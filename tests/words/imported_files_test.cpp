@@ -1,0 +1,303 @@
+// `words import` run for real on the files other programs keep, as those
+// programs wrote them (tests/words/fixtures/formats, README there): every
+// pair imported exact, the review history logged once with its dates and
+// directions, the choices of sheet and columns, and the files it refuses,
+// named for what they look like, archives that unpack too far among them.
+#include "words_run.h"
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+#include <zstd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace words_run;
+using testing_tables::ScratchDir;
+using Records = std::vector<std::vector<std::string>>;
+
+namespace {
+
+const std::filesystem::path fixtures = std::filesystem::path(LIST_FIXTURES) / "formats";
+
+// The twelve pairs of fixtures/formats/pairs.tsv as a word table stores
+// them: trimmed, upper-cased, the HTML of a deck's or collection's fields
+// decoded.
+const Records stored_pairs = {
+    {"MAISON", "HOUSE"},  {"ÊTRE", "TO BE"},       {"GARÇON", "BOY"},           {"STRAßE", "STREET"},
+    {"NAÏVE", "NAIVE"},   {"ŒUVRE", "WORK"},       {"CHAT", "CAT"},             {"DÉJÀ VU", "ALREADY SEEN"},
+    {"日本", "JAPAN"},    {"CAFÉ & THÉ", "COFFEE & TEA"}, {"ΕΛΛΆΔΑ", "GREECE"}, {"ÜBER", "OVER"},
+};
+
+// A vocabulary document's texts are plain text: the markup of pairs.tsv
+// stays, written as it is.
+const Records kvtml_pairs = {
+    {"MAISON", "HOUSE"}, {"ÊTRE", "TO BE"}, {"GARÇON", "BOY"}, {"STRAßE", "STREET"}, {"NAÏVE", "NAIVE"},
+    {"ŒUVRE", "WORK"}, {"<B>CHAT</B>", "CAT"}, {"DÉJÀ VU", "ALREADY SEEN"}, {"日本", "JAPAN"},
+    {"CAFÉ &AMP; THÉ", "COFFEE &AMP; TEA"}, {"ΕΛΛΆΔΑ", "GREECE"}, {"ÜBER", "OVER"},
+};
+
+// A spreadsheet's cells are plain text: its markup stays, its double space
+// too; its last row is a number.
+const Records sheet_pairs = {
+    {"MAISON", "HOUSE"}, {"ÊTRE", "TO BE"}, {"GARÇON", "BOY"}, {"STRAßE", "STREET"}, {"NAÏVE", "NAIVE"},
+    {"ŒUVRE", "WORK"}, {"<B>CHAT</B>", "CAT"}, {"DÉJÀ  VU", "ALREADY SEEN"}, {"日本", "JAPAN"},
+    {"CAFÉ & THÉ", "COFFEE & TEA"}, {"ΕΛΛΆΔΑ", "GREECE"}, {"ÜBER", "OVER"}, {"1000", "THOUSAND"},
+};
+
+// The answers of the deck's revlog, in its order, as log records: a manual
+// and a rescheduled entry (for NAÏVE and ŒUVRE) are no answers.
+const Records anki_answers = {
+    {"MAISON", "HOUSE", "20261102", "33300", "W", "T"},
+    {"ÊTRE", "TO BE", "20261102", "33420", "W", "T"},
+    {"ÊTRE", "TO BE", "20261102", "33480", "M", "F"},
+    {"GARÇON", "BOY", "20261102", "33540", "W", "T"},
+    {"STRAßE", "STREET", "20261102", "33600", "M", "T"},
+    {"MAISON", "HOUSE", "20261103", "33300", "W", "F"},
+    {"MAISON", "HOUSE", "20261103", "33360", "M", "T"},
+    {"CHAT", "CAT", "20261104", "33300", "W", "F"},
+    {"CAFÉ & THÉ", "COFFEE & TEA", "20261104", "33360", "W", "T"},
+};
+
+// The repetitions of Mnemosyne's log, in its order: grades 0 and 1 wrong.
+const Records mnemosyne_answers = {
+    {"MAISON", "HOUSE", "20261102", "33300", "W", "T"},
+    {"MAISON", "HOUSE", "20261103", "33300", "W", "F"},
+    {"MAISON", "HOUSE", "20261103", "33360", "M", "T"},
+    {"ÊTRE", "TO BE", "20261102", "33420", "W", "T"},
+    {"ÊTRE", "TO BE", "20261102", "33480", "M", "F"},
+    {"GARÇON", "BOY", "20261102", "33540", "W", "T"},
+    {"STRAßE", "STREET", "20261102", "33600", "M", "T"},
+    {"CAFÉ & THÉ", "COFFEE & TEA", "20261104", "33360", "W", "T"},
+};
+
+// The fixtures' answers are at known moments in UTC.
+class ImportedFiles : public testing::Test {
+protected:
+    void SetUp() override { ::setenv("TZ", "UTC", 1); }
+    ScratchDir dir;
+
+    std::filesystem::path copy(const std::string &fixture, const std::string &as) {
+        std::filesystem::copy_file(fixtures / fixture, dir / as);
+        return dir / as;
+    }
+};
+
+// Writes a ZIP archive of `members` (name, bytes) with libzip.
+void write_zip(const std::filesystem::path &path, const std::vector<std::pair<std::string, std::string>> &members) {
+    int error = 0;
+    zip_t *archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr) << error;
+    for (const auto &[name, bytes] : members) {
+        zip_source_t *source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << zip_strerror(archive);
+    }
+    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+}
+
+TEST_F(ImportedFiles, EveryKindImportsEveryPairExactWhateverItsName) {
+    const Records kvtml1 = {{"MAISON", "HOUSE"}, {"ÊTRE", "TO BE"}, {"CAFÉ & THÉ", "COFFEE & TEA"}};
+    const struct {
+        const char *fixture;
+        const char *as;  // a name that tells nothing: the first bytes do
+        const Records &pairs;
+    } cases[] = {
+        {"anki_apkg_export_deck.apkg", "deck.txt", stored_pairs},
+        {"anki_apkg_export_zstd.colpkg", "deck.csv", stored_pairs},
+        {"mnemosyne_default.db", "default.db", stored_pairs},
+        {"mnemosyne_vocabulary.cards", "cards", stored_pairs},
+        {"keduvocdocument_vocabulary.kvtml", "vocabulary.tsv", kvtml_pairs},
+        {"handwritten_vocabulary1.kvtml", "old.kvtml", kvtml1},
+        {"libreoffice_vocabulary.ods", "sheet", sheet_pairs},
+        {"libreoffice_vocabulary.xlsx", "sheet.csv", sheet_pairs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const auto list = copy(c.fixture, c.as);
+        const auto run = run_words(dir.path(), {"import", c.as, "t.d"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with("added " + std::to_string(c.pairs.size()) + " words to t.d (0 already there)\n"))
+            << run.out;
+        EXPECT_EQ(read_records(dir / "t.d"), c.pairs);
+        std::filesystem::remove(dir / "t.d");
+        std::filesystem::remove(dir / "t.log.d");
+        std::filesystem::remove(list);
+    }
+}
+
+TEST_F(ImportedFiles, ADecksAndACollectionsAnswersGoIntoTheReviewLogOnce) {
+    const struct {
+        const char *fixture;
+        const Records &answers;
+    } cases[] = {
+        {"anki_apkg_export_deck.apkg", anki_answers},
+        {"anki_apkg_export_zstd.colpkg", anki_answers},
+        {"mnemosyne_default.db", mnemosyne_answers},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        copy(c.fixture, "list");
+        const auto first = run_words(dir.path(), {"import", "list", "t.d"});
+        ASSERT_EQ(first.status, 0) << first.err;
+        const std::string logged = std::to_string(c.answers.size());
+        EXPECT_EQ(first.out, "added 12 words to t.d (0 already there)\nlogged " + logged + " answers in t.log.d (0 already there)\n");
+        EXPECT_EQ(read_records(dir / "t.log.d"), c.answers);
+        // Again: the words and the answers are there already, and stay once.
+        const auto again = run_words(dir.path(), {"import", "list", "t.d"});
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, "added 0 words to t.d (12 already there)\nlogged 0 answers in t.log.d (" + logged + " already there)\n");
+        EXPECT_EQ(read_records(dir / "t.log.d"), c.answers);
+        // Review mode reads the log as its own: stats counts the answers.
+        const auto stats = run_words(dir.path(), {"stats", "t.d"});
+        EXPECT_NE(stats.out.find("(" + logged + " answers)"), std::string::npos) << stats.out << stats.err;
+        for (const char *f : {"list", "t.d", "t.log.d"}) std::filesystem::remove(dir / f);
+    }
+}
+
+TEST_F(ImportedFiles, NoHistoryLeavesTheLogOut) {
+    copy("anki_apkg_export_deck.apkg", "deck.apkg");
+    const auto run = run_words(dir.path(), {"import", "--no-history", "deck.apkg", "t.d"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "added 12 words to t.d (0 already there)\n");
+    EXPECT_EQ(read_records(dir / "t.d"), stored_pairs);
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.log.d"));
+}
+
+TEST_F(ImportedFiles, SheetChoosesASpreadsheetsSheetByName) {
+    for (const char *fixture : {"libreoffice_vocabulary.ods", "libreoffice_vocabulary.xlsx"}) {
+        SCOPED_TRACE(fixture);
+        copy(fixture, "sheet");
+        const auto run = run_words(dir.path(), {"import", "--sheet", "Animals", "sheet", "t.d"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_records(dir / "t.d"), (Records{{"CHIEN", "DOG"}, {"OISEAU", "BIRD"}}));
+        const auto missing = run_words(dir.path(), {"import", "--sheet", "Plants", "sheet", "u.d"});
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_EQ(missing.err, "words: sheet: no sheet Plants in the spreadsheet (its sheets: Words, Animals)\n"
+                               "words: sheet: nothing imported into u.d\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "u.d"));
+        std::filesystem::remove(dir / "t.d");
+        std::filesystem::remove(dir / "sheet");
+    }
+}
+
+TEST_F(ImportedFiles, ColumnsChooseADecksFieldsAndTurnItsHistory) {
+    copy("anki_apkg_export_deck.apkg", "deck.apkg");
+    const auto run = run_words(dir.path(), {"import", "--columns", "2,1", "deck.apkg", "t.d"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Records records = read_records(dir / "t.d");
+    ASSERT_EQ(records.size(), 12U);
+    EXPECT_EQ(records[0], (std::vector<std::string>{"HOUSE", "MAISON"}));
+    EXPECT_EQ(records[9], (std::vector<std::string>{"COFFEE & TEA", "CAFÉ & THÉ"}));
+    const Records log = read_records(dir / "t.log.d");
+    ASSERT_EQ(log.size(), anki_answers.size());
+    // ÊTRE's first card asked from the word: now the word is the meaning.
+    EXPECT_EQ(log[1], (std::vector<std::string>{"TO BE", "ÊTRE", "20261102", "33420", "M", "T"}));
+    EXPECT_EQ(log[2], (std::vector<std::string>{"TO BE", "ÊTRE", "20261102", "33480", "W", "F"}));
+
+    // The third field, each note's own, as the meaning.
+    const auto third = run_words(dir.path(), {"import", "--no-history", "--columns", "1,3", "deck.apkg", "u.d"});
+    ASSERT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(read_records(dir / "u.d")[0], (std::vector<std::string>{"MAISON", "NOTE 1798938742274"}));
+}
+
+TEST_F(ImportedFiles, ColumnsNameAVocabularyDocumentsLanguages) {
+    copy("keduvocdocument_vocabulary.kvtml", "v.kvtml");
+    const auto run = run_words(dir.path(), {"import", "--skip-bad", "--quiet", "--columns", "english,German", "v.kvtml", "t.d"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Every third entry has a German translation; the others have no meaning.
+    EXPECT_EQ(read_records(dir / "t.d"), (Records{{"HOUSE", "DEUTSCH 0"}, {"STREET", "DEUTSCH 3"}, {"CAT", "DEUTSCH 6"},
+                                                  {"COFFEE &AMP; TEA", "DEUTSCH 9"}}));
+    const auto unknown = run_words(dir.path(), {"import", "--columns", "French,Latin", "v.kvtml", "u.d"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("has no column Latin (its columns: French, English, German)"), std::string::npos) << unknown.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "u.d"));
+}
+
+TEST_F(ImportedFiles, RefusesWhatHoldsNoWordListNamingWhatItLooksLike) {
+    write_zip(dir / "photos.zip", {{"notes.txt", "maison\thouse\n"}});
+    copy("other_layout.sqlite", "other.db");
+    testing_tables::write_file(dir / "image.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    testing_tables::write_file(dir / "page.xml", "<?xml version=\"1.0\"?>\n<html><body>maison</body></html>\n");
+    testing_tables::write_file(dir / "broken.kvtml", "<?xml version=\"1.0\"?>\n<kvtml version=\"2.0\"><entries>\n");
+    const struct {
+        const char *list;
+        const char *looks_like;
+    } cases[] = {
+        {"photos.zip", "a ZIP archive that holds no word list"},
+        {"other.db", "an SQLite database of unknown layout, not a word list"},
+        {"image.txt", "a PNG image, not a word list"},
+        {"page.xml", "an XML document that holds no word list"},
+        {"broken.kvtml", "the XML document is no well-formed XML"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        const auto run = run_words(dir.path(), {"import", c.list, "t.d"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.starts_with("words: " + std::string(c.list) + ": " + c.looks_like)) << run.err;
+        EXPECT_NE(run.err.find("nothing imported into t.d"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("encoding"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
+    }
+}
+
+// A member that unpacks beyond 256 MiB is refused: as the archive says its
+// size, before unpacking; as it turns out, when the archive says less; and
+// a zstd-compressed collection as its frame says.
+TEST_F(ImportedFiles, RefusesAMemberThatUnpacksBeyondTheLimit) {
+    const std::string zeros(size_t{257} << 20, '\0');
+    write_zip(dir / "bomb.apkg", {{"collection.anki2", zeros}});
+    std::string lying = testing_tables::read_file(dir / "bomb.apkg");
+    ASSERT_LT(lying.size(), size_t{2} << 20) << "the zeros compress";
+    // The uncompressed size in the local header (offset 22) and the central
+    // directory's entry (offset 24), each 4 bytes little-endian.
+    const auto claim_small = [&](size_t at) { lying.replace(at, 4, std::string("\x00\x10\x00\x00", 4)); };
+    claim_small(22);
+    claim_small(lying.rfind("PK\x01\x02") + 24);
+    testing_tables::write_file(dir / "lying.apkg", lying);
+    // A zstd-compressed collection, small in the archive, that zstd unpacks too far.
+    std::string frame(size_t{1} << 20, '\0');
+    const size_t framed = ZSTD_compress(frame.data(), frame.size(), zeros.data(), zeros.size(), 1);
+    ASSERT_FALSE(ZSTD_isError(framed)) << ZSTD_getErrorName(framed);
+    frame.resize(framed);
+    write_zip(dir / "zstd.colpkg", {{"collection.anki21b", frame}});
+    const struct {
+        const char *list;
+        const char *member;
+    } cases[] = {{"bomb.apkg", "collection.anki2"}, {"lying.apkg", "collection.anki2"}, {"zstd.colpkg", "collection.anki21b"}};
+    for (const auto &[list, member] : cases) {
+        SCOPED_TRACE(list);
+        const auto run = run_words(dir.path(), {"import", list, "t.d"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "words: " + std::string(list) + ": member " + member + " unpacks to more than the 256 MiB a member may have\n"
+                           "words: " + std::string(list) + ": nothing imported into t.d\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
+    }
+}
+
+TEST_F(ImportedFiles, RefusesTheOptionsOfAnotherKindOfList) {
+    copy("anki_apkg_export_deck.apkg", "deck.apkg");
+    testing_tables::write_file(dir / "list.tsv", "maison\thouse\n");
+    const struct {
+        std::vector<std::string> args;
+        const char *problem;
+    } cases[] = {
+        {{"--sheet", "Words", "deck.apkg"}, "--sheet is for a spreadsheet; deck.apkg is none"},
+        {{"--separator", ";", "deck.apkg"}, "a separator is for a text list; deck.apkg is an Anki deck"},
+        {{"--encoding", "cp1252", "deck.apkg"}, "--encoding is for a text list; deck.apkg is an Anki deck"},
+        {{"--columns", "French,English", "list.tsv"}, "--columns takes column numbers, as 1,2, for list.tsv"},
+        {{"--columns", "Front,Back", "deck.apkg"}, "--columns takes column numbers for an Anki deck, which names no columns"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args{"import"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("t.d");
+        const auto run = run_words(dir.path(), args);
+        EXPECT_EQ(run.status, 2) << c.problem;
+        EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
+    }
+}
+
+}  // namespace
