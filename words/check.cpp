@@ -295,12 +295,15 @@ const Usage check_usage{check_option_list, 1, "words check [--repair] [--encodin
     "encodings or that the .cpg file or the language-driver byte (or --encoding\n"
     "NAME) contradict; in the review log beside it, if any (NAME.log.d), what a\n"
     "kill left (a log whose making was cut short, an answer partly appended),\n"
-    "fields a log lacks and records that hold no answer, and it names the pairs\n"
+    "fields a log lacks and records that hold no answer, answers dated after\n"
+    "today; the new .cpg file a kill left beside the old one once the table was\n"
+    "replaced (.NAME.cpg.replacement-XXXXXX); and it names the pairs\n"
     "it holds answers of that the table does not (kept, as history: no problem).\n"
     "--repair drops uncounted bytes, puts the end mark back and lowers the count\n"
     "to the records held, never losing a record with text (a partly written one\n"
-    "marked deleted is dropped); in the log it drops an answer partly appended\n"
-    "and removes a log whose making was cut short, and leaves the rest as is.\n"
+    "marked deleted is dropped), puts such a new .cpg file in place; in the log\n"
+    "it drops an answer partly appended and removes a log whose making was cut\n"
+    "short, and leaves the rest as is.\n"
     "Exits 0 when nothing is (left) wrong, 1 otherwise.\n"};
 
 int cmd_check(const Arguments &arguments) {
@@ -334,11 +337,13 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         for (const std::string &p : {survey.deleted_problem(), survey.control_problem()})
             if (!p.empty()) problems.push_back(p);
         for (const wordtable::EncodingProblem &p : wordtable::encoding_problems(claims, survey.census())) problems.push_back(p.sentence);
+        const std::optional<wordtable::UnplacedCodePageFile> unplaced = wordtable::unplaced_code_page_file(*table);
+        if (unplaced) problems.push_back(wordtable::unplaced_said(*unplaced) + " (--repair puts it in place)");
         const LogFindings log = check_log(*table);
         problems.insert(problems.end(), log.problems.begin(), log.problems.end());
         const size_t before_log = problems.size();
         const LogLayout log_file = log_layout(path, problems);
-        const size_t log_mendable = problems.size() - before_log + (log.unfinished ? 1 : 0);
+        const size_t side_mendable = problems.size() - before_log + (log.unfinished ? 1 : 0) + (unplaced ? 1 : 0);
         Report report(path);
         for (const std::string &p : problems) report.line(p);
         for (const std::string &note : log.notes) report.line(note);
@@ -350,7 +355,7 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
             report.line("nothing repaired: the library does not write this table");
             return report.print(refused);
         }
-        if (mendable == 0 && log_mendable == 0) {
+        if (mendable == 0 && side_mendable == 0) {
             report.line("nothing to repair");
             return report.print(found);
         }
@@ -358,8 +363,13 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         bool sure = true;
         if (mendable > 0)
             for (const std::string &change : repair(*table, l, path, sure)) report.line("repaired: " + change);
+        if (unplaced) {
+            if (const std::string why = wordtable::put_in_place(*unplaced); !why.empty())
+                throw wordtable::TableError{unplaced->cpg_path + ": cannot put " + unplaced->copy + " in place: " + why};
+            report.line("repaired: put " + unplaced->copy + " in place as " + unplaced->cpg_path);
+        }
         for (const std::string &change : repair_log(log_file, log.unfinished, sure)) report.line("repaired: " + change);
-        return report.write_after_change(problems.size() == mendable + log_mendable ? done : refused, sure);
+        return report.write_after_change(problems.size() == mendable + side_mendable ? done : refused, sure);
     });
 }
 

@@ -171,6 +171,18 @@ private:
     int64_t failed_ = 0, overlong_ = 0, cut_ = 0, converted_ = 0, changed_ = 0;
 };
 
+// Puts in place the new .cpg file of a conversion that a kill stopped
+// after the table was replaced (see unplaced_code_page_file), so that the
+// table is known in its encoding again; this run then finds it converted.
+void finish_unplaced_code_page_file(const std::string &path) {
+    const wordtable::Table table(path, wordtable::Access::read);
+    const std::optional<wordtable::UnplacedCodePageFile> unplaced = wordtable::unplaced_code_page_file(table);
+    if (!unplaced) return;
+    if (const std::string why = wordtable::put_in_place(*unplaced); !why.empty())
+        throw wordtable::TableError{unplaced->cpg_path + ": cannot put " + unplaced->copy + " in place: " + why};
+    complain(path + ": " + wordtable::unplaced_said(*unplaced) + ": put in place");
+}
+
 constexpr Option convert_option_list[] = {{"--to", "NAME"}, {"--encoding", "NAME"}, {"--cut"}, {"--all-errors"}};
 
 }  // namespace
@@ -196,6 +208,7 @@ int cmd_convert(const Arguments &arguments) {
 int convert_table(const ConvertRequest &request) {
     const std::string &path = request.table;
     return reporting_errors(path, [&] {
+        finish_unplaced_code_page_file(path);
         wordtable::Replacement replacement(path);  // held alone from here on
         wordtable::Table &copy = replacement.table();
         if (const std::string why = copy.unwritable_reason(); !why.empty()) throw wordtable::TableError{path + ": " + why};

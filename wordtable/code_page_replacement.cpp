@@ -4,6 +4,7 @@
 
 #include "word_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,19 @@ bool keep_attributes(int fd, const std::string &old_path) {
     return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
+// Flushes the folder of `path` to the disk, so that a rename in it lasts:
+// the empty text when done, else why not.
+std::string flush_folder_of(const std::string &path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return reason();
+    const bool flushed = fsync(fd) == 0;
+    const std::string why = flushed ? "" : reason();
+    close(fd);  // only read
+    return why;
+}
+
 }  // namespace
 
 CodePageFileReplacement::CodePageFileReplacement(std::string path, std::string_view contents) : path_(std::move(path)) {
@@ -79,15 +93,26 @@ std::string CodePageFileReplacement::put_in_place() {
     return "";
 }
 
-std::string CodePageFileReplacement::flush_folder() const {
-    const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
-    const std::string folder = parent.empty() ? std::string(".") : parent.string();
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return reason();
-    const bool flushed = fsync(fd) == 0;
-    const std::string why = flushed ? "" : reason();
-    close(fd);  // only read
-    return why;
+std::string CodePageFileReplacement::flush_folder() const { return flush_folder_of(path_); }
+
+std::vector<std::string> replacement_copies(const std::string &path) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path parent = target.parent_path();
+    const std::string prefix = "." + target.filename().string() + ".replacement-";
+    std::vector<std::string> copies;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(parent.empty() ? "." : parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) copies.push_back((parent / name).string());
+    }
+    if (error) throw TableError{(parent.empty() ? std::string(".") : parent.string()) + ": cannot read: " + error.message()};
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+std::string put_copy_in_place(const std::string &copy, const std::string &path) {
+    if (rename(copy.c_str(), path.c_str()) != 0) return reason();
+    return flush_folder_of(path);
 }
 
 }  // namespace wordtable

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wordtable {
 
@@ -35,6 +36,15 @@ private:
     std::string path_;
     std::string new_path_;  // empty once put in place
 };
+
+// The files a replacement names as its copies of `path` (a table or a .cpg
+// file) beside it, ".NAME.replacement-XXXXXX", as a kill may leave them;
+// sorted. Throws TableError when the folder cannot be read.
+std::vector<std::string> replacement_copies(const std::string &path);
+
+// Renames the copy `copy` over `path` and flushes the folder: the empty
+// text when done, else why not.
+std::string put_copy_in_place(const std::string &copy, const std::string &path);
 
 }  // namespace wordtable
 

@@ -374,3 +374,76 @@ TEST(Convert, RefusesAnEncodingTheTextsContradictUnlessNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Killed between the table's rename and the new .cpg file's, in a
+// conversion into an encoding no language-driver byte names: the texts are
+// in ISO-8859-15 and only the .cpg file's copy beside says so. Check names
+// it, and check --repair, or the same command run again, puts it in place.
+struct Finisher {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+class KilledBeforeTheCpg : public testing::TestWithParam<Finisher> {};
+
+TEST_P(KilledBeforeTheCpg, IsNamedByCheckAndFinished) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"\x82t\x82", "SUMMER"}, {"SUN", "SOLEIL"}}, 0x02));
+    const std::filesystem::path table = dir / "t.d";
+    int renames = 0;
+    const test_support::TracedRun run = test_support::run_traced(
+        [&] { return words::convert_table({table, "ISO-8859-15", std::nullopt, false, false}); },
+        [&](long, long nr) { return (nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2) && ++renames == 2; });
+    ASSERT_NE(run.status, -1) << "the child could not be traced";
+    ASSERT_TRUE(run.killed) << "convert ended before its second rename";
+    const std::vector<std::string> left = files_in(dir.path());
+    ASSERT_EQ(left.size(), 2u);
+    const std::string copy = left[0];
+    ASSERT_TRUE(copy.starts_with(".t.cpg.replacement-")) << copy;
+    EXPECT_EQ(read_records(dir / "t.d")[0], (std::vector<std::string>{"\xe9t\xe9", "SUMMER"}));
+    const std::string named = copy + ", naming ISO-8859-15 (\"885915\"), is the new t.cpg of a change a kill stopped after the "
+                                     "table was replaced: the texts are in ISO-8859-15";
+
+    const interop::RunResult checked = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, "t.d: " + named + " (--repair puts it in place)\n");
+
+    const interop::RunResult finished = run_words(dir.path(), GetParam().args);
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    if (GetParam().args[0] == "convert") {
+        EXPECT_EQ(finished.err, "words: t.d: " + named + ": put in place\n");
+        EXPECT_EQ(finished.out, "nothing changed: t.d is in ISO-8859-15 already (language-driver byte 0x00)\n");
+    } else {
+        EXPECT_EQ(finished.out, "t.d: " + named + " (--repair puts it in place)\nt.d: repaired: put " + copy + " in place as t.cpg\n");
+    }
+    EXPECT_EQ(read_file(dir / "t.cpg"), "885915");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.cpg", "t.d"}));
+    EXPECT_EQ(run_words(dir.path(), {"check", "t.d"}).out, "t.d: no problems found\n");
+}
+
+// Killed before the table's rename: the .cpg file's copy beside belongs to
+// a change that never was, and is not believed.
+TEST(KilledBeforeTheTable, LeavesACpgCopyCheckDoesNotBelieve) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"\x82t\x82", "SUMMER"}}, 0x02));
+    const std::string before = read_file(dir / "t.d");
+    const std::filesystem::path table = dir / "t.d";
+    const test_support::TracedRun run = test_support::run_traced(
+        [&] { return words::convert_table({table, "ISO-8859-15", std::nullopt, false, false}); },
+        [&](long, long nr) { return nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2; });
+    ASSERT_NE(run.status, -1) << "the child could not be traced";
+    ASSERT_TRUE(run.killed) << "convert ended before its first rename";
+    EXPECT_EQ(read_file(dir / "t.d"), before);
+    EXPECT_EQ(files_in(dir.path()).size(), 3u);
+    EXPECT_EQ(run_words(dir.path(), {"check", "--repair", "t.d"}).out, "t.d: no problems found\nt.d: nothing to repair\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.cpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Finishers, KilledBeforeTheCpg,
+                         testing::Values(Finisher{"CheckRepair", {"check", "--repair", "t.d"}},
+                                         Finisher{"ConvertAgain", {"convert", "--to", "ISO-8859-15", "t.d"}}),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+}  // namespace
