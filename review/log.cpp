@@ -69,7 +69,7 @@ LogFields locate_fields(DBF *d, std::vector<std::string> &problems) {
         const Required &want = required_fields[r];
         uint16_t f = 0;
         DBF_FIELD_INFO info{};
-        while (f < count && !text::equal_ignoring_case((info = field_info(d, f)).name, want.name)) ++f;
+        while (f < count && !text::same_ignoring_case((info = field_info(d, f)).name, want.name)) ++f;
         if (f == count)
             problems.push_back(std::string("no field ") + want.name);
         else if (info.type != want.type)

@@ -119,7 +119,7 @@ bool keeps_ascii(std::string_view name) {
 }
 
 bool same_encoding(std::string_view a, std::string_view b) {
-    return equal_ignoring_case(canonical_encoding(a), canonical_encoding(b));
+    return same_ignoring_case(canonical_encoding(a), canonical_encoding(b));
 }
 
 bool is_utf8_name(std::string_view name) { return same_encoding(name, utf8_name); }
@@ -282,8 +282,8 @@ std::string_view named_locale() {
 
 // A codeset that names no encoding of its own: the C and POSIX locales'.
 bool says_nothing(std::string_view codeset) {
-    return codeset.empty() || codeset == "ANSI_X3.4-1968" || equal_ignoring_case(codeset, "ASCII") ||
-           equal_ignoring_case(codeset, "US-ASCII");
+    return codeset.empty() || codeset == "ANSI_X3.4-1968" || same_ignoring_case(codeset, "ASCII") ||
+           same_ignoring_case(codeset, "US-ASCII");
 }
 
 }  // namespace

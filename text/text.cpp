@@ -1,38 +1,21 @@
-// UTF-8 decoding and encoding by hand, and the upper-case and width tables
-// generated from Python's unicodedata (upper_table.inc and width_table.inc,
-// made by make_upper_table.py and make_width_table.py).
+// UTF-8, case, normal form and width from utf8proc; the ASCII that most
+// texts are is handled here directly, eight bytes at a time.
 #include "text.h"
+
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <optional>
 
 namespace text {
 
 namespace {
-
-struct Case {
-    char32_t from;
-    char32_t to;
-};
-
-constexpr Case upper_cases[] = {
-#include "upper_table.inc"
-};
-
-// Code points from `first` to `last` take `columns` columns (0 or 2); all
-// others take one.
-struct Width {
-    char32_t first;
-    char32_t last;
-    unsigned columns;
-};
-
-constexpr Width widths[] = {
-#include "width_table.inc"
-};
 
 struct Character {
     char32_t code;
@@ -44,36 +27,22 @@ bool is_continuation(unsigned char byte) {
 }
 
 // The character that starts at `at`, or nothing when the bytes there are no
-// well-formed UTF-8 sequence.
+// well-formed UTF-8 sequence (utf8proc refuses overlong forms, surrogates
+// and what lies past U+10FFFF).
 std::optional<Character> decode(std::string_view s, size_t at) {
-    const auto lead = static_cast<unsigned char>(s[at]);
-    if (lead < 0x80U) return Character{lead, 1};
-    size_t length;
-    char32_t code;
-    char32_t smallest;  // below it the sequence is overlong
-    if ((lead & 0xE0U) == 0xC0U) {
-        length = 2, code = lead & 0x1FU, smallest = 0x80;
-    } else if ((lead & 0xF0U) == 0xE0U) {
-        length = 3, code = lead & 0x0FU, smallest = 0x800;
-    } else if ((lead & 0xF8U) == 0xF0U) {
-        length = 4, code = lead & 0x07U, smallest = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (s.size() - at < length) return std::nullopt;
-    for (size_t k = 1; k < length; ++k) {
-        const auto byte = static_cast<unsigned char>(s[at + k]);
-        if (!is_continuation(byte)) return std::nullopt;
-        code = code << 6 | (byte & 0x3FU);
-    }
-    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-    return Character{code, length};
+    utf8proc_int32_t code;
+    const utf8proc_ssize_t length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data() + at),
+                                                     static_cast<utf8proc_ssize_t>(s.size() - at), &code);
+    if (length <= 0) return std::nullopt;
+    return Character{static_cast<char32_t>(code), static_cast<size_t>(length)};
 }
 
+// A character's simple upper case, one character. Unicode gives ß none;
+// utf8proc gives it ẞ, which word entry has never stored: ß stays.
 char32_t upper_case_of(char32_t code) {
-    const auto found = std::lower_bound(std::begin(upper_cases), std::end(upper_cases), code,
-                                        [](const Case &entry, char32_t wanted) { return entry.from < wanted; });
-    return found != std::end(upper_cases) && found->from == code ? found->to : code;
+    constexpr char32_t sharp_s = 0xDF;
+    if (code == sharp_s) return code;
+    return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(code)));
 }
 
 // ASCII is taken eight bytes at a time, as one 64-bit word: each byte's high
@@ -88,17 +57,26 @@ uint64_t load8(const char *bytes) {
     return word;
 }
 
-// The eight bytes with a-z upper-cased, every other byte (those from 0x80
-// too) as it is.
-uint64_t ascii_upper8(uint64_t word) {
+// The letters of one case of ASCII: a-z, which upper case changes, or A-Z,
+// which folding does.
+struct AsciiLetters {
+    char first, last;
+};
+constexpr AsciiLetters small_letters{'a', 'z'}, capitals{'A', 'Z'};
+
+// The eight bytes with the letters of `letters` in the other case, every
+// other byte (those from 0x80 too) as it is.
+uint64_t ascii_other_case8(uint64_t word, AsciiLetters letters) {
     const uint64_t low7 = word & ~high_bits;
-    const uint64_t from_a = low7 + each_byte(0x80 - 'a');     // high bit set: at least 'a'
-    const uint64_t past_z = low7 + each_byte(0x80 - 'z' - 1);  // high bit set: past 'z'
-    const uint64_t lower = from_a & ~past_z & ~word & high_bits;
-    return word ^ lower >> 2;  // 0x80 >> 2 is the case bit 0x20
+    const uint64_t from_first = low7 + each_byte(static_cast<uint8_t>(0x80 - letters.first));    // high bit set: at least first
+    const uint64_t past_last = low7 + each_byte(static_cast<uint8_t>(0x80 - letters.last - 1));  // high bit set: past last
+    const uint64_t changed = from_first & ~past_last & ~word & high_bits;
+    return word ^ changed >> 2;  // 0x80 >> 2 is the case bit 0x20
 }
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_other_case(char c, AsciiLetters letters) {
+    return c >= letters.first && c <= letters.last ? static_cast<char>(c ^ 0x20) : c;
+}
 
 // The bytes from `at` on that are ASCII, up to the first that is not.
 size_t ascii_run(std::string_view s, size_t at) {
@@ -107,25 +85,74 @@ size_t ascii_run(std::string_view s, size_t at) {
     return end - at;
 }
 
-// Appends `bytes` with a-z upper-cased and every other byte as it is.
-void append_ascii_upper(std::string_view bytes, std::string &out) {
+// Appends `bytes` with the letters of `letters` in the other case and
+// every other byte as it is.
+void append_ascii_other_case(std::string_view bytes, AsciiLetters letters, std::string &out) {
     const size_t from = out.size();
     out.append(bytes);
     char *at = out.data() + from;
     char *const end = out.data() + out.size();
     for (; end - at >= 8; at += 8) {
-        const uint64_t word = ascii_upper8(load8(at));
+        const uint64_t word = ascii_other_case8(load8(at), letters);
         std::memcpy(at, &word, sizeof word);
     }
-    for (; at < end; ++at) *at = ascii_upper(*at);
+    for (; at < end; ++at) *at = ascii_other_case(*at, letters);
 }
 
+void append_ascii_upper(std::string_view bytes, std::string &out) { append_ascii_other_case(bytes, small_letters, out); }
+
+// utf8proc's width, but as terminals show two of its kinds: a spacing
+// mark takes a column (utf8proc gives it none), and the Hangul vowels and
+// final consonants that join the syllable before them take none.
 unsigned columns_of(char32_t code) {
-    const auto found = std::upper_bound(std::begin(widths), std::end(widths), code,
-                                        [](char32_t wanted, const Width &range) { return wanted < range.first; });
-    if (found == std::begin(widths)) return 1;
-    const Width &range = *std::prev(found);
-    return code <= range.last ? range.columns : 1;
+    const auto code_point = static_cast<utf8proc_int32_t>(code);
+    if (utf8proc_category(code_point) == UTF8PROC_CATEGORY_MC) return 1;
+    if ((code >= 0x1160 && code <= 0x11FF) || (code >= 0xD7B0 && code <= 0xD7FF)) return 0;
+    return static_cast<unsigned>(utf8proc_charwidth(code_point));
+}
+
+// `s` (valid UTF-8) as utf8proc maps it with `options`, appended to `out`.
+void append_mapped(std::string_view s, utf8proc_option_t options, std::string &out) {
+    utf8proc_uint8_t *mapped = nullptr;
+    const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(s.data()),
+                                                 static_cast<utf8proc_ssize_t>(s.size()), &mapped, options);
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(mapped, &std::free);
+    if (length < 0) throw std::bad_alloc();  // the text is valid UTF-8: only memory can fail
+    out.append(reinterpret_cast<const char *>(mapped), static_cast<size_t>(length));
+}
+
+// Whether valid UTF-8 `s` holds only characters below U+0300, where the
+// combining marks begin (no lead byte from 0xCC): none of them composes
+// with another or decomposes, so such a text is in normal form C already,
+// as most accented words of European languages are.
+bool below_combining_marks(std::string_view s) {
+    return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xCC; });
+}
+
+// Appends the full case folding of valid UTF-8 `s`, which holds only
+// characters below U+0300, one character at a time: what utf8proc_map
+// gives, without its passes over the whole text. False, with `out` as it
+// was, when a character folds to one from U+0300 on (ǰ to j + U+030C),
+// which the text's composition must then follow, and when utf8proc
+// refuses the character: utf8proc_map then takes the whole text.
+bool append_folded_below_marks(std::string_view s, std::string &out) {
+    const size_t from = out.size();
+    for (size_t at = 0; at < s.size();) {
+        const Character character = *decode(s, at);
+        at += character.length;
+        utf8proc_int32_t folded[8];
+        int boundary = 0;
+        const utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(character.code), folded,
+                                                               std::size(folded), UTF8PROC_CASEFOLD, &boundary);
+        const bool for_utf8proc_map = count < 0 || count > static_cast<utf8proc_ssize_t>(std::size(folded)) ||
+                               std::any_of(folded, folded + count, [](utf8proc_int32_t code) { return code >= 0x300; });
+        if (for_utf8proc_map) {
+            out.resize(from);
+            return false;
+        }
+        for (utf8proc_ssize_t k = 0; k < count; ++k) append_utf8(static_cast<char32_t>(folded[k]), out);
+    }
+    return true;
 }
 
 constexpr unsigned char escape = 0x1B;
@@ -292,8 +319,35 @@ size_t cut_length(std::string_view s, size_t width) {
     return keep;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return upper(a) == upper(b);
+void append_nfc(std::string_view s, std::string &out) {
+    if (is_ascii(s) || !is_utf8(s) || below_combining_marks(s)) {
+        out += s;
+        return;
+    }
+    append_mapped(s, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE), out);
+}
+
+std::string nfc(std::string_view s) {
+    std::string out;
+    append_nfc(s, out);
+    return out;
+}
+
+std::string fold_case(std::string_view s) {
+    std::string out;
+    if (is_ascii(s) || !is_utf8(s))
+        append_ascii_other_case(s, capitals, out);
+    else if (!below_combining_marks(s) || !append_folded_below_marks(s, out))
+        append_mapped(s, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD), out);
+    return out;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (!is_ascii(a) || !is_ascii(b)) return fold_case(a) == fold_case(b);
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (ascii_other_case(a[k], capitals) != ascii_other_case(b[k], capitals)) return false;
+    return true;
 }
 
 size_t shown_width(std::string_view s) {

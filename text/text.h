@@ -46,9 +46,9 @@ std::string_view without_trailing_spaces(std::string_view s);
 // True when `s` holds spaces only, or nothing.
 bool only_spaces(std::string_view s);
 
-// Valid UTF-8: every character whose upper case is one character upper-cased
-// (ü -> Ü; ß stays ß). Otherwise only ASCII a-z, byte by byte. The result
-// may be longer or shorter in bytes than `s`.
+// Valid UTF-8: every character upper-cased by its one-character upper case
+// (ü -> Ü; ß, whose upper case is two, stays ß). Otherwise only ASCII a-z,
+// byte by byte. The result may be longer or shorter in bytes than `s`.
 std::string upper(std::string_view s);
 // Appends upper(s) to `out`, so that a caller upper-casing many texts can
 // keep one buffer for them.
@@ -59,13 +59,26 @@ void append_upper(std::string_view s, std::string &out);
 // when `s` is valid UTF-8 so that no character is cut.
 size_t cut_length(std::string_view s, size_t width);
 
-// upper(a) == upper(b).
-bool equal_ignoring_case(std::string_view a, std::string_view b);
+// `s` in Unicode's normal form C, composed (e + U+0301 becomes é), when it
+// is valid UTF-8; otherwise, and for ASCII, which is in it already, as it is.
+std::string nfc(std::string_view s);
+// Appends nfc(s) to `out`, so that a caller normalising many texts can keep
+// one buffer for them.
+void append_nfc(std::string_view s, std::string &out);
+
+// `s` with Unicode's full case folding, in normal form C, when it is valid
+// UTF-8 (STRASSE, Straße and STRAẞE all give "strasse"); otherwise only
+// ASCII A-Z lower-cased, byte by byte. For comparing texts, not for showing.
+std::string fold_case(std::string_view s);
+
+// fold_case(a) == fold_case(b); ASCII texts are compared byte by byte.
+bool same_ignoring_case(std::string_view a, std::string_view b);
 
 // The columns `s` takes on a terminal, when valid UTF-8: two for each East
 // Asian wide or fullwidth character, none for a combining mark or another
-// character that shows nothing of its own (zero-width space, joiners), one
-// for every other (text/width_table.inc, made by make_width_table.py).
+// character that shows nothing of its own (zero-width space, joiners, the
+// Hangul vowels and final consonants that join the syllable before them),
+// one for every other, spacing marks too (utf8proc's widths, Unicode 15).
 // Otherwise its bytes.
 size_t shown_width(std::string_view s);
 

@@ -59,7 +59,7 @@ std::string why_not_opened(const std::vector<std::string> &problems, int error) 
 
 // What a choice shows of a stored text, as its choices are told apart.
 std::string choice_key(std::string_view stored) {
-    return text::upper(text::without_trailing_spaces(encodings::from_table(stored, text_length)));
+    return text::fold_case(text::without_trailing_spaces(encodings::from_table(stored, text_length)));
 }
 
 // Five choices take the order `valid` accepts; fewer, the one drawn here.
@@ -144,7 +144,7 @@ void ReviewTest::index_choices(const std::vector<review::Pair> &pairs) {
             choice_of.try_emplace(choice_key(choice), static_cast<int32_t>(choice_records_.size()));
         if (new_choice) choice_records_.push_back(static_cast<int32_t>(r));
         const auto [known_group, new_group] =
-            group_of.try_emplace(text::upper(encodings::from_table(asked)), static_cast<int32_t>(group_choices_.size()));
+            group_of.try_emplace(text::fold_case(encodings::from_table(asked)), static_cast<int32_t>(group_choices_.size()));
         if (new_group) group_choices_.emplace_back();
         group_of_record_.push_back(known_group->second);
         group_choices_[static_cast<size_t>(known_group->second)].push_back(known_choice->second);

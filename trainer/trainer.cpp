@@ -43,8 +43,9 @@ bool read_text(std::string &typed) {
     }
 }
 
-// What word entry stores of a typed text in field `field`: upper case, in the
-// table's encoding, cut to 24 bytes of it and to a narrower field.
+// What word entry stores of a typed text in field `field`: in normal form C,
+// upper case, in the table's encoding, cut to 24 bytes of it and to a
+// narrower field.
 std::string entry_text(const std::string &typed, int16_t field) {
     return encodings::for_table(typed, std::min(text_length, field_width(field)));
 }
@@ -62,8 +63,8 @@ void draw_record(int32_t count) {
 // case and the spaces that fill the field (a word may be stored more than
 // once, with another meaning each time).
 bool is_right(const std::string ms[], const std::string words[], int slot) {
-    return text::equal_ignoring_case(ms[slot], ms[0]) ||
-           text::equal_ignoring_case(text::without_trailing_spaces(words[slot]), text::without_trailing_spaces(words[0]));
+    return text::same_ignoring_case(ms[slot], ms[0]) ||
+           text::same_ignoring_case(text::without_trailing_spaces(words[slot]), text::without_trailing_spaces(words[0]));
 }
 
 // One question: the word of a drawn record, its meaning among four drawn

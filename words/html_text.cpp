@@ -2,31 +2,54 @@
 
 #include "text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 
 namespace words {
 namespace {
 
-// An entity's name may be this long at most ("#x10FFFF" is the longest).
-constexpr size_t longest_entity = 8;
+// An entity's name may be this long at most (HTML5's longest,
+// "CounterClockwiseContourIntegral").
+constexpr size_t longest_entity = 31;
 
-// Appends what the entity `name` (between "&" and ";") stands for; false
-// when it is none this decoder knows, or names no character.
-bool append_entity(std::string_view name, std::string &out) {
-    struct Named {
-        std::string_view name;
-        char text;
-    };
-    static constexpr std::array<Named, 6> named{
-        {{"nbsp", ' '}, {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}}};
-    for (const Named &n : named)
-        if (text::equal_ignoring_case(name, n.name)) {
-            out += n.text;
+struct Reference {
+    std::string_view name;
+    std::string_view text;  // UTF-8
+};
+
+// HTML5's named character references, in ascending order of name.
+constexpr Reference html5_references[] = {
+#include "html_entities.inc"
+};
+static_assert(std::is_sorted(std::begin(html5_references), std::end(html5_references),
+                             [](const Reference &a, const Reference &b) { return a.name < b.name; }),
+              "html_entities.inc is in the order its script writes");
+
+// Appends what the named reference `name` stands for; false when HTML5
+// has no such name. The commonest few are taken in any case, &nbsp; as a
+// plain space, since a cell's text is one line of words.
+bool append_named(std::string_view name, std::string &out) {
+    static constexpr std::array<Reference, 6> any_case{
+        {{"nbsp", " "}, {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}}};
+    for (const Reference &r : any_case)
+        if (text::same_ignoring_case(name, r.name)) {
+            out += r.text;
             return true;
         }
-    if (!name.starts_with('#')) return false;
+    const auto found = std::lower_bound(std::begin(html5_references), std::end(html5_references), name,
+                                        [](const Reference &r, std::string_view wanted) { return r.name < wanted; });
+    if (found == std::end(html5_references) || found->name != name) return false;
+    out += found->text;
+    return true;
+}
+
+// Appends what the entity `name` (between "&" and ";") stands for; false
+// when it is none HTML5 names, or names no character.
+bool append_entity(std::string_view name, std::string &out) {
+    if (!name.starts_with('#')) return append_named(name, out);
     name.remove_prefix(1);
     const bool hex = name.starts_with('x') || name.starts_with('X');
     if (hex) name.remove_prefix(1);
@@ -43,8 +66,8 @@ bool breaks_line(std::string_view tag) {
     if (tag.starts_with('/')) tag.remove_prefix(1);
     const size_t end = tag.find_first_of(" \t/");
     const std::string_view element = tag.substr(0, end);
-    return text::equal_ignoring_case(element, "br") || text::equal_ignoring_case(element, "div") ||
-           text::equal_ignoring_case(element, "p");
+    return text::same_ignoring_case(element, "br") || text::same_ignoring_case(element, "div") ||
+           text::same_ignoring_case(element, "p");
 }
 
 }  // namespace

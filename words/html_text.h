@@ -12,10 +12,13 @@ namespace words {
 bool has_markup(std::string_view html);
 
 // Appends the text of `html` to `out`: tags removed, a line break (<br>, the
-// start and end of a <div> or <p>) a space; the entities &nbsp; (a space),
-// &amp; &lt; &gt; &quot; &apos; (in any case) and the numeric &#N; and &#xH;
-// decoded. A "<" without its ">", and an "&" that starts no entity, stay as
-// written.
+// start and end of a <div> or <p>) a space; every named character reference
+// of HTML5 (&eacute; is é, &Eacute; É; words/html_entities.inc, made by
+// make_html_entities.py), &nbsp; &amp; &lt; &gt; &quot; &apos; in any case
+// too and &nbsp; as a plain space, and the numeric &#N; and &#xH; decoded,
+// in one pass: what a reference stands for is not read again (&amp;eacute;
+// is "&eacute;"). A "<" without its ">", and an "&" that starts no entity,
+// stay as written.
 void append_html_text(std::string_view html, std::string &out);
 
 }  // namespace words

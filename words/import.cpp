@@ -36,6 +36,9 @@ constexpr size_t records_per_append = 8192;
 // and the threads at most.
 constexpr int64_t records_per_part = 1 << 17;
 constexpr int64_t most_parts = 4;
+// An import's pairs are told apart ignoring case, as the table's records
+// and the list's lines are compared (STRAßE is STRASSE).
+constexpr wordtable::PairMatch pairs_matched = wordtable::PairMatch::ignoring_case;
 
 // One line on standard error that shows how far a long job got, rewritten
 // in place; only on a terminal.
@@ -91,7 +94,9 @@ Target new_target() {
 // whose texts are a pair once trimmed and upper-cased has the pair's key.
 // Only fields of ASCII without zero bytes have a key: upper case may change
 // the bytes of other characters, and a zero byte ends a text early; such a
-// record always gets the exact test.
+// record always gets the exact test. A pair's texts give their key by their
+// case folding, so that a pair of STRAßE ("strasse") has the key of a
+// record of STRASSE, which holds it ignoring case.
 class PairFilter {
 public:
     PairFilter(const wordtable::Table &table, const wordtable::PairIndex &pairs) : table_(table) {
@@ -99,8 +104,9 @@ public:
         pairs.each([&](const char *word, const char *meaning) {
             const char *texts[2] = {word, meaning};
             for (uint16_t f = 0; f < 2; ++f) {
+                const std::string keyed = text::fold_case(texts[f]);
                 fields[f].assign(static_cast<size_t>(table.field_width(f)), ' ');
-                fields[f].replace(0, std::strlen(texts[f]), texts[f]);
+                fields[f].replace(0, keyed.size(), keyed);
             }
             uint64_t key = 0;
             if (key_of(fields[0], key) && key_of(fields[1], key)) bits_[bit_of(key) / 64] |= uint64_t{1} << bit_of(key) % 64;
@@ -149,7 +155,7 @@ private:
 // The pairs of `pairs` that records `first` to `last` of the table hold.
 wordtable::PairIndex pairs_in_records(const wordtable::Table &table, const wordtable::PairIndex &pairs, const PairFilter &filter, int32_t first,
                            int32_t last, const std::string &encoding) {
-    wordtable::PairIndex found;
+    wordtable::PairIndex found{pairs_matched};
     wordtable::TableTexts texts(encoding);  // one for each thread
     std::string word, meaning;
     const auto width = static_cast<size_t>(table.record_width());
@@ -173,7 +179,7 @@ wordtable::PairIndex pairs_in_records(const wordtable::Table &table, const wordt
 // each record compared in place, so that the work beyond reading the table
 // follows the list; a large table in parts, read by a few threads at once.
 wordtable::PairIndex pairs_in_table(const wordtable::Table &table, const wordtable::PairIndex &pairs, const std::string &encoding) {
-    wordtable::PairIndex found;
+    wordtable::PairIndex found{pairs_matched};
     if (pairs.size() == 0 || table.count() == 0) return found;
     const auto filter = std::make_unique<PairFilter>(table, pairs);
     const int32_t count = table.count();
@@ -246,7 +252,7 @@ struct Reading {
     std::vector<std::string> warnings;  // texts cut, as named
     int64_t cut_texts = 0;
     int64_t cut_words = 0;              // good rows with a text cut
-    wordtable::PairIndex added;
+    wordtable::PairIndex added{pairs_matched};
     int64_t already = 0;
 };
 
@@ -310,7 +316,7 @@ private:
         // Without --skip-bad, a bad line refuses the list: the pairs after it need no room.
         if (row_bad_ || reading_.list_refused || (reading_.bad_lines > 0 && !taking_.skip_bad)) return;
         if (row_cut_) ++reading_.cut_words;
-        const uint64_t hash = wordtable::PairIndex::hash(stored_[0], stored_[1]);
+        const uint64_t hash = wordtable::PairIndex::hash(stored_[0], stored_[1], pairs_matched);
         reading_.added.prefetch(hash);
         finish();
         std::swap(stored_, pending_);
@@ -682,7 +688,7 @@ int import_list(const ImportRequest &request) {
             report_bad_lines(reading, list_name, taking);
             report_cuts(reading, list_name);
         }
-        wordtable::PairIndex there;  // pairs of the list the table holds already
+        wordtable::PairIndex there{pairs_matched};  // pairs of the list the table holds already
         bool changed = false;
         bool sure = true;
         if (!table_exists || reading.added.size() > 0) {

@@ -17,12 +17,12 @@ namespace {
 
 constexpr size_t widest_log_text = 254;
 
-std::string upper_name(std::string_view name) { return text::upper(text::trim_spaces(name)); }
-
 // The column, from 0, that `name` names.
 size_t column_named(const imports::ImportedList &list, const std::string &name) {
     const auto found = std::find_if(list.column_names.begin(), list.column_names.end(),
-                                    [&](const std::string &c) { return upper_name(c) == upper_name(name); });
+                                    [&](const std::string &c) {
+                                        return text::same_ignoring_case(text::trim_spaces(c), text::trim_spaces(name));
+                                    });
     if (found != list.column_names.end()) return static_cast<size_t>(found - list.column_names.begin());
     if (list.column_names.empty()) throw UsageError{"--columns takes column numbers for " + list.kind + ", which names no columns"};
     std::string names;

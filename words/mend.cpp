@@ -114,7 +114,8 @@ struct Found {
 };
 
 // The records whose word and meaning, upper-cased, are `wanted`'s (as
-// stored), and the first other one that holds `also`'s.
+// stored) ignoring case, folded fully (STRASSE is STRAßE), and the first
+// other one that holds `also`'s.
 Found find_records(const wordtable::Table &table, TableForms &forms, const Wanted &wanted, const std::optional<Wanted> &also) {
     Found found;
     std::string word, meaning;
@@ -126,14 +127,14 @@ Found find_records(const wordtable::Table &table, TableForms &forms, const Wante
             forms.texts().append_upper(table.text(record, 0), word);
             bool meaning_known = false;
             const auto holds = [&](const Wanted &w) {
-                if (word != w.word) return false;
+                if (!text::same_ignoring_case(word, w.word)) return false;
                 if (!w.meaning) return true;
                 if (!meaning_known) {
                     meaning.clear();
                     forms.texts().append_upper(table.text(record, 1), meaning);
                     meaning_known = true;
                 }
-                return meaning == *w.meaning;
+                return text::same_ignoring_case(meaning, *w.meaning);
             };
             if (holds(wanted))
                 found.wanted.push_back({first + k, std::string(table.text(record, 0)), std::string(table.text(record, 1))});

@@ -253,14 +253,14 @@ std::optional<int> column_number(std::string_view text) {
 // Takes one header line; false when its value makes no sense.
 bool take_card_line(std::string_view key, std::string_view raw_value, int64_t line, CardHeader &card) {
     const std::string_view value = text::trim_spaces(raw_value);
-    const auto is = [&](std::string_view name) { return text::equal_ignoring_case(key, name); };
+    const auto is = [&](std::string_view name) { return text::same_ignoring_case(key, name); };
     if (is("separator")) {
         card.separator = separator_named(value);
         return card.separator.has_value();
     }
     if (is("html")) {
-        card.html = text::equal_ignoring_case(value, "true");
-        return card.html || text::equal_ignoring_case(value, "false");
+        card.html = text::same_ignoring_case(value, "true");
+        return card.html || text::same_ignoring_case(value, "false");
     }
     if (is("columns")) {
         card.column_names = raw_value;  // a tab may separate the names
@@ -316,7 +316,7 @@ bool is_field_description(std::string_view s) {
 
 bool names_field(std::string_view cell, std::string_view name) {
     const std::string_view t = text::trim_spaces(cell);
-    if (name.empty() || t.size() < name.size() || !text::equal_ignoring_case(t.substr(0, name.size()), name)) return false;
+    if (name.empty() || t.size() < name.size() || !text::same_ignoring_case(t.substr(0, name.size()), name)) return false;
     return t.size() == name.size() || (t[name.size()] == ',' && is_field_description(t.substr(name.size() + 1)));
 }
 
@@ -408,7 +408,7 @@ std::optional<char> separator_named(std::string_view name) {
     static constexpr Named named[] = {{"tab", '\t'},  {"comma", ','}, {"semicolon", ';'},
                                       {"space", ' '}, {"pipe", '|'},  {"colon", ':'}};
     for (const Named &n : named)
-        if (text::equal_ignoring_case(name, n.name)) return n.separator;
+        if (text::same_ignoring_case(name, n.name)) return n.separator;
     if (name.size() != 1) return std::nullopt;
     const char c = name[0];
     return c == '\t' || (c >= ' ' && c <= '~' && c != '"') ? std::optional<char>(c) : std::nullopt;
@@ -417,7 +417,7 @@ std::optional<char> separator_named(std::string_view name) {
 std::string separator_candidates(std::string_view name) {
     const auto ends_with = [&](std::string_view extension) {
         return name.size() >= extension.size() &&
-               text::equal_ignoring_case(name.substr(name.size() - extension.size()), extension);
+               text::same_ignoring_case(name.substr(name.size() - extension.size()), extension);
     };
     if (ends_with(".csv")) return ",;";
     if (ends_with(".tsv")) return "\t";

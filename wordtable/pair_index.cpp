@@ -3,6 +3,7 @@
 #include "pair_index.h"
 
 #include "large_room.h"
+#include "text.h"
 
 #include <algorithm>
 #include <bit>
@@ -41,27 +42,47 @@ uint64_t finish(uint64_t h) {
     return h ^ h >> 33;
 }
 
-uint64_t hash_bytes(std::string_view s, uint64_t h) {
+// The bit that tells ASCII upper and lower case apart, in every byte: left
+// out of the hash, so that texts equal but for the case of ASCII letters
+// hash alike.
+constexpr uint64_t case_bits = 0x2020202020202020U;
+
+// The hash of `s` after `h`; `bytes` gets every byte of `s` or-ed in, so
+// that the caller learns whether the text is ASCII in the same pass.
+uint64_t hash_bytes(std::string_view s, uint64_t h, uint64_t &bytes) {
     h = (h ^ s.size()) * multiplier;
     size_t at = 0;
     for (; s.size() - at >= 8; at += 8) {
         uint64_t chunk;
         std::memcpy(&chunk, s.data() + at, 8);
-        h = (h ^ chunk) * multiplier;
+        bytes |= chunk;
+        h = (h ^ (chunk & ~case_bits)) * multiplier;
         h ^= h >> 29;
     }
     if (at < s.size()) {
         uint64_t chunk = 0;  // the last bytes, little-endian; a loop, not a call of memcpy with a varying size
         for (size_t k = at; k < s.size(); ++k) chunk |= uint64_t{static_cast<unsigned char>(s[k])} << (8 * (k - at));
-        h = (h ^ chunk) * multiplier;
+        bytes |= chunk;
+        h = (h ^ (chunk & ~case_bits)) * multiplier;
         h ^= h >> 29;
     }
     return h;
 }
 
+// A text hashed for `match`: ASCII as it is (its case bits are left out),
+// other texts folded first when case is ignored, so that texts the same
+// ignoring case hash alike.
+uint64_t hash_text(std::string_view s, uint64_t h, PairMatch match) {
+    constexpr uint64_t high_bits = 0x8080808080808080U;
+    uint64_t bytes = 0;
+    const uint64_t hashed = hash_bytes(s, h, bytes);
+    if (match == PairMatch::exact || (bytes & high_bits) == 0) return hashed;
+    return hash_bytes(text::fold_case(s), h, bytes);
+}
+
 // The lengths go into the hash, so that texts split elsewhere differ.
-uint64_t hash_pair(std::string_view word, std::string_view meaning) {
-    return finish(hash_bytes(meaning, hash_bytes(word, 0)));
+uint64_t hash_pair(std::string_view word, std::string_view meaning, PairMatch match) {
+    return finish(hash_text(meaning, hash_text(word, 0, match), match));
 }
 
 // Before a pair's texts: its number (4 bytes), then the sizes of its word
@@ -83,13 +104,14 @@ PairHead head_at(const char *pair) {
 uint32_t number_at(const char *pair) { return head_at(pair).number; }
 
 // Whether the stored pair at `pair` (its head, "WORD\0MEANING\0") is word
-// and meaning.
-bool pair_is(const char *pair, std::string_view word, std::string_view meaning) {
+// and meaning, as `match` compares.
+bool pair_is(const char *pair, std::string_view word, std::string_view meaning, PairMatch match) {
     const PairHead head = head_at(pair);
-    if (head.word_size != word.size() || head.meaning_size != meaning.size()) return false;
-    pair += head_size;
-    return std::memcmp(pair, word.data(), word.size()) == 0 &&
-           std::memcmp(pair + word.size() + 1, meaning.data(), meaning.size()) == 0;
+    const std::string_view held_word(pair + head_size, head.word_size);
+    const std::string_view held_meaning(pair + head_size + head.word_size + 1, head.meaning_size);
+    if (match == PairMatch::ignoring_case)
+        return text::same_ignoring_case(held_word, word) && text::same_ignoring_case(held_meaning, meaning);
+    return held_word == word && held_meaning == meaning;  // the sizes first
 }
 
 }  // namespace
@@ -135,7 +157,7 @@ size_t PairIndex::slot_for(std::string_view word, std::string_view meaning, uint
         const uint64_t slot = slots_[at];
         if (slot == 0) return at;
         if (tag_of(slot) != tag) continue;
-        if (pair_is(pair_at(slot), word, meaning)) return at;
+        if (pair_is(pair_at(slot), word, meaning, match_)) return at;
     }
 }
 
@@ -147,7 +169,9 @@ char *PairIndex::room(size_t bytes) {
     return blocks_.back().bytes.get() + blocks_.back().used;
 }
 
-uint64_t PairIndex::hash(std::string_view word, std::string_view meaning) { return hash_pair(word, meaning); }
+uint64_t PairIndex::hash(std::string_view word, std::string_view meaning, PairMatch match) {
+    return hash_pair(word, meaning, match);
+}
 
 void PairIndex::prefetch(uint64_t hash) const {
     if (slot_count_ != 0) __builtin_prefetch(&slots_[home_of(hash)]);

@@ -2,7 +2,8 @@
 // of review mode's deck, the pairs a review log holds that a table does not.
 // Each pair is kept once, numbered in the order added (from 0), packed into
 // large blocks (its number and sizes, then "WORD\0MEANING\0"), looked up as
-// a pair and walked in that order. A pair costs its bytes, ten more, and one or two
+// a pair (byte for byte, or ignoring case as an import compares) and
+// walked in that order. A pair costs its bytes, ten more, and one or two
 // 8-byte slots of an open-addressing lookup (filled to three quarters at
 // most), so that a million pairs need little more than their texts. A slot
 // holds 32 bits of the pair's hash beside its place, so that a lookup reads
@@ -20,9 +21,16 @@
 
 namespace wordtable {
 
+// How an index tells pairs apart: by their bytes, or ignoring case as
+// text::same_ignoring_case compares (STRAßE is STRASSE), as an import finds
+// the pairs a table or the list holds already.
+enum class PairMatch { exact, ignoring_case };
+
 // Texts hold no zero byte: the index ends each with one.
 class PairIndex {
 public:
+    explicit PairIndex(PairMatch match = PairMatch::exact) : match_(match) {}
+
     // Where `insert` left a pair: its number, and whether it was new.
     struct Inserted {
         uint32_t number;
@@ -32,18 +40,20 @@ public:
     // Room for `pairs` pairs in the lookup, so that it does not grow meanwhile.
     void reserve(size_t pairs);
     // Adds the pair unless it is here already; true when added.
-    bool add(std::string_view word, std::string_view meaning) { return add(word, meaning, hash(word, meaning)); }
+    bool add(std::string_view word, std::string_view meaning) { return add(word, meaning, hash(word, meaning, match_)); }
     bool contains(std::string_view word, std::string_view meaning) const {
-        return contains(word, meaning, hash(word, meaning));
+        return contains(word, meaning, hash(word, meaning, match_));
     }
     // The pair's number, or -1 when it is not here.
-    int64_t find(std::string_view word, std::string_view meaning) const { return find(word, meaning, hash(word, meaning)); }
-    // The same with the pair's hash given. A caller that has the hash early
-    // can prefetch() the slot the lookup starts at and do other work while
-    // it comes into the cache.
+    int64_t find(std::string_view word, std::string_view meaning) const {
+        return find(word, meaning, hash(word, meaning, match_));
+    }
+    // The same with the pair's hash given, made with the index's matching.
+    // A caller that has the hash early can prefetch() the slot the lookup
+    // starts at and do other work while it comes into the cache.
     // prefetch_pair() then asks for the texts of the pair in that slot,
     // once the slot has come.
-    static uint64_t hash(std::string_view word, std::string_view meaning);
+    static uint64_t hash(std::string_view word, std::string_view meaning, PairMatch match = PairMatch::exact);
     void prefetch(uint64_t hash) const;
     void prefetch_pair(uint64_t hash) const;
     Inserted insert(std::string_view word, std::string_view meaning, uint64_t hash);
@@ -83,6 +93,7 @@ private:
     struct FreeSlots {
         void operator()(uint64_t *slots) const;
     };
+    PairMatch match_;
     std::vector<Block> blocks_;
     std::unique_ptr<uint64_t[], FreeSlots> slots_;  // 0: empty; else hash bits, block and offset of a pair
     size_t slot_count_ = 0;

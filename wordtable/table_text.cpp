@@ -57,8 +57,16 @@ bool TableTexts::holdable_upper(std::string_view typed, std::string &unholdable,
     return true;
 }
 
+std::string_view TableTexts::normal_form(std::string_view typed) {
+    if (text::is_ascii(typed)) return typed;  // in normal form C already: no copy
+    normal_.clear();
+    text::append_nfc(typed, normal_);  // é typed as e + U+0301 is stored as the one character
+    return normal_;
+}
+
 Fit TableTexts::store(std::string_view typed, size_t width, bool cut, std::string &stored, std::string &unholdable) {
     stored.clear();
+    typed = normal_form(typed);
     if (!converts()) {
         text::append_upper(typed, stored);
         if (stored.size() <= width) return Fit::whole;
@@ -83,7 +91,7 @@ std::string TableTexts::store_typed(std::string_view typed, size_t width) {
         store(typed, width, true, stored, unholdable);
         return stored;
     }
-    holdable_upper(typed, unholdable, true);
+    holdable_upper(normal_form(typed), unholdable, true);
     into_table_->convert_lossy(upper_, stored, width);
     trim_end(stored);
     return stored;

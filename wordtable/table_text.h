@@ -38,10 +38,10 @@ public:
     const std::string &encoding() const { return encoding_; }
 
     // Puts into `stored` what a field of `width` bytes gets of `typed`
-    // (UTF-8, trimmed), as word entry stores it: upper-cased (a letter
-    // whose upper case the encoding has not stays as typed), in the
-    // table's encoding, and with `cut` cut at a whole character and
-    // trimmed of the spaces the cut leaves at its end. `unholdable` then
+    // (UTF-8, trimmed), as word entry stores it: in normal form C,
+    // upper-cased (a letter whose upper case the encoding has not stays as
+    // typed), in the table's encoding, and with `cut` cut at a whole
+    // character and trimmed of the spaces the cut leaves at its end. `unholdable` then
     // holds the first character the encoding cannot hold.
     Fit store(std::string_view typed, size_t width, bool cut, std::string &stored, std::string &unholdable);
 
@@ -66,11 +66,14 @@ private:
     // `keep_unholdable`: such a character is then kept as typed, for a
     // lossy conversion to store as "?".
     bool holdable_upper(std::string_view typed, std::string &unholdable, bool keep_unholdable = false);
+    // `typed` in normal form C: itself when it is ASCII, else in normal_.
+    std::string_view normal_form(std::string_view typed);
 
     std::string encoding_;
     std::optional<text::Converter> into_table_;
     std::optional<text::Converter> out_of_table_;
     std::string upper_;  // room reused from text to text
+    std::string normal_;
     std::string utf8_;
     std::string probe_;
 };

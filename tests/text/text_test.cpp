@@ -3,6 +3,7 @@
 #include "text.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <string>
 #include <string_view>
@@ -70,6 +71,7 @@ const UpperCase upper_cases[] = {
     {"\xC4\xB1", "I"},                                    // dotless ı: two bytes become one
     {"\xC9\x90", "\xE2\xB1\xAF"},                         // ɐ -> Ɐ: two bytes become three
     {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},             // Deseret, four bytes
+    {"\xE1\xBE\xB3", "\xE1\xBE\xBC"},                         // ᾳ -> ᾼ, its one-character upper case
     {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},                 // no case: unchanged
     {"gr\xFCn caf\xE9", "GR\xFCN CAF\xE9"},               // latin-1: ASCII only, bytes kept
     {"ab\xC0\xAF" "cd", "AB\xC0\xAF" "CD"},               // overlong: byte for byte
@@ -108,11 +110,80 @@ TEST(Upper, AppendsToWhatTheBufferHolds) {
     EXPECT_EQ(out, "kept GR\xC3\x9CNGR\xFCN");
 }
 
-TEST(EqualIgnoringCase, ComparesUpperCases) {
-    EXPECT_TRUE(text::equal_ignoring_case("Caf\xC3\xA9", "CAF\xC3\x89"));
-    EXPECT_TRUE(text::equal_ignoring_case("to run", "TO RUN"));
-    EXPECT_FALSE(text::equal_ignoring_case("stra\xC3\x9F" "e", "STRASSE"));
-    EXPECT_FALSE(text::equal_ignoring_case("sun", "sun "));
+// Full case folding: ß is SS (and ẞ), a decomposed é is the composed one;
+// text that is no UTF-8 folds only A-Z.
+TEST(SameIgnoringCase, ComparesFullCaseFoldings) {
+    struct Pair {
+        std::string_view a, b;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {"Caf\xC3\xA9", "CAF\xC3\x89", true},
+        {"to run", "TO RUN", true},
+        {"stra\xC3\x9F" "e", "STRASSE", true},
+        {"STRA\xC3\x9F" "E", "stra\xE1\xBA\x9E" "e", true},                // ß and capital ẞ
+        {"e\xCC\x81t\xC3\xA9", "\xC3\x89T\xC3\x89", true},                 // e + U+0301 is é
+        {"\xCE\xA3\xCE\x97\xCE\xA3", "\xCF\x83\xCE\xB7\xCF\x82", true},  // ΣΗΣ, σης: final sigma folds to σ
+        {"sun", "sun ", false},
+        {"@", "`", false},                                                // 0x40 and 0x60: not letters
+        {"stra\xC3\x9F" "e", "STRASE", false},
+        {"gr\xFCn", "GR\xDCN", false},                                     // latin-1: only A-Z fold
+        {"gr\xFCn", "GR\xFCN", true},
+    };
+    for (const Pair &p : pairs) {
+        SCOPED_TRACE(std::string(p.a) + " / " + std::string(p.b));
+        EXPECT_EQ(text::same_ignoring_case(p.a, p.b), p.same);
+        EXPECT_EQ(text::same_ignoring_case(p.b, p.a), p.same);
+    }
+    EXPECT_EQ(text::fold_case("Stra\xC3\x9F" "E"), "strasse");
+}
+
+// Texts of characters below U+0300 (most accented words) are normalised
+// and folded without utf8proc_map's passes over the whole text: the result
+// is utf8proc_map's all the same, for every such character and every pair.
+TEST(Nfc, FastPathsBelowCombiningMarksGiveWhatUtf8procMapGives) {
+    const auto mapped = [](const std::string &s, int options) {
+        utf8proc_uint8_t *out = nullptr;
+        const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(s.data()),
+                                                     static_cast<utf8proc_ssize_t>(s.size()), &out,
+                                                     static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+        std::string result = length < 0 ? "(error)" : std::string(reinterpret_cast<const char *>(out), static_cast<size_t>(length));
+        std::free(out);
+        return result;
+    };
+    std::vector<std::string> characters;
+    for (char32_t code = 0x41; code < 0x300; ++code) {
+        if (code >= 0x7F && code < 0xA0) continue;
+        characters.emplace_back();
+        text::append_utf8(code, characters.back());
+    }
+    for (const std::string &first : characters) {
+        for (const std::string &second : characters) {
+            const std::string pair = first + second;
+            ASSERT_EQ(text::nfc(pair), mapped(pair, 0)) << pair;
+            ASSERT_EQ(text::fold_case(pair), mapped(pair, UTF8PROC_CASEFOLD)) << pair;
+        }
+    }
+}
+
+TEST(Nfc, ComposesValidUtf8AndKeepsEverythingElse) {
+    struct Case {
+        std::string_view typed, composed;
+    };
+    const Case cases[] = {
+        {"e\xCC\x81t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},                    // e + U+0301: é
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},                     // composed already
+        {"a\xCC\xA3\xCC\x87", "\xE1\xBA\xA1\xCC\x87"},                   // marks put in order: ạ then the dot above
+        {"\xE1\x84\x80\xE1\x85\xA1", "\xEA\xB0\x80"},                    // ᄀ + ᅡ: the syllable 가
+        {"\xEF\xAC\x81", "\xEF\xAC\x81"},                                 // ﬁ: a compatibility form stays
+        {"ice cream", "ice cream"},
+        {"e\xCC\x81\xFF", "e\xCC\x81\xFF"},                                // no UTF-8: as it is
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        EXPECT_EQ(text::nfc(c.typed), c.composed);
+    }
 }
 
 // A character of every length placed across the end of a field, at every

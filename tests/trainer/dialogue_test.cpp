@@ -103,6 +103,14 @@ TEST_F(Dialogue, WordEntryUpperCasesAccentedLettersWhateverTheLocale) {
     EXPECT_EQ(table(), table_bytes(word_table({{"GR\xC3\x9CN", "CAF\xC3\x89 STRA\xC3\x9F" "E \xC3\x86\xC3\x98\xC3\x85"}})));
 }
 
+// é typed as e + U+0301 is stored as the one character, as é typed so is;
+// so is a Hangul syllable typed as its letters (ᄀ + ᅡ: 가).
+TEST_F(Dialogue, WordEntryStoresNormalFormC) {
+    write(word_table({}));
+    run_program("1\ne\xCC\x81t\xC3\xA9\n\xE1\x84\x80\xE1\x85\xA1\n4\n");
+    EXPECT_EQ(table(), table_bytes(word_table({{"\xC3\x89T\xC3\x89", "\xEA\xB0\x80"}})));
+}
+
 // A character of 2, 3 and 4 bytes typed so that it meets the end of a 5-byte
 // word field and of the 24-byte meaning field at each of its bytes: where it
 // would be cut, it is left out whole. Latin-1 text is cut byte for byte.
@@ -197,19 +205,34 @@ TEST_F(Dialogue, TestJudgesAccentedMeaningsIgnoringCase) {
     EXPECT_EQ(run("1\n0\n", test), count_prompt + question("COFFEE", {upper, upper, upper, upper, lower}) + wait_line + score(1, 1));
 }
 
-// A word stored twice with two meanings: the other record's meaning is a
-// right answer too, whatever the case of its word; another word's is not.
-TEST_F(Dialogue, TestCountsTheMeaningOfAnotherRecordOfTheSameWordRight) {
-    write(word_table({{"BANK", "SHORE"}, {"DOG", "ANIMAL"}, {"bank", "money house"}}));
+// A word stored twice with two meanings, the two the same ignoring case (by
+// full case folding: STRAßE is STRASSE): the other record's meaning is a
+// right answer too; another word's is not.
+struct SameWordCase {
+    const char *name;
+    std::string word, other_spelling;
+    friend void PrintTo(const SameWordCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SameWord : public Dialogue, public testing::WithParamInterface<SameWordCase> {};
+
+TEST_P(SameWord, TestCountsTheMeaningOfAnotherRecordOfTheSameWordRight) {
+    const SameWordCase &c = GetParam();
+    write(word_table({{c.word, "SHORE"}, {"DOG", "ANIMAL"}, {c.other_spelling, "money house"}}));
     open_demo();
-    const std::vector<int16_t> draws{0, 32767, 11000, 11000, 11000, 910};  // BANK; bank, DOG three times; order 4,3,2,1,0
+    const std::vector<int16_t> draws{0, 32767, 11000, 11000, 11000, 910};  // the word; its other record, DOG three times; order 4,3,2,1,0
     std::vector<int16_t> both = draws;
     both.insert(both.end(), draws.begin(), draws.end());
     script_randoms(both);
-    const std::string shown = question("BANK", {"ANIMAL", "ANIMAL", "ANIMAL", "money house", "SHORE"});
+    const std::string shown = question(c.word, {"ANIMAL", "ANIMAL", "ANIMAL", "money house", "SHORE"});
     EXPECT_EQ(run("2\n3\n0\n", test), count_prompt + shown + wait_line + shown + wrong("SHORE") + wait_line + score(1, 2));
     EXPECT_EQ(randoms_left(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Spellings, SameWord,
+                         testing::Values(SameWordCase{"OtherCase", "BANK", "bank"},
+                                         SameWordCase{"FullCaseFolding", "STRASSE", "stra\xC3\x9F" "e"}),
+                         [](const testing::TestParamInfo<SameWordCase> &c) { return std::string(c.param.name); });
 
 // A choice keeps at most 24 bytes of a wider field of another tool's table,
 // cut before the character that would not fit whole.

@@ -245,6 +245,19 @@ TEST_F(ReviewDialogue, ACp850TableIsGroupedAsUnicodeAndLoggedInItsBytes) {
                                            {"MER", "sea", today, ten_o_clock, W, false}}));
 }
 
+// STRAßE is STRASSE ignoring case by full case folding: one word, asked
+// once, whose other meaning is no wrong choice for it.
+TEST_F(ReviewDialogue, WordsTheSameByFullCaseFoldingAreOneWord) {
+    write(word_table({{"STRASSE", "street"}, {"stra\xC3\x9F" "e", "road"}, {"MER", "sea"}}));
+    script_randoms({0, 0,      // STRASSE: its one wrong choice, the right one first
+                    0, 0, 0});  // MER: two wrong ones, the right one first
+    const std::string output = review("2\n9\n0\n2\n4\n");
+    EXPECT_EQ(output, "<SEED>" + menu + count_prompt + question("STRASSE", {"street", "sea"}, pad24_characters) +
+                          wait_line + question("MER", {"sea", "street", "road"}, pad24_characters) + wrong("SEA") +
+                          wait_line + score(1, 2) + menu + sign_off);
+    EXPECT_EQ(randoms_left(), 0u);
+}
+
 struct BadLogCase {
     const char *name;
     std::string bytes;

@@ -191,7 +191,7 @@ const std::vector<Case> flash_cards{
      "#separator:tab\n#html:true\n#guid column:1\n#notetype column:2\n#deck column:3\n#tags column:6\n"
      "e]0X+{qG/b\tBasic\tFrench\t<b>&eacute;t&#233;</b>\tsummer&nbsp;time\tseasons\n"
      "Ab3.x\tBasic\tFrench\tla maison\t\"the house<br>home; a home\"\t\n",
-     {"7: &eacute;t\xc3\xa9 | summer time", "8: la maison | the house home; a home"}, '\t'},
+     {"7: \xc3\xa9t\xc3\xa9 | summer time", "8: la maison | the house home; a home"}, '\t'},
     {"semicolon_named_columns_and_other_keys_skipped", "cards.csv",
      "#separator:Semicolon\n#html:false\n#notetype:Basic\n#columns:Front;Back;Tags\n#tags column:3\n"
      "a&amp b;c<br>d;x\n\"e;f\";g;\n",

@@ -51,6 +51,32 @@ TEST(PairIndex, GrowsPastWhatWasReserved) {
     EXPECT_FALSE(store.contains("", "1"));
 }
 
+// An import's index takes pairs the same ignoring case (by full case
+// folding, composed) as one, through the lookup grown many times; the
+// exact index tells them apart. Either keeps the texts first added.
+TEST(PairIndex, IgnoringCaseTakesPairsTheSameIgnoringCaseAsOne) {
+    wordtable::PairIndex exact, ignoring(wordtable::PairMatch::ignoring_case);
+    for (int i = 0; i < 5000; ++i)
+        for (wordtable::PairIndex *index : {&exact, &ignoring})
+            ASSERT_TRUE(index->add("STRA\xC3\x9F" "E" + std::to_string(i), "STREET"));
+    const struct {
+        std::string word, meaning;
+    } same[] = {{"strasse1", "street"}, {"STRASSE2", "STREET"}, {"Stra\xC3\x9F" "e3", "sTrEeT"},
+                {"stra\xE1\xBA\x9E" "e4", "STREET"}};
+    for (const auto &pair : same) {
+        SCOPED_TRACE(pair.word);
+        EXPECT_FALSE(ignoring.add(pair.word, pair.meaning));
+        EXPECT_TRUE(exact.add(pair.word, pair.meaning));
+    }
+    EXPECT_TRUE(ignoring.add("STRASE5", "STREET"));
+    EXPECT_EQ(ignoring.find("STRASSE4999", "street"), 4999);
+    EXPECT_EQ(ignoring.find("STRASSE4999", "streets"), -1);
+    std::vector<std::string> walked;
+    ignoring.each([&](const char *word, const char *) { walked.emplace_back(word); });
+    ASSERT_EQ(walked.size(), 5001u);
+    EXPECT_EQ(walked[1], "STRA\xC3\x9F" "E1");
+}
+
 TEST(PairIndex, AnEmptyStoreHoldsNothing) {
     wordtable::PairIndex store;
     EXPECT_FALSE(store.contains("", ""));
