@@ -194,7 +194,11 @@ const Usage convert_usage{convert_option_list, 1, "words convert --to NAME [--en
     "names, else UTF-8 when every text is. The language-driver byte becomes\n"
     "NAME's (0 for UTF-8 and where NAME has none), and the .cpg file beside TABLE\n"
     "names NAME (one is made where NAME has no byte). A text that NAME cannot\n"
-    "hold, or that does not fit its field in NAME, is named and nothing changed.\n"
+    "hold, or that does not fit its field in NAME, is named and nothing changed;\n"
+    "so is a .cpg file or byte that the texts contradict (words check tells),\n"
+    "unless --encoding names the source. The review log's records of the pairs\n"
+    "follow them into NAME, the log put in place first: if a run is stopped,\n"
+    "run the same command again.\n"
     "  --cut          texts too long for their field are cut at a whole character\n"
     "  --all-errors   every such text named, not the first 100\n"};
 

@@ -25,9 +25,6 @@
 #include "word_table.h"
 #include "word_table_shape.h"
 
-#include <cerrno>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace words {

@@ -30,13 +30,11 @@ struct TracedRun {
 // `kill_at(n, nr)` is asked at the entry of the child's n-th system call
 // (from 1), number `nr`, whether to kill it there with SIGKILL. A status of
 // -1 in the result says the child could not be traced.
-inline TracedRun run_traced(const std::function<int()> &body, const std::function<bool(long n, long nr)> &kill_at) {
-    TracedRun run;
+// Forks a child that runs `body` under this process's trace, stopped before
+// its first call; its id, or -1 when it could not be started or traced.
+inline pid_t start_traced(const std::function<int()> &body) {
     const pid_t child = fork();
-    if (child < 0) {
-        run.status = -1;
-        return run;
-    }
+    if (child < 0) return -1;
     if (child == 0) {
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || raise(SIGSTOP) != 0) _exit(126);
         _exit(body());
@@ -46,9 +44,19 @@ inline TracedRun run_traced(const std::function<int()> &body, const std::functio
         ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
+        return -1;
+    }
+    return child;
+}
+
+inline TracedRun run_traced(const std::function<int()> &body, const std::function<bool(long n, long nr)> &kill_at) {
+    TracedRun run;
+    const pid_t child = start_traced(body);
+    if (child < 0) {
         run.status = -1;
         return run;
     }
+    int status = 0;
     int deliver = 0;
     for (;;) {
         if (ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0 || waitpid(child, &status, 0) != child) {
@@ -106,14 +114,10 @@ inline TracedRun run_failing(const std::function<int()> &body,
                              const std::function<int(long nr, const uint64_t *args, const TextReader &text)> &fail) {
     TracedRun run;
     int failing = 0;  // the errno of the call being skipped, at its exit stop
-    const pid_t child = fork();
+    const pid_t child = start_traced(body);
     if (child < 0) {
         run.status = -1;
         return run;
-    }
-    if (child == 0) {
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || raise(SIGSTOP) != 0) _exit(126);
-        _exit(body());
     }
     int status = 0;
     const auto give_up = [&] {
@@ -122,9 +126,6 @@ inline TracedRun run_failing(const std::function<int()> &body,
         run.status = -1;
         return run;
     };
-    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) ||
-        ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
-        return give_up();
     const TextReader text = [&](unsigned long long address) { return child_text(child, address); };
     int deliver = 0;
     for (;;) {
