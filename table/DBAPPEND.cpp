@@ -1,6 +1,7 @@
 // Appends records after the last counted record, writes the raised count into
-// the header, and makes the last new record current. An append that cannot be
-// written whole leaves the file as it was. db_append_blank appends one blank
+// the header, and makes the last new record current, all under the append
+// lock, so that appends of other processes keep every record. An append that
+// cannot be written whole leaves the file as it was. db_append_blank appends one blank
 // record; db_append_records shares the writing below.
 #include "dbf.h"
 #include "dbf_internal.h"
@@ -181,9 +182,20 @@ int16_t roll_back(DBF *d, const Plan &plan, bool header_touched) {
     return refuse(d);
 }
 
-}  // namespace
+// Reads the record count the file's header holds now: another process may
+// have appended since this handle last looked. False with errno set (EINVAL
+// for a header cut short or a negative count).
+bool count_on_file(const DBF *d, int32_t &count) {
+    unsigned char bytes[4];
+    const ssize_t got = read_at(d->handle, bytes, sizeof bytes, 4);
+    if (got < 0) return false;
+    count = static_cast<int32_t>(get_le32(bytes));
+    if (got == static_cast<ssize_t>(sizeof bytes) && count >= 0) return true;
+    errno = EINVAL;
+    return false;
+}
 
-int16_t dbf_internal::append_records(DBF *d, int64_t file_size, int32_t count, RecordFiller fill, const void *source) {
+int16_t append_at_end(DBF *d, int64_t file_size, int32_t count, RecordFiller fill, const void *source) {
     // Append at the computed place, not at the physical end: files from other
     // programs end with a 0x1A byte that the new record would be shifted over.
     Plan plan{file_size, 0, record_offset(d, int64_t{d->head.last_rec} + 1), 0, false, nullptr, 0};
@@ -216,9 +228,28 @@ int16_t dbf_internal::append_records(DBF *d, int64_t file_size, int32_t count, R
     return 0;
 }
 
+}  // namespace
+
+int16_t dbf_internal::append_records(DBF *d, const AppendLock &lock, int64_t file_size, int32_t count, RecordFiller fill,
+                                     const void *source) {
+    if (!lock.taken()) {
+        errno = lock.error();
+        return refuse(d);
+    }
+    int32_t counted = 0;
+    if (!count_on_file(d, counted)) return refuse(d);
+    const int32_t cached = d->head.last_rec;
+    d->head.last_rec = counted;
+    const int16_t result = append_at_end(d, file_size, count, fill, source);
+    if (result != 0) d->head.last_rec = cached;  // a failed append leaves the handle as it was
+    return result;
+}
+
 int16_t db_append_blank(DBF *d) {
     if (!may_write(d)) return -1;  // nothing changed, the file position included
+    const AppendLock lock(d->handle);
+    // A descriptor that cannot seek ends the process, whether the lock was had or not.
     const off_t file_size = lseek(d->handle, 0, SEEK_END);
     if (file_size < 0) fatal("KESTRA FATAL ERROR");
-    return append_records(d, file_size, 1, nullptr, nullptr);
+    return append_records(d, lock, file_size, 1, nullptr, nullptr);
 }

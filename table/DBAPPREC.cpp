@@ -1,6 +1,6 @@
-// Appends many records in one go, for filling a table that no one else uses
-// yet: the records go out in a few large writes, then the header once, all
-// or nothing as db_append_blank.
+// Appends many records in one go: the records go out in a few large writes,
+// then the header once, all or nothing and under the append lock as
+// db_append_blank.
 #include "dbf.h"
 #include "dbf_internal.h"
 
@@ -41,10 +41,11 @@ int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint1
     }
     if (count == 0) return 0;
     if (!may_write(d)) return -1;
+    const AppendLock lock(d->handle);
     const off_t file_size = lseek(d->handle, 0, SEEK_END);
     if (file_size < 0) return -1;
     Texts given{texts, per_record, 0, {}};
     while (given.filled < per_record && field_span(d, static_cast<int16_t>(given.filled), given.spans[given.filled]))
         ++given.filled;
-    return append_records(d, file_size, count, fill_texts, &given);
+    return append_records(d, lock, file_size, count, fill_texts, &given);
 }

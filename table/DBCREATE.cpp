@@ -7,6 +7,8 @@
 #include "dbf_internal.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -107,6 +109,40 @@ DBF *remove_created(const char *name, int fd) {
     return nullptr;
 }
 
+// Keeps errno while the descriptor goes.
+void close_keeping_errno(int fd) {
+    const int failure = errno;
+    close(fd);
+    errno = failure;
+}
+
+// Makes the file `name` with `bytes` already in it and gives its descriptor,
+// the shared lock held: the file is written unnamed in the folder
+// (O_TMPFILE), then linked under the name, which never replaces a file. So
+// no other program sees it without its header, not even one that found the
+// name taken (EEXIST) and opens it at once. -2, nothing made, where the file
+// system or the system has no unnamed files or no /proc to link one by;
+// else -1 with errno (EEXIST when the name is taken).
+int create_named_when_written(const char *name, const unsigned char *bytes, size_t size) {
+    const char *slash = std::strrchr(name, '/');
+    char folder[PATH_MAX];
+    const size_t folder_size = slash == nullptr || slash == name ? 1 : static_cast<size_t>(slash - name);
+    if (folder_size >= sizeof folder || access("/proc/self/fd", F_OK) != 0) return -2;
+    std::memcpy(folder, slash == nullptr ? "." : name, folder_size);
+    folder[folder_size] = '\0';
+    const int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return -2;
+    if (!take_shared_lock(fd) || !write_at(fd, bytes, size, 0)) {
+        close_keeping_errno(fd);  // unnamed: nothing is left behind
+        return -1;
+    }
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return fd;
+    close_keeping_errno(fd);
+    return -1;
+}
+
 }  // namespace
 
 DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d) {
@@ -118,11 +154,17 @@ DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d
     unsigned char bytes[header_size + descriptor_size * max_fields + 2];
     const size_t size = empty_table(fields, count, bytes);
 
-    const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return nullptr;
-    // No other process can hold the new file exclusively: it has not been
-    // there to open.
-    if (!take_shared_lock(fd) || !write_at(fd, bytes, size, 0)) return remove_created(name, fd);
+    int fd = create_named_when_written(name, bytes, size);
+    if (fd == -1) return nullptr;
+    if (fd == -2) {
+        // Created under its name and written there: an open in the moment
+        // between may find it without its header and refuse it.
+        fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) return nullptr;
+        // No other process can hold the new file exclusively: it has not been
+        // there to open.
+        if (!take_shared_lock(fd) || !write_at(fd, bytes, size, 0)) return remove_created(name, fd);
+    }
     if (open_descriptor(fd, name, d) == nullptr) return remove_created(name, -1);
     return d;
 }

@@ -20,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace dbf_internal;
@@ -141,6 +142,39 @@ bool hold_alone(const char *name, DBF_REPLACEMENT &r) {
             return true;
         }
         close(fd);  // replaced before it could be held: hold the new file
+    }
+}
+
+// Nanoseconds on the monotonic clock.
+int64_t now_ns() {
+    timespec t{};
+    static_cast<void>(clock_gettime(CLOCK_MONOTONIC, &t));  // the monotonic clock is always there
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// Takes the table alone as hold_alone does, trying again while another
+// program has it open, for as long as `wait` allows. The pauses between
+// tries vary, so that two programs that began together and both found the
+// other's shared lock do not meet again at every try. `wait.waiting` is told
+// once, after `wait.notice_ms`.
+bool hold_alone_waiting(const char *name, DBF_REPLACEMENT &r, const DBF_WAIT *wait) {
+    constexpr int64_t per_ms = 1000000;
+    const int64_t start = now_ns();
+    auto jitter = static_cast<uint32_t>(start) ^ (static_cast<uint32_t>(getpid()) << 12);
+    bool told = false;
+    for (;;) {
+        if (hold_alone(name, r)) return true;
+        const int64_t waited = now_ns() - start;
+        if (errno != EBUSY || wait == nullptr || waited >= wait->limit_ms * per_ms) return false;
+        if (!told && waited >= wait->notice_ms * per_ms && wait->waiting != nullptr) {
+            wait->waiting(name, wait->context);
+            told = true;
+        }
+        jitter = jitter * 1103515245u + 12345u;
+        const int64_t pause = std::min<int64_t>((5 + (jitter >> 16) % 20) * per_ms, wait->limit_ms * per_ms - waited);
+        const timespec t{static_cast<time_t>(pause / 1000000000), static_cast<long>(pause % 1000000000)};
+        static_cast<void>(nanosleep(&t, nullptr));  // a signal only makes the pause shorter
+        errno = EBUSY;
     }
 }
 
@@ -382,11 +416,15 @@ bool flush_folder(const DBF_REPLACEMENT &r) {
 }  // namespace
 
 DBF_REPLACEMENT *db_begin_replace(const char *name, DBF *copy, DBF_UNKEPT *unkept) {
+    return db_begin_replace_waiting(name, copy, unkept, nullptr);
+}
+
+DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEPT *unkept, const DBF_WAIT *wait) {
     clear_handle(copy);
     if (unkept != nullptr) *unkept = DBF_UNKEPT{};
     DBF_REPLACEMENT *r = new_replacement();
     if (r == nullptr) return nullptr;
-    if (!hold_alone(name, *r)) {
+    if (!hold_alone_waiting(name, *r, wait)) {
         give_up(r);
         return nullptr;
     }

@@ -9,8 +9,10 @@
 // Rules every operation keeps:
 // - Nothing is cached. Every move reads the file and every store and append
 //   writes it at once, so the file is up to date after each call.
-// - After opening, the header held in the handle is the authority for the
-//   record count; appending raises it and writes the header back.
+// - After opening, the header held in the handle gives the record count that
+//   moves and reads go by; an append takes the count from the file's header
+//   under its lock (other programs may have appended), raises it, writes it
+//   back, and the handle holds it from then on.
 // - Field texts pass through the one shared buffer db_xcg, which every
 //   db_getd overwrites.
 // - A field is placed by the widths computed at opening. A field is `left`
@@ -32,8 +34,11 @@
 //   db_append_blank end the process, with one line on standard error.
 //
 // A table stays open until db_close releases its file and buffers. Every call
-// runs on the caller's thread and takes no lock. The header is C as well as
-// C++: the calls are C functions.
+// runs on the caller's thread. The locks (see db_open): an open table holds
+// a shared flock(2) lock on its file for its whole life; an append holds an
+// exclusive byte-range lock on the header only while it appends; a
+// replacement holds the old file's flock lock exclusively until the new file
+// is in place. The header is C as well as C++: the calls are C functions.
 #ifndef TABLE_DBF_H
 #define TABLE_DBF_H
 
@@ -126,6 +131,16 @@ extern DBF_API char db_xcg[256];
 // file's lock exclusively until the new file is in place (db_begin_replace
 // does so): db_open waits for that and then opens the file the name leads to
 // by then. Where the file system keeps no locks, the table opens without one.
+// Appends take another lock, of another kind: an exclusive fcntl(2) lock of
+// the open file description (F_OFD_SETLKW) on the header's 32 bytes, from
+// reading the count until the raised count is written. It never meets the
+// flock lock, so programs that hold a table open for their whole life (and
+// readers) append to it together, each append waiting only for another
+// append in progress. Both locks are advisory and made for local file
+// systems: a network file system that emulates flock(2) with byte-range
+// locks makes an append wait for every other program's open. Programs that
+// write a table without the library take neither lock: they are neither held
+// back nor waited for.
 // A file refused with EINVAL leaves a short reason in the handle, which
 // db_open_reason gives.
 DBF_API DBF *db_open(const char *name, DBF *d);
@@ -151,7 +166,8 @@ DBF_API const char *db_open_reason(const DBF *d);
 // Number of fields of the open table.
 DBF_API uint16_t db_fcount(DBF *d);
 
-// Record count held in the handle, appended records included.
+// Record count held in the handle, appended records included: after an
+// append, the file's count, records other programs appended included.
 DBF_API int32_t db_lastrec(DBF *d);
 
 // Field `field` (from 0) of the open table, as the library places it.
@@ -310,7 +326,11 @@ DBF_API void db_replace(DBF *d, int16_t field, const char *text);
 
 // Appends a blank record (all spaces) after the last counted record, writes
 // the raised count into the header and makes the new record current, with the
-// file position at its start. A file that ended with the mark 0x1A after its
+// file position at its start. The append holds the append lock (see db_open),
+// waiting for another append to end, and takes the count from the file's
+// header under it, not from the handle: records other processes appended
+// since the open are kept, the new record goes after them, and the handle's
+// count becomes the file's. A file that ended with the mark 0x1A after its
 // last record gets the mark again after the new one; bytes after the last
 // counted record that the header does not count are overwritten. A file that
 // holds fewer records than its count first gets the missing counted records
@@ -323,8 +343,9 @@ DBF_API void db_replace(DBF *d, int16_t field, const char *text);
 // the current record's place: errno EINVAL with nothing written when the
 // table is not one the library writes (see db_writable), EFBIG when the count
 // or the new record's position would pass 2^31 - 1, ENOMEM when the heap has
-// no room, or errno from the read or write that failed (ENOSPC too for a
-// write that makes no progress). A failed seek to the end of the file ends the
+// no room, errno from the lock (fcntl) or from the read or write that failed
+// (ENOSPC too for a write that makes no progress; EINVAL for a header that
+// counts fewer than 0 records by then). A failed seek to the end of the file ends the
 // process: "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit
 // status.
 DBF_API int16_t db_append_blank(DBF *d);
@@ -351,7 +372,12 @@ typedef struct DBF_FIELD {
 // both flags 1, the file position at the first record's place. The file
 // holds the dBASE III header (version byte 0x03, today's date with the year
 // counted from 1900, count 0), the descriptors, 0x0D and the end mark 0x1A;
-// the handle's buffers come from the heap as db_open's. Returns `d`, or null
+// the handle's buffers come from the heap as db_open's. The file is written
+// unnamed in its folder (O_TMPFILE) and then linked under `name`, never over
+// a file, so that another program that finds the name taken and opens it at
+// once never reads it without its header; where the file system has no
+// unnamed files (or /proc is missing), it is made under its name and written
+// there. Returns `d`, or null
 // with `d->handle` -1, no buffer kept and no file left behind: errno EINVAL for a description the dBASE III tools would not take
 // (no fields or more than 254; a name empty, longer than 10 characters, not
 // a letter followed by letters, digits and "_", or given twice in any case;
@@ -364,8 +390,9 @@ typedef struct DBF_FIELD {
 DBF_API DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *d);
 
 // Appends `count` records after the last counted record in a few large
-// writes, then writes the raised count into the header once: the bulk
-// append for filling a table that no other process uses meanwhile. `texts`
+// writes, then writes the raised count into the header once, under the
+// append lock as db_append_blank (another process's append waits for the
+// whole of it, and records appended meanwhile are kept). `texts`
 // holds count * `per_record` texts, record by record; text k of a record goes
 // into field k as db_replace would store it into a blank record (a null text,
 // an "M" field and a text past the last field leave it blank), and fields
@@ -379,7 +406,7 @@ DBF_API DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count
 // record buffer, record number and flags unchanged, the file position at the
 // current record's place: errno EINVAL for a negative count or null texts,
 // EINVAL with nothing written when the table is not one the library writes
-// (see db_writable), errno from the seek to the end of the file, EFBIG when the count or a new record's position would pass
+// (see db_writable), errno from the lock or the seek to the end of the file, EFBIG when the count or a new record's position would pass
 // 2^31 - 1, ENOMEM when the buffers cannot be had, or the errno of the
 // system call that failed (ENOSPC for a write that makes no progress).
 DBF_API int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
@@ -433,7 +460,8 @@ DBF_API int16_t db_close(DBF *d);
 //   switch (db_commit_replace(r)) { 0: done; 1: done, but see errno; -1: nothing changed }
 //
 // While it runs, the old file is held alone: begin refuses a table that
-// another program has open through the library, and an open of the table
+// another program has open through the library (db_begin_replace_waiting
+// tries again for a while first), and an open of the table
 // meanwhile waits for the new file (see db_open). The name the table is
 // opened by is followed through symbolic links: the file they lead to is
 // replaced, the links stay. A hard link to the table keeps the old file: the
@@ -477,6 +505,26 @@ typedef struct DBF_UNKEPT {
 // from the call that failed (ENOENT, EACCES for a table the caller may not
 // write, ENOSPC, EFBIG, ...).
 DBF_API DBF_REPLACEMENT *db_begin_replace(const char *name, DBF *copy, DBF_UNKEPT *unkept);
+
+// How db_begin_replace_waiting waits while another program has the table
+// open. The callback runs on the caller's thread, between tries, and must
+// return normally (no C++ exception may pass through the library).
+typedef struct DBF_WAIT {
+    int32_t limit_ms;   // gives up after this many milliseconds (0 or less: tries once)
+    int32_t notice_ms;  // calls `waiting` once when still waiting after this many
+    void (*waiting)(const char *name, void *context);  // null: says nothing
+    void *context;      // handed to `waiting`
+} DBF_WAIT;
+
+// Begins replacing `name` as db_begin_replace does, but while another
+// program has the table open it tries again, every 5 to 25 milliseconds
+// (varied, so that two programs that began together do not keep meeting),
+// until the limit has passed: then null with errno EBUSY. The library prints
+// nothing: `wait->waiting` is for a message such as "NAME is locked by
+// another program; waiting...". A null `wait` tries once, as
+// db_begin_replace.
+DBF_API DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEPT *unkept,
+                                                  const DBF_WAIT *wait);
 
 // Begins making the new table `name` with the `count` fields described, as
 // db_create does, but beside it under the copy's name: db_commit_replace

@@ -110,15 +110,45 @@ DBF *open_descriptor(int fd, const char *name, DBF *d);
 // EBADF for a handle open for reading only: true when `d` may be written.
 bool may_write(const DBF *d);
 
+// The append lock, taken for the life of the object: an exclusive lock of
+// the open file description (fcntl F_OFD_SETLKW) on the header's 32 bytes,
+// which holds the record count. Every append takes it before it reads the
+// count and the file's size, and lets it go once the raised count is written,
+// so that appends by other processes, or other handles of this one, wait and
+// then land after its records. It is a byte-range lock, unrelated to the
+// flock(2) lock that every open holds shared for its whole life: neither
+// waits for the other. The wait lasts as long as the other append. A kernel
+// or file system without such locks appends without one, as an open goes on
+// without its shared lock.
+class AppendLock {
+public:
+    explicit AppendLock(int fd);
+    ~AppendLock();  // keeps errno
+    AppendLock(const AppendLock &) = delete;
+    AppendLock &operator=(const AppendLock &) = delete;
+    // False when the lock could not be had; error() then gives fcntl's errno
+    // (EBADF for a descriptor open for reading only, ...).
+    bool taken() const { return error_ == 0; }
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    bool held_;
+    int error_;
+};
+
 // Fills record `index` (from 0) of an append into `record`, which holds the
 // record's width of spaces; `source` is the caller's.
 using RecordFiller = void (*)(const DBF *d, char *record, int32_t index, const void *source);
 
 // Appends `count` records, each filled by `fill` (null: blank), after the last
 // counted record of a table whose file is `file_size` bytes long, and writes
-// the raised count into the header; the last new record becomes current.
-// Returns 0, or -1 with errno set and the file and the handle as before.
-int16_t append_records(DBF *d, int64_t file_size, int32_t count, RecordFiller fill, const void *source);
+// the raised count into the header; the last new record becomes current. The
+// caller took `lock` and found the size under it; the count is read from the
+// file's header here, so that the records of another process's append since
+// the handle last looked are kept. Returns 0, or -1 with errno set and the
+// file and the handle as before (errno from the lock when it was not taken).
+int16_t append_records(DBF *d, const AppendLock &lock, int64_t file_size, int32_t count, RecordFiller fill, const void *source);
 
 // Prints "message: <system error>" on standard error and ends the process
 // with a failure status.

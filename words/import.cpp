@@ -216,21 +216,22 @@ Target existing_target(const std::string &path, const std::optional<std::string>
 
 // The replacement the pairs go into: a new table, or a copy of the table.
 // A table that another program has open cannot be replaced, but a list
-// whose pairs it holds all needs no change: then null, and `there` holds
-// them all.
-std::unique_ptr<wordtable::Replacement> begin_import(const std::string &path, bool table_exists, const wordtable::PairIndex &pairs,
-                                          const std::string &encoding, wordtable::PairIndex &there) {
+// whose pairs it holds all needs no change: then null at once, and `there`
+// holds them all; for any other list the replacement waits for the table.
+std::unique_ptr<wordtable::Replacement> begin_import(const std::string &path, bool table_exists,
+                                                     const wordtable::PairIndex &pairs, const std::string &encoding,
+                                                     wordtable::PairIndex &there) {
     if (!table_exists) return std::make_unique<wordtable::Replacement>(path, wordtable::word_fields);
     try {
-        return std::make_unique<wordtable::Replacement>(path);
+        return std::make_unique<wordtable::Replacement>(path, wordtable::Waiting::not_at_all);
     } catch (const wordtable::TableError &e) {
         if (!e.busy) throw;
-        wordtable::Table table(path, wordtable::Access::read);
-        there = pairs_in_table(table, pairs, encoding);
-        if (there.size() < pairs.size()) throw;
-        table.close();
-        return nullptr;
     }
+    wordtable::Table table(path, wordtable::Access::read);
+    there = pairs_in_table(table, pairs, encoding);
+    table.close();
+    if (there.size() == pairs.size()) return nullptr;
+    return std::make_unique<wordtable::Replacement>(path);
 }
 
 // Bad lines, and texts cut, named one by one at most, unless --all-errors.

@@ -92,6 +92,7 @@ int run(const std::string &name, const std::vector<std::string> &args) {
 
 int main(int argc, char **argv) {
     wordtable::set_warning_sink([](const std::string &message) { complain("warning: " + message); });
+    wordtable::set_notice_sink([](const std::string &message) { complain(message); });
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.empty()) return usage_failure("a COMMAND is needed");

@@ -2,14 +2,17 @@
 // the messages that say why it could not be.
 #include "word_table.h"
 
+#include "quoted.h"
 #include "records.h"
 #include "warning.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <new>
 #include <pwd.h>
 #include <sys/stat.h>
 
@@ -88,6 +91,30 @@ TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEP
         return open_error(path, copy);
     }
     return TableError{path + ": cannot write: " + reason(error)};
+}
+
+// How long a replacement waits for a table another program has open: 30
+// seconds, or the seconds WORDS_LOCK_WAIT gives; the message after one.
+DBF_WAIT lock_wait() {
+    constexpr double default_seconds = 30;
+    constexpr double most_seconds = 24 * 3600;
+    double seconds = default_seconds;
+    if (const char *given = std::getenv(lock_wait_variable); given != nullptr) {
+        char *end = nullptr;
+        seconds = std::strtod(given, &end);
+        if (end == given || *end != '\0' || !(seconds >= 0 && seconds <= most_seconds))
+            throw TableError{std::string(lock_wait_variable) + "=" + quoted(given) +
+                             ": not a number of seconds from 0 to 86400"};
+    }
+    // Called from inside the library, which lets no exception through.
+    const auto say_waiting = [](const char *name, void *) {
+        try {
+            notify(std::string(name) + " is locked by another program; waiting...");
+        } catch (const std::bad_alloc &) {
+            // No room for the message: the wait goes on, and its end says what it was for.
+        }
+    };
+    return DBF_WAIT{static_cast<int32_t>(seconds * 1000), 1000, say_waiting, nullptr};
 }
 
 }  // namespace
@@ -222,9 +249,11 @@ void Table::close() {
     if (db_close(d_) != 0) throw system_error(path_, "cannot write");
 }
 
-Replacement::Replacement(const std::string &path) : path_(path) {
+Replacement::Replacement(const std::string &path, Waiting waiting) : path_(path) {
     DBF_UNKEPT unkept{};
-    replacement_ = db_begin_replace(path.c_str(), &copy_, &unkept);
+    DBF_WAIT wait = lock_wait();  // a bad WORDS_LOCK_WAIT is refused whether a wait comes or not
+    if (waiting == Waiting::not_at_all) wait.limit_ms = 0;
+    replacement_ = db_begin_replace_waiting(path.c_str(), &copy_, &unkept, &wait);
     if (replacement_ == nullptr) throw begin_error(path, copy_, unkept);
     table_.reset(new Table(path, &copy_));
 }

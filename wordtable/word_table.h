@@ -129,12 +129,21 @@ void require_writable(const Table &table);
 
 // A table being replaced: a copy of it (or a new table) beside it, which
 // commit() puts in its place and which goes if it never is.
+// The environment variable that sets how many seconds a replacement waits
+// for a table another program has open (default 30).
+inline constexpr const char *lock_wait_variable = "WORDS_LOCK_WAIT";
+
+// Whether a replacement waits for a table another program has open.
+enum class Waiting { up_to_the_limit, not_at_all };
+
 class Replacement {
 public:
-    // A copy of the existing table `path`, which it holds alone; throws
-    // TableError while another program has it open, or when the copy
-    // cannot have the table's owner, group, permissions or attributes.
-    explicit Replacement(const std::string &path);
+    // A copy of the existing table `path`, which it holds alone. While
+    // another program has it open, waits (saying so after a second) up to
+    // the time lock_wait_variable gives, or not at all, then throws
+    // TableError; throws it too when the copy cannot have the table's
+    // owner, group, permissions or attributes.
+    explicit Replacement(const std::string &path, Waiting waiting = Waiting::up_to_the_limit);
     // A new table with `fields`, to become `path`, which must not exist.
     Replacement(const std::string &path, std::span<const DBF_FIELD> fields);
     ~Replacement();

@@ -10,10 +10,13 @@
 #include "test_support/syscall_stops.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
+#include <vector>
 
 using namespace table_tests;
 
@@ -137,6 +140,46 @@ TEST_F(ReplacementTest, RefusesATableAnotherProgramHasOpen) {
     EXPECT_TRUE(others().empty());
     ASSERT_EQ(db_close(&d), 0);
     EXPECT_EQ(replace(path), 0);
+}
+
+// While the table stays open the waiting begin tells its callback once,
+// after the notice time, and gives up with EBUSY once the limit has passed;
+// it takes the table as soon as the other handle closes it.
+TEST_F(ReplacementTest, AWaitingBeginTriesAgainUntilTheTableIsFreeOrTheLimitPasses) {
+    using std::chrono::milliseconds;
+    ASSERT_EQ(db_open(path.c_str(), &d), &d);
+    std::vector<std::string> told;
+    const auto tell = [](const char *name, void *context) { static_cast<std::vector<std::string> *>(context)->push_back(name); };
+    DBF_WAIT wait{400, 100, tell, &told};
+    DBF copy{};
+    auto start = std::chrono::steady_clock::now();
+    errno = 0;
+    EXPECT_EQ(db_begin_replace_waiting(path.c_str(), &copy, nullptr, &wait), nullptr);
+    EXPECT_EQ(errno, EBUSY);
+    const auto gave_up = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(gave_up, milliseconds(400));
+    EXPECT_LT(gave_up, milliseconds(3000));
+    EXPECT_EQ(told, std::vector<std::string>{path.string()});
+    EXPECT_EQ(copy.handle, -1);
+    EXPECT_TRUE(others().empty());
+    EXPECT_EQ(file(), before);
+
+    told.clear();
+    wait.limit_ms = 20000;
+    start = std::chrono::steady_clock::now();
+    std::thread closer([&] {
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_EQ(db_close(&d), 0);
+    });
+    DBF_REPLACEMENT *r = db_begin_replace_waiting(path.c_str(), &copy, nullptr, &wait);
+    const auto took = std::chrono::steady_clock::now() - start;
+    closer.join();
+    ASSERT_NE(r, nullptr) << std::strerror(errno);
+    EXPECT_GE(took, milliseconds(300));
+    EXPECT_LT(took, milliseconds(3000));
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(db_abort_replace(r), 0);
+    EXPECT_EQ(file(), before);
 }
 
 TEST_F(ReplacementTest, AnAbortOrAFailedCopyLeavesTheTableAndNoCopy) {

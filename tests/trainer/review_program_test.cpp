@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -182,6 +183,48 @@ TEST(ReviewOnPipes, SaysOnceThatAnswersDatedAfterTodayAreTakenAsToday) {
         << trainer.output();
     EXPECT_EQ(testing_tables::read_file(errors),
               "trainer: data.log.d: 1 answer dated after today (the latest 2027-01-24), taken as given today\n");
+}
+
+// Two review sessions on one table answering at once, typed ahead on pipes,
+// one asking words and one meanings so that their answers differ: every
+// answer of each is in the shared log, in its session's order, and the log's
+// count says so.
+TEST(ReviewTwoSessions, AnsweringAtOnceLogEveryAnswer) {
+    Words words;
+    for (int k = 0; k < 6; ++k) words.push_back({"WORD " + std::to_string(k), "MEANING " + std::to_string(k)});
+    std::string keys = "2\n6\n";
+    for (size_t k = 0; k < words.size(); ++k) keys += "0\n";
+    keys += "4\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ScratchDir dir;
+        write_table(dir / "data.d", word_table(words));
+        const std::vector<std::string> ways[] = {{"--review"}, {"--review", "--reverse"}};
+        std::vector<std::unique_ptr<ConsoleProgram>> sessions;
+        for (const auto &arguments : ways)
+            sessions.push_back(std::make_unique<ConsoleProgram>(
+                dir.path(), Console::pipes, Launch{.before_exec = on_christmas_morning(), .arguments = arguments}));
+        for (const auto &session : sessions) session->type(keys);
+        std::vector<Kept> expected[2];
+        for (size_t s = 0; s < sessions.size(); ++s) {
+            ASSERT_EQ(sessions[s]->exit_status(), 0) << sessions[s]->output();
+            const Direction direction = s == 0 ? Direction::word_to_meaning : Direction::meaning_to_word;
+            for (const Shown &question : questions_in(sessions[s]->output())) {
+                const auto pair = std::find_if(words.begin(), words.end(), [&](const auto &w) {
+                    return (direction == Direction::word_to_meaning ? w.first : w.second) == question.asked;
+                });
+                ASSERT_NE(pair, words.end()) << question.asked;
+                const std::string &answer = direction == Direction::word_to_meaning ? pair->second : pair->first;
+                expected[s].push_back({pair->first, pair->second, today, ten_o_clock, direction, question.choices[0] == answer});
+            }
+            EXPECT_EQ(expected[s].size(), words.size()) << "every word asked, the log read before the other's answers";
+        }
+        std::vector<Kept> by_direction[2];
+        for (const Kept &answer : logged(dir / "data.log.d"))
+            by_direction[answer.direction == Direction::word_to_meaning ? 0 : 1].push_back(answer);
+        EXPECT_EQ(by_direction[0], expected[0]);
+        EXPECT_EQ(by_direction[1], expected[1]);
+    }
 }
 
 // Killed with SIGKILL at a seeded moment: while a question waits for its

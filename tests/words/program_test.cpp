@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -130,30 +132,102 @@ struct ReplacingCase {
 class WhileTheTrainerRuns : public testing::TestWithParam<ReplacingCase> {};
 
 // The trainer would go on writing its words into the file replaced: the
-// command refuses until the trainer has quit.
-TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableRefusesAndChangesNothing) {
+// command waits for it (WORDS_LOCK_WAIT seconds, 1.5 here), says so after a
+// second, then refuses until the trainer has quit.
+TEST_P(WhileTheTrainerRuns, ACommandThatReplacesTheTableWaitsThenRefusesAndChangesNothing) {
     const ReplacingCase &c = GetParam();
     ScratchDir dir;
     testing_tables::write_table(dir / "data.d", c.table);
     write_list(dir.path(), "l.tsv", "sun\tsoleil\n");
     const std::string before = read_file(dir / "data.d");
+    ASSERT_EQ(setenv("WORDS_LOCK_WAIT", "1.5", 1), 0);
     {
         console_program::ConsoleProgram trainer(dir.path(), console_program::Console::pipes);
         ASSERT_TRUE(trainer.expect("Choose Option : "));
+        const auto start = std::chrono::steady_clock::now();
         const interop::RunResult refused = run_words(dir.path(), c.args);
+        const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.err, "words: data.d: open in another program (the trainer?): close it and try again\n");
+        EXPECT_EQ(refused.err, "words: data.d is locked by another program; waiting...\n"
+                               "words: data.d: open in another program (the trainer?): close it and try again\n");
+        EXPECT_GE(waited, std::chrono::milliseconds(1500));
+        EXPECT_LT(waited, std::chrono::seconds(10));
         EXPECT_EQ(read_file(dir / "data.d"), before);
         EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"data.d", "l.tsv"}));
         trainer.type("4\n");
         EXPECT_EQ(trainer.exit_status(), 0);
     }
-    EXPECT_EQ(run_words(dir.path(), c.args).status, 0);
+    const interop::RunResult after = run_words(dir.path(), c.args);
+    unsetenv("WORDS_LOCK_WAIT");
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.err.find("waiting"), std::string::npos) << after.err;
     EXPECT_NE(read_file(dir / "data.d"), before);
 }
 
 testing_tables::TableSpec apple() {
     return {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, true};
+}
+
+// A trainer that quits while the command waits lets it go on: the command
+// said it was waiting, then makes its change.
+TEST(WhileTheTrainerRuns, ACommandWaitingForTheTableGoesOnOnceTheTrainerQuits) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "data.d", apple());
+    write_list(dir.path(), "l.tsv", "sun\tsoleil\n");
+    console_program::ConsoleProgram trainer(dir.path(), console_program::Console::pipes);
+    ASSERT_TRUE(trainer.expect("Choose Option : "));
+    ASSERT_EQ(setenv("WORDS_LOCK_WAIT", "60", 1), 0);
+    const auto import = start_words(dir.path(), console_program::Console::pipes, {"import", "l.tsv"});
+    unsetenv("WORDS_LOCK_WAIT");
+    ASSERT_TRUE(import->expect("words: data.d is locked by another program; waiting...\n"));
+    trainer.type("4\n");
+    EXPECT_EQ(trainer.exit_status(), 0);
+    EXPECT_EQ(import->exit_status(), 0) << import->output();
+    EXPECT_EQ(import->rest(), "added 1 word to data.d (0 already there)\n");
+    EXPECT_EQ(read_records(dir / "data.d"), (std::vector<std::vector<std::string>>{{"APPLE", "POMME"}, {"SUN", "SOLEIL"}}));
+}
+
+// A waiting time that is no number of seconds stops a replacing command
+// before it changes anything.
+TEST(WordsLockWait, ThatIsNoNumberOfSecondsStopsTheCommand) {
+    for (const char *given : {"soon", "-1", "1e9", ""}) {
+        SCOPED_TRACE(given);
+        ScratchDir dir;
+        testing_tables::write_table(dir / "data.d", apple());
+        write_list(dir.path(), "l.tsv", "sun\tsoleil\n");
+        const std::string before = read_file(dir / "data.d");
+        ASSERT_EQ(setenv("WORDS_LOCK_WAIT", given, 1), 0);
+        const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv"});
+        unsetenv("WORDS_LOCK_WAIT");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "words: WORDS_LOCK_WAIT=\"" + std::string(given) + "\": not a number of seconds from 0 to 86400\n");
+        EXPECT_EQ(read_file(dir / "data.d"), before);
+    }
+}
+
+// Two replacing commands started together: the one that finds the other
+// holding the table waits for it rather than refusing, in every pair, and
+// both changes are kept: pair k imports W<k> and fixes the meaning of the
+// word pair k - 1 imported.
+TEST(TwoCommandsAtOnce, WaitForEachOtherAndKeepBothChanges) {
+    constexpr int pairs = 40;
+    ScratchDir dir;
+    write_list(dir.path(), "0.tsv", "W0\tM0\n");
+    ASSERT_EQ(run_words(dir.path(), {"import", "0.tsv", "t.d"}).status, 0);
+    std::vector<std::vector<std::string>> expected{{"W0", "M0"}};
+    for (int k = 1; k <= pairs; ++k) {
+        SCOPED_TRACE("pair " + std::to_string(k));
+        const std::string list = std::to_string(k) + ".tsv", before = std::to_string(k - 1);
+        write_list(dir.path(), list, "W" + std::to_string(k) + "\tM" + std::to_string(k) + "\n");
+        const auto import = start_words(dir.path(), console_program::Console::pipes, {"import", list, "t.d"});
+        const auto fix = start_words(dir.path(), console_program::Console::pipes,
+                                     {"fix", "--table", "t.d", "W" + before, "M" + before, "--meaning", "F" + before});
+        EXPECT_EQ(import->exit_status(), 0) << import->output();
+        EXPECT_EQ(fix->exit_status(), 0) << fix->output();
+        expected.back()[1] = "F" + before;
+        expected.push_back({"W" + std::to_string(k), "M" + std::to_string(k)});
+    }
+    EXPECT_EQ(read_records(dir / "t.d"), expected);
 }
 
 // A list whose words are all there changes nothing, so it needs no
