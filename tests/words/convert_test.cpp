@@ -5,6 +5,7 @@
 // (killed between the two, the same command finishes); a byte the texts
 // contradict is not believed.
 #include "convert.h"
+#include "kill_sweep.h"
 #include "table_file.h"
 #include "test_support/logged_answers.h"
 #include "test_support/syscall_stops.h"
@@ -454,68 +455,36 @@ namespace {
 // A conversion with a review log and a new .cpg file, killed at the entry
 // of each of its system calls in turn, then run again: every kill ends,
 // after the rerun, in the table, log and .cpg file of a run never killed.
-// What each kill left is counted by kind and printed.
 TEST(ConvertKilled, AtEveryCallIsFinishedByRunningItAgain) {
     const review::Day today = *review::day_of(2026, 12, 25);
-    const auto start = [&](const ScratchDir &dir) {
-        testing_tables::write_table(dir / "t.d", word_table({{"\x82t\x82", "SUMMER"}, {"SUN", "SOLEIL"}}, 0x02));
-        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
-        ASSERT_NE(log, nullptr);
-        logged_answers::append_all(*log, {{"\x82t\x82", "SUMMER", today, 10, review::Direction::word_to_meaning, true},
-                                          {"SUN", "SOLEIL", today, 20, review::Direction::word_to_meaning, false}});
-    };
-    struct State {
-        std::string table, log, cpg;
-        bool operator==(const State &) const = default;
-    };
-    const auto state_of = [](const ScratchDir &dir) {
-        const auto bytes = [&](const char *name) { return std::filesystem::exists(dir / name) ? read_file(dir / name) : "missing"; };
-        return State{bytes("t.d"), bytes("t.log.d"), bytes("t.cpg")};
-    };
-    const auto convert = [](const ScratchDir &dir) {
-        const std::filesystem::path table = dir / "t.d";
-        return [table] { return words::convert_table({table, "ISO-8859-15", std::nullopt, false, false}); };
-    };
-    State before, done;
-    {
-        ScratchDir dir;
-        start(dir);
-        before = state_of(dir);
-        ASSERT_EQ(test_support::run_traced(convert(dir), [](long, long) { return false; }).status, 0);
-        done = state_of(dir);
-        ASSERT_EQ(done.cpg, "885915");
-    }
-    std::map<std::string, int> outcomes;
+    kill_sweep::Sweep sweep{
+        {"t.d", "t.log.d", "t.cpg"},
+        [&](const ScratchDir &dir) {
+            testing_tables::write_table(dir / "t.d", word_table({{"\x82t\x82", "SUMMER"}, {"SUN", "SOLEIL"}}, 0x02));
+            auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
+            ASSERT_NE(log, nullptr);
+            logged_answers::append_all(*log, {{"\x82t\x82", "SUMMER", today, 10, review::Direction::word_to_meaning, true},
+                                              {"SUN", "SOLEIL", today, 20, review::Direction::word_to_meaning, false}});
+        },
+        [](const std::filesystem::path &folder) {
+            return words::convert_table({folder / "t.d", "ISO-8859-15", std::nullopt, false, false});
+        },
+        {"convert", "--to", "ISO-8859-15", "t.d"},
+        [](const kill_sweep::State &before, const kill_sweep::State &done, const kill_sweep::State &left) -> std::string {
+            const bool table = left.bytes[0] == done.bytes[0], log = left.bytes[1] == done.bytes[1];
+            const bool cpg_old = left.bytes[2] == before.bytes[2];
+            if (left == before) return "as before";
+            if (left == done) return "done";
+            if (log && !table && cpg_old) return "the log converted, the table not";
+            if (log && table && cpg_old) return "log and table converted, the .cpg unplaced";
+            return "other";
+        },
+        [](const std::string &kind, const std::filesystem::path &folder) {
+            if (kind != "log and table converted, the .cpg unplaced") return;
+            EXPECT_NE(run_words(folder, {"check", "t.d"}).out.find("--repair puts it in place"), std::string::npos);
+        }};
     long kills = 0;
-    for (long at = 1;; ++at) {
-        ScratchDir dir;
-        start(dir);
-        const test_support::TracedRun run = test_support::run_traced(convert(dir), [at](long n, long) { return n == at; });
-        ASSERT_NE(run.status, -1) << "the child could not be traced";
-        if (!run.killed) {
-            EXPECT_EQ(state_of(dir), done);
-            break;
-        }
-        ++kills;
-        const State left = state_of(dir);
-        const bool log_done = left.log == done.log, table_done = left.table == done.table;
-        std::string kind = left == before                     ? "as before"
-                           : log_done && !table_done && left.cpg == before.cpg ? "the log converted, the table not"
-                           : log_done && table_done && left.cpg == before.cpg  ? "log and table converted, the .cpg unplaced"
-                           : left == done                                      ? "done"
-                                                                               : "other";
-        ++outcomes[kind];
-        EXPECT_NE(kind, "other") << "killed at call " << at;
-        if (kind == "log and table converted, the .cpg unplaced") {
-            EXPECT_NE(run_words(dir.path(), {"check", "t.d"}).out.find("--repair puts it in place"), std::string::npos) << "call " << at;
-        }
-        const interop::RunResult again = run_words(dir.path(), {"convert", "--to", "ISO-8859-15", "t.d"});
-        EXPECT_EQ(again.status, 0) << "killed at call " << at << ": " << again.err;
-        EXPECT_EQ(state_of(dir), done) << "killed at call " << at << " (" << kind << ")";
-    }
-    std::cout << kills << " kill points:";
-    for (const auto &[kind, count] : outcomes) std::cout << " " << kind << " " << count << ";";
-    std::cout << "\n";
+    std::map<std::string, int> outcomes = kill_sweep::run(sweep, kills);
     EXPECT_GT(kills, 20);
     EXPECT_GT(outcomes["the log converted, the table not"], 0);
     EXPECT_GT(outcomes["log and table converted, the .cpg unplaced"], 0);

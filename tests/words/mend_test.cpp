@@ -3,6 +3,7 @@
 // their extra fields, deleted records and end marks), the review log
 // following a fixed pair, and what they refuse. A fix killed between
 // putting the log and the table in place is mended by running it again.
+#include "kill_sweep.h"
 #include "mend.h"
 #include "table_file.h"
 #include "test_support/little_endian.h"
@@ -312,6 +313,36 @@ TEST_F(FixWithALog, KilledBetweenTheLogAndTheTableIsMendedByRunningItAgain) {
     EXPECT_EQ(again.out, "changed 1 record in t.d\nchanged 0 records in t.log.d\n");
     EXPECT_EQ(read_records(dir / "t.d"), (std::vector<std::vector<std::string>>{{"ELEPHANTINE", "HUGE"}, {"KITTEN", "CHAT"}}));
     EXPECT_EQ(logged(), followed);
+}
+
+// A fix with a review log, killed at the entry of each of its system calls
+// in turn, then run again: every kill ends in the table and log of a fix
+// never killed.
+TEST(FixKilled, AtEveryCallIsFinishedByRunningItAgain) {
+    const review::Day today = *review::day_of(2026, 12, 25);
+    kill_sweep::Sweep sweep{
+        {"t.d", "t.log.d"},
+        [&](const ScratchDir &dir) {
+            testing_tables::write_table(dir / "t.d", word_table({{"CAT", "CHAT"}, {"DOG", "CHIEN"}}));
+            auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
+            ASSERT_NE(log, nullptr);
+            logged_answers::append_all(*log, {{"CAT", "CHAT", today, 10, Direction::word_to_meaning, true},
+                                              {"DOG", "CHIEN", today, 20, Direction::word_to_meaning, false}});
+        },
+        [](const std::filesystem::path &folder) {
+            return words::fix_records(folder / "t.d", {"cat", "chat"}, "kitten", std::nullopt, std::nullopt);
+        },
+        {"fix", "cat", "chat", "--word", "kitten", "--table", "t.d"},
+        [](const kill_sweep::State &before, const kill_sweep::State &done, const kill_sweep::State &left) -> std::string {
+            if (left == before) return "as before";
+            if (left == done) return "done";
+            if (left.bytes[1] == done.bytes[1] && left.bytes[0] == before.bytes[0]) return "the log fixed, the table not";
+            return "other";
+        }};
+    long kills = 0;
+    std::map<std::string, int> outcomes = kill_sweep::run(sweep, kills);
+    EXPECT_GT(kills, 20);
+    EXPECT_GT(outcomes["the log fixed, the table not"], 0);
 }
 
 // Tables each writing tool makes, with a number and a date after the words
