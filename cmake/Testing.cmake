@@ -24,7 +24,7 @@ if(NOT DEFINED CACHE{BUILD_TESTING} OR BUILD_TESTING)
       "but ${missing_test_libraries} not found. scripts/install-packages test installs them "
       "(Debian: libgtest-dev nlohmann-json3-dev); -DBUILD_TESTING=OFF builds without the tests.")
   elseif(missing_test_libraries)
-    message(STATUS "tests are not built: ${missing_test_libraries} not found")
+    message(STATUS "tests are not built: ${missing_test_libraries} not found: scripts/install-packages test")
     set(BUILD_TESTING OFF)
   elseif(NOT DEFINED CACHE{BUILD_TESTING})
     set(BUILD_TESTING ON)

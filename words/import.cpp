@@ -255,6 +255,7 @@ struct Reading {
     int64_t cut_words = 0;              // good rows with a text cut
     wordtable::PairIndex added{pairs_matched};
     int64_t already = 0;
+    std::string first_pair;             // "WORD = MEANING" (UTF-8) when the list's first line was a good row
 };
 
 const char *control_problem(std::string_view text) {
@@ -277,6 +278,8 @@ public:
         row_bad_ = false;
         take_row(row);
         if (row_bad_) ++reading_.bad_lines;
+        if (!first_line_read_ && !row_bad_) reading_.first_pair = shown(pending_[0]) + " = " + shown(pending_[1]);
+        first_line_read_ = true;
     }
 
     // A problem the list reader found. One of the whole list voids what was
@@ -286,6 +289,7 @@ public:
             reading_ = Reading();
             has_pending_ = false;
         }
+        first_line_read_ = true;
         if (p.line == 0) {
             reading_.problems.push_back(list_name_ + ": " + describe(p));
             reading_.list_refused = true;
@@ -353,6 +357,12 @@ private:
         ++reading_.cut_texts;
     }
 
+    std::string shown(std::string_view stored) {
+        shown_.clear();
+        texts_.append_utf8(stored, shown_);
+        return text::printable(shown_);
+    }
+
     std::string where(int64_t line) const { return list_name_ + ":" + std::to_string(line) + ": "; }
 
     void problem(const ListRow &row, const std::string &what, std::string_view text) {
@@ -371,6 +381,7 @@ private:
     std::string pending_[2];  // the texts of the last good row before, not yet added
     uint64_t pending_hash_ = 0;
     bool has_pending_ = false;
+    bool first_line_read_ = false;  // a row or a bad line was handed on
     std::string unholdable_;
     std::string shown_;
 };
@@ -495,6 +506,7 @@ const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [
     "                 the one of \",\" and \";\" (a LIST named .csv), tab (.tsv), or\n"
     "                 tab, \",\", \";\" and \"|\" (any other) that alone splits every\n"
     "                 line into cells; where two do, or none, LIST is refused\n"
+    "                 (naming another character that splits every line, if one does)\n"
     "  --columns W,M  the word and the meaning are columns W and M (from 1), the\n"
     "                 rest ignored\n"
     "  --header       the first line is a header, whatever it says\n"
@@ -518,7 +530,8 @@ const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [
     "A cell beginning with a quote is quoted as in CSV, whatever the separator;\n"
     "empty cells at the end of a line do not count. A first line naming the\n"
     "table's first two fields (also as WORD,C,24) is a header, and its columns are\n"
-    "the word and the meaning. A flash-card export's #separator:, #html:,\n"
+    "the word and the meaning; another first line is taken as words, and the\n"
+    "report says so (unless --quiet, --header or --no-header). A flash-card export's #separator:, #html:,\n"
     "#columns: and #... column: lines are followed, other #key:value lines at the\n"
     "start skipped. Empty lines are skipped, and with a tab lines starting with #.\n"
     "Texts are trimmed, upper-cased as the trainer stores them and converted into\n"
@@ -600,6 +613,15 @@ std::string outcome(int64_t added, const std::string &table, const Reading &read
     return line + ")\n";
 }
 
+// Where the list's first line was no header the table's field names make
+// known, and was taken as a pair, the pair and the way out: a first line of
+// column names ("GERMAN = ENGLISH") is taken so, too.
+std::string first_line_note(const Reading &reading, const ListOptions &options, const ListShape &shape) {
+    if (options.header != HeaderLine::named || shape.header_skipped || shape.flash_card_header || reading.first_pair.empty())
+        return {};
+    return "the first line was taken as a word: " + reading.first_pair + " (--header if it names the columns)\n";
+}
+
 // Refuses (UsageError) the options that do not fit what the list is: those
 // of a text list's reading for another program's file, --sheet for any but
 // a spreadsheet, a column named for a file that names none.
@@ -662,6 +684,7 @@ int import_list(const ImportRequest &request) {
         ListOptions options = request.options;
         options.field_names[0] = target.names[0];
         options.field_names[1] = target.names[1];
+        std::optional<ListShape> shape;  // a list's reading; none for another program's pairs
         const auto take_row = [&](const ListRow &row) {
             reader.take(row);
             progress.at(row.line, lines, "line");
@@ -671,8 +694,8 @@ int import_list(const ImportRequest &request) {
             for (size_t i = 0; i < pairs.pairs.size(); ++i) take_row(row_of(pairs, i, text));
         } else {
             if (imported) options.separator = '\t';  // a sheet's cells, as sheet_as_list writes them
-            read_list(bytes, imported ? "" : request.list, options, take_row,
-                      [&](const ListProblem &problem) { reader.take(problem); });
+            shape = read_list(bytes, imported ? "" : request.list, options, take_row,
+                              [&](const ListProblem &problem) { reader.take(problem); });
         }
         reader.finish();
         progress.finish();
@@ -710,7 +733,8 @@ int import_list(const ImportRequest &request) {
         }
         const auto added = static_cast<int64_t>(reading.added.size() - there.size());
         reading.already += static_cast<int64_t>(there.size());
-        bool reported = write_out(outcome(added, request.table, reading, request.skip_bad));
+        bool reported = write_out(outcome(added, request.table, reading, request.skip_bad) +
+                                  (request.quiet || !shape ? std::string() : first_line_note(reading, options, *shape)));
         if (pairs_file && request.history && !imported->answers.empty()) {
             const HistoryOutcome history =
                 log_history(request.table, pairs, imported->answers, texts, {target.widths[0], target.widths[1]}, request.cut);

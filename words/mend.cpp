@@ -25,6 +25,7 @@
 #include "word_table.h"
 #include "word_table_shape.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace words {
@@ -67,12 +68,13 @@ public:
         return stored;
     }
 
-    // A stored text quoted for a message, in UTF-8.
-    std::string said(std::string_view stored) {
+    // A stored text in UTF-8, and quoted for a message.
+    std::string utf8(std::string_view stored) {
         said_.clear();
         texts_.append_utf8(stored, said_);
-        return quoted(said_);
+        return said_;
     }
+    std::string said(std::string_view stored) { return quoted(utf8(stored)); }
 
     std::string said(const Wanted &wanted) {
         return wanted.meaning ? said(wanted.word) + " / " + said(*wanted.meaning) : "the word " + said(wanted.word);
@@ -233,6 +235,36 @@ Wanted new_texts(const wordtable::Table &table, TableForms &forms, const Wanted 
     return fixed;
 }
 
+// The meanings (upper-cased, as stored) of the records found, each once, in
+// table order.
+std::vector<std::string> meanings_of(const Found &found, TableForms &forms) {
+    std::vector<std::string> meanings;
+    for (const Held &held : found.wanted) {
+        std::string meaning;
+        forms.texts().append_upper(held.meaning, meaning);
+        if (std::find(meanings.begin(), meanings.end(), meaning) == meanings.end()) meanings.push_back(std::move(meaning));
+    }
+    return meanings;
+}
+
+// `typed` with the meaning of its word's records, when it gives none and
+// they have one; else the meanings are listed and the fix refused.
+std::optional<Wanted> with_its_meaning(const std::string &path, const wordtable::Table &table, TableForms &forms,
+                                       const Wanted &typed) {
+    const Wanted wanted = forms.stored(typed);
+    const Found found = find_records(table, forms, wanted, std::nullopt);
+    if (found.wanted.empty()) {
+        nothing_holds(path, forms, wanted);
+        return std::nullopt;
+    }
+    const std::vector<std::string> meanings = meanings_of(found, forms);
+    if (meanings.size() == 1) return Wanted{typed.word, forms.utf8(meanings[0])};
+    complain(path + ": " + forms.said(wanted) + " has " + std::to_string(meanings.size()) +
+             " meanings, listed below; give the one to fix after the word (words fix WORD MEANING); nothing changed");
+    for (const std::string &meaning : meanings) complain("  " + forms.said(wanted.word) + " / " + forms.said(meaning));
+    return std::nullopt;
+}
+
 int conflict(const std::string &path, TableForms &forms, const Wanted &fixed, int32_t record) {
     complain(path + ": record " + std::to_string(record) + " holds " + forms.said(fixed) +
              " already: the fix would make the pair twice; nothing changed");
@@ -261,11 +293,13 @@ const Usage remove_usage{remove_option_list, 2, "words remove [--table TABLE] [-
     "NAME, else what its .cpg file or language-driver byte names.\n"};
 
 const Usage fix_usage{fix_option_list, 2,
-    "words fix [--table TABLE] [--encoding NAME] WORD MEANING [--word NEW] [--meaning NEW]",
+    "words fix [--table TABLE] [--encoding NAME] WORD [MEANING] [--word NEW] [--meaning NEW]",
     "Gives every record of TABLE (default data.d) whose word is WORD and meaning\n"
     "MEANING, ignoring case, the word NEW (--word) and/or the meaning NEW\n"
     "(--meaning), stored as word entry stores it: trimmed, upper-cased, in TABLE's\n"
-    "encoding, cut at a whole character to the field (with a warning). A text the\n"
+    "encoding, cut at a whole character to the field (with a warning). Without\n"
+    "MEANING, the one meaning WORD has is taken; a WORD of several meanings is\n"
+    "refused, its meanings listed. A text the\n"
     "encoding cannot hold, or a pair another record holds already, is refused.\n"
     "The review log's records of the pair follow it, so that its history stays.\n"
     "All or nothing, the log put in place before the table: if the table cannot\n"
@@ -283,13 +317,15 @@ int cmd_remove(const Arguments &arguments) {
 
 int cmd_fix(const Arguments &arguments) {
     const std::vector<std::string> &texts = arguments.operands();
-    if (texts.size() != 2) throw UsageError{"fix needs a WORD and its MEANING"};
+    if (texts.empty()) throw UsageError{"fix needs a WORD (and its MEANING)"};
     if (!arguments.has("--word") && !arguments.has("--meaning")) throw UsageError{"fix needs --word NEW or --meaning NEW"};
     std::optional<std::string> new_word, new_meaning;
     if (arguments.has("--word")) new_word = new_text_option(arguments, "--word");
     if (arguments.has("--meaning")) new_meaning = new_text_option(arguments, "--meaning");
-    return fix_records(arguments.value("--table").value_or(wordtable::default_table), {texts[0], texts[1]}, new_word,
-                       new_meaning, table_encoding_option(arguments));
+    Wanted wanted{texts[0], std::nullopt};
+    if (texts.size() > 1) wanted.meaning = texts[1];
+    return fix_records(arguments.value("--table").value_or(wordtable::default_table), wanted, new_word, new_meaning,
+                       table_encoding_option(arguments));
 }
 
 int remove_records(const std::string &path, const Wanted &typed, const std::optional<std::string> &encoding) {
@@ -315,9 +351,11 @@ int remove_records(const std::string &path, const Wanted &typed, const std::opti
     });
 }
 
-int fix_records(const std::string &path, const Wanted &typed, const std::optional<std::string> &new_word,
+int fix_records(const std::string &path, const Wanted &given, const std::optional<std::string> &new_word,
                 const std::optional<std::string> &new_meaning, const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
+        Wanted typed = given;
+        std::string named;  // the pair taken for a word given alone
         // The pair and the new one, as the table stores them.
         const auto pairs_in = [&](const wordtable::Table &table, TableForms &forms, bool warn) {
             const Wanted wanted = forms.stored(typed);
@@ -331,12 +369,18 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
             wordtable::Table table(path, wordtable::Access::write);
             require_mendable(table);
             TableForms forms(table, encoding);
+            if (!typed.meaning) {
+                const std::optional<Wanted> found = with_its_meaning(path, table, forms, typed);
+                if (!found) return refused;
+                typed = *found;
+                named = "fixing " + forms.said(forms.stored(typed)) + "\n";
+            }
             const auto [wanted, fixed] = pairs_in(table, forms, true);
             const Found found = find_records(table, forms, wanted, other_pair(wanted, fixed));
             if (found.wanted.empty()) return nothing_holds(path, forms, wanted);
             if (found.also != 0) return conflict(path, forms, fixed, found.also);
             if (changes_of(found, fixed, new_word.has_value(), new_meaning.has_value()).empty())
-                return report_change(path, "changed 0 records in " + path + "\n", true);
+                return report_change(path, named + "changed 0 records in " + path + "\n", true);
             table.close();
         }
         wordtable::Replacement table_copy(path);
@@ -357,7 +401,7 @@ int fix_records(const std::string &path, const Wanted &typed, const std::optiona
             table.store(c.number, texts);
         }
         const bool sure = log.commit_before([&] { return table_copy.commit(); }, "the same command");
-        std::string lines =
+        std::string lines = named +
             "changed " + counted(static_cast<int64_t>(changes.size()), "record", "records") + " in " + path + "\n";
         if (log.present()) lines += "changed " + counted(followed, "record", "records") + " in " + log.path() + "\n";
         return report_change(path, lines, sure);

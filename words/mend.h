@@ -30,9 +30,10 @@ struct Wanted {
 // marks claim) to be matched. Returns the exit status.
 int remove_records(const std::string &table, const Wanted &wanted, const std::optional<std::string> &encoding);
 
-// Gives every record of `wanted` (word and meaning) the new word and/or
-// meaning, and the log's records of its pair the same; the texts as
-// remove_records takes them. Returns the exit status.
+// Gives every record of `wanted` (word and meaning; a word alone: the one
+// meaning its records have, else they are listed and nothing changes) the
+// new word and/or meaning, and the log's records of its pair the same; the
+// texts as remove_records takes them. Returns the exit status.
 int fix_records(const std::string &table, const Wanted &wanted, const std::optional<std::string> &new_word,
                 const std::optional<std::string> &new_meaning, const std::optional<std::string> &encoding);
 

@@ -432,6 +432,13 @@ std::string separator_shown(char separator) {
 
 namespace {
 
+// "--separator '='": the option as typed in a shell.
+std::string separator_option(char separator) {
+    if (separator == '\t') return "--separator Tab";
+    if (separator == ' ') return "--separator Space";
+    return separator == '\'' ? "--separator \"'\"" : std::string("--separator '") + separator + "'";
+}
+
 std::string count_shown(int n) { return n == 2 ? "two" : std::to_string(n); }
 
 // "tab, "," and ";"": the separators as a list in prose.
@@ -454,6 +461,7 @@ public:
 
     ListShape read() {
         shape_.html = card_.html;
+        shape_.flash_card_header = card_.body > 0;
         if (options_.separator) {
             shape_.separator_from = ListShape::From::option;
             hand_on(*options_.separator, nullptr);
@@ -494,8 +502,10 @@ private:
             if (r.still_fits) fitting += r.separator;
         if (fitting.size() >= 2 && any_split_) {
             refuse({.kind = ListProblemKind::separator_unclear, .separators = fitting});
-        } else if (fitting.empty() || !hand_on(fitting[0], to_the_end ? nullptr : &rivals)) {
-            // Where the one left does not split a row another splits, none fits.
+        } else if (fitting.empty() || (!any_split_ && splitting_other_than(candidates) != 0) ||
+                   !hand_on(fitting[0], to_the_end ? nullptr : &rivals)) {
+            // Where the one left does not split a row another splits, or
+            // none splits a row but another separator splits them all, none fits.
             refuse_as_none_fits(candidates);
         }
     }
@@ -564,8 +574,29 @@ private:
                 most = split;
             }
         }
-        refuse({.kind = ListProblemKind::no_separator_fits, .separators = candidates, .shown_with = best});
+        refuse({.kind = ListProblemKind::no_separator_fits,
+                .separators = candidates,
+                .shown_with = best,
+                .splitting = splitting_other_than(candidates)});
         hand_on(best, nullptr, false);
+    }
+
+    // The first separator that --separator accepts, none of `candidates`,
+    // that splits every row into no more cells than it may have (as " = "
+    // splits "HAUS = HOUSE" at "="); 0 for none.
+    char splitting_other_than(const std::string &candidates) const {
+        for (const char separator : std::string_view("\t,;|:=-/ ")) {
+            if (candidates.find(separator) != std::string::npos) continue;
+            bool every = true, any = false;
+            for (Reading r = reading(separator); every && r.pending; r.pending = r.records.next(r.record)) {
+                const Fit fit = fit_of(r.record, r.layout);
+                if (fit == not_a_row) continue;
+                any = true;
+                every = fit == splits && (r.layout.most_cells == 0 || r.record.filled <= r.layout.most_cells);
+            }
+            if (every && any) return separator;
+        }
+        return 0;
     }
 
     void refuse(const ListProblem &problem) {
@@ -674,9 +705,12 @@ std::string describe(const ListProblem &problem) {
         return "the separator is unclear: " + separators_shown(problem.separators, "and") +
                (problem.separators.size() == 2 ? " both" : " all") + " split every line; name it with --separator";
     case ListProblemKind::no_separator_fits:
-        return "no separator splits every line (" + separators_shown(problem.separators, "or") +
-               "); the bad lines as " + separator_shown(problem.shown_with) +
-               " splits them follow; name the separator with --separator";
+        return "no separator splits every line (" + separators_shown(problem.separators, "or") + ")" +
+               (problem.splitting != 0 ? ", but " + separator_shown(problem.splitting) +
+                                             " does: import with " + separator_option(problem.splitting)
+                                       : std::string()) +
+               "; the bad lines as " + separator_shown(problem.shown_with) + " splits them follow" +
+               (problem.splitting != 0 ? "" : "; name the separator with --separator");
     case ListProblemKind::columns_unclear:
         return "every line has more than " + count_shown(problem.most_cells) +
                " cells: name the word's and the meaning's columns with --columns W,M (and --header to skip a "

@@ -86,6 +86,7 @@ struct ListProblem {
     int most_cells = 0;     // too_many_cells, columns_unclear: the most a row may have
     std::string separators{};  // separator_unclear: those that fit; no_separator_fits: those tried
     char shown_with = 0;    // no_separator_fits: the separator that splits the most rows
+    char splitting = 0;     // no_separator_fits: another separator that splits every row, or 0
     // Whether the rows and problems handed on before this one are void.
     bool voids_before() const {
         return kind == ListProblemKind::separator_unclear || kind == ListProblemKind::no_separator_fits;
@@ -100,6 +101,7 @@ struct ListShape {
     ListColumns columns{1, 2};
     bool header_skipped = false;
     bool html = false;     // #html:true: tags removed and entities decoded
+    bool flash_card_header = false;  // "#key:value" lines came first, naming what the columns are
     bool refused = false;  // the separator could not be decided: the list is refused whole
 };
 

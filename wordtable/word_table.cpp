@@ -5,6 +5,7 @@
 #include "quoted.h"
 #include "records.h"
 #include "warning.h"
+#include "word_table_shape.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,11 +29,27 @@ TableError system_error(const std::string &path, const std::string &doing) {
 
 bool denied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// The command that makes the starter table at `path`, quoted for a shell
+// where it is not the default one.
+std::string making_command(const std::string &path) {
+    std::string command = "words new --starter";
+    if (path == default_table) return command;
+    command += " '";
+    for (const char c : path) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return command + "'";
+}
+
+// A table that is not there, said as the trainer says it.
+TableError missing_error(const std::string &path) {
+    return TableError{path + ": " + reason(ENOENT) + " (make one with: " + making_command(path) + ")"};
+}
+
 // Why `d` could not be opened as a table (errno as the open left it).
 TableError open_error(const std::string &path, const DBF &d) {
     const int error = errno;
     if (error == EINVAL && db_open_reason(&d) != nullptr)
         return TableError{path + ": cannot open as a table: not a dBASE III table (" + db_open_reason(&d) + ")"};
+    if (error == ENOENT) return missing_error(path);
     return TableError{path + ": cannot open as a table: " + reason(error)};
 }
 
@@ -86,6 +103,7 @@ TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEP
     if (error == EBUSY) return TableError{path + ": open in another program (the trainer?): close it and try again", true};
     if (error == EPERM && unkept.what != DBF_KEPT_ALL) return unkept_error(path, unkept);
     refuse_if_only_readable(path, error);
+    if (error == ENOENT) return missing_error(path);
     if (error == EINVAL) {
         errno = error;
         return open_error(path, copy);

@@ -87,7 +87,7 @@ TEST(Program, EveryCommandShowsItsUsageByHelpAndByItsHelpOption) {
         {"info", "words info [--encoding NAME] [TABLE]"},
         {"stats", "words stats [--words] [--reverse] [--encoding NAME] [TABLE]"},
         {"remove", "words remove [--table TABLE] [--encoding NAME] WORD [MEANING]"},
-        {"fix", "words fix [--table TABLE] [--encoding NAME] WORD MEANING [--word NEW] [--meaning NEW]"},
+        {"fix", "words fix [--table TABLE] [--encoding NAME] WORD [MEANING] [--word NEW] [--meaning NEW]"},
         {"convert", "words convert --to NAME [--encoding NAME] [--cut] [--all-errors] [TABLE]"},
         {"help", "words help COMMAND"},
     };

@@ -52,7 +52,8 @@ TEST_P(IntoAMarkedTable, ImportStoresTheTablesBytesAndExportGivesUtf8) {
     args.insert(args.end(), {"l.tsv", "t.d"});
     const interop::RunResult r = run_words(dir.path(), args);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 1 word to t.d (2 already there)\n");
+    EXPECT_EQ(r.out, "added 1 word to t.d (2 already there)\n"
+                     "the first line was taken as a word: " + ete_utf8 + " = SUMMER (--header if it names the columns)\n");
     EXPECT_EQ(record_bytes(dir / "t.d", 3), record(widths, {t.ete, "SUMMER TIME"}));
     if (t.cpg) {
         EXPECT_EQ(read_file(dir / "t.cpg"), *t.cpg) << "import changed the .cpg file";
@@ -82,8 +83,8 @@ TEST(Import, IntoACodePageTableCountsItsBytesAndNamesWhatItCannotHold) {
     ScratchDir dir;
     testing_tables::write_table(dir / "t.d", word_table({{"\x82t\x82", "summer"}}, 0x02));  // été, as a tool stores it
     const std::string before = read_file(dir / "t.d");
-    std::string e24;
-    for (int i = 0; i < 24; ++i) e24 += "\xc3\xa9";
+    std::string e24, upper_e24;
+    for (int i = 0; i < 24; ++i) e24 += "\xc3\xa9", upper_e24 += "\xc3\x89";
     write_list(dir.path(), "l.tsv",
                e24 + "\tlong\neuro\t\xe2\x82\xac\n\xc3\xbf\tdry\n" + ete_utf8 + "\tSUMMER\n");
     const interop::RunResult refused = run_words(dir.path(), {"import", "l.tsv", "t.d"});
@@ -94,7 +95,8 @@ TEST(Import, IntoACodePageTableCountsItsBytesAndNamesWhatItCannotHold) {
 
     const interop::RunResult skipped = run_words(dir.path(), {"import", "--skip-bad", "l.tsv", "t.d"});
     ASSERT_EQ(skipped.status, 0) << skipped.err;
-    EXPECT_EQ(skipped.out, "added 2 words to t.d (1 already there, 1 bad line skipped)\n");
+    EXPECT_EQ(skipped.out, "added 2 words to t.d (1 already there, 1 bad line skipped)\n"
+                           "the first line was taken as a word: " + upper_e24 + " = LONG (--header if it names the columns)\n");
     EXPECT_EQ(record_bytes(dir / "t.d", 2), record(widths, {std::string(24, '\x90'), "LONG"}));
     EXPECT_EQ(record_bytes(dir / "t.d", 3), record(widths, {"\x98", "DRY"}));
 }

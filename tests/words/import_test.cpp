@@ -89,7 +89,9 @@ TEST(Import, CutKeepsWholeCharactersAndWarnsOncePerText) {
 
     const interop::RunResult r = run_words(dir.path(), {"import", "--cut", "long.tsv", "t.d"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 2 words to t.d (0 already there, 2 cut)\n");
+    EXPECT_EQ(r.out, "added 2 words to t.d (0 already there, 2 cut)\n"
+                     "the first line was taken as a word: " + times("\xc3\x89", 12) + " = " + times(euro, 8) +
+                         " (--header if it names the columns)\n");
     const std::vector<std::string> warnings = lines_of(r.err);
     ASSERT_EQ(warnings.size(), 4u) << r.err;
     EXPECT_EQ(warnings[0], "words: long.tsv:1: word longer than 24 bytes, cut to \"" + times(E2, 12) + "\": \"" +
@@ -104,14 +106,15 @@ TEST(Import, SkipsAndCountsPairsAlreadyThereOrEarlierInTheList) {
     write_list(dir.path(), "l.tsv", "house\tmaison\ntree\tarbre\n  TREE \tarbre\ntree\tbois\nIce\tGlace\nto run\tcourir vite\n");
     const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 3 words to t.d (3 already there)\n");
+    const std::string first_line_note = "the first line was taken as a word: HOUSE = MAISON (--header if it names the columns)\n";
+    EXPECT_EQ(r.out, "added 3 words to t.d (3 already there)\n" + first_line_note);
     EXPECT_EQ(read_records(dir / "t.d"), (Records{{"HOUSE", "MAISON"},
                                                   {"ice", "glace"},
                                                   {"TREE", "ARBRE"},
                                                   {"TREE", "BOIS"},
                                                   {"TO RUN", "COURIR VITE"}}));
     const interop::RunResult again = run_words(dir.path(), {"import", "l.tsv", "t.d"});
-    EXPECT_EQ(again.out, "added 0 words to t.d (6 already there)\n");
+    EXPECT_EQ(again.out, "added 0 words to t.d (6 already there)\n" + first_line_note);
 }
 
 // A large table is compared in parts, a thread each: the pairs at its ends
@@ -124,7 +127,7 @@ TEST(Import, FindsPairsAlreadyThereAllThroughALargeTable) {
                                     "word150000\tmeaning 150000\nword299999\tmeaning 299999\n");
     const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 1 word to t.d (4 already there)\n");
+    EXPECT_EQ(r.out, "added 1 word to t.d (4 already there)\n" "the first line was taken as a word: WORD0 = MEANING 0 (--header if it names the columns)\n");
     const Records records = read_records(dir / "t.d");
     ASSERT_EQ(records.size(), 300001u);
     EXPECT_EQ(records.back(), (std::vector<std::string>{"SUN", "SOLEIL"}));
@@ -206,7 +209,7 @@ words: r_write_table.tsv: 1 bad line; nothing imported into t.d
         {"sheetjs_tab.txt", {}, ""},
         {"flashcards_notes.txt", {}, ""},
         {"flashcards_semicolon.txt", {}, ""},
-        {"term_definition.txt", {}, ""},
+        {"term_definition.txt", {"--no-header"}, ""},  // nothing said of its first line
         {"pandas_utf16.csv", {}, ""},
         {"libreoffice_utf16.csv", {}, ""},
         {"r_write_csv_utf16le.csv", {},
@@ -247,6 +250,41 @@ TEST(Import, ListWithoutAClearSeparatorIsRefusedUntilTheOptionNamesIt) {
                         "words: mixed.txt: 1 bad line; nothing imported into t.d\n");
 }
 
+// A list split at a separator the name does not make a candidate is refused
+// naming it; read with it, its first line, no header the table's fields
+// name, is said to be taken as a word, unless --header says it is one.
+TEST(Import, AnotherSeparatorThatSplitsEveryLineIsNamedAndTheFirstLineSaid) {
+    ScratchDir dir;
+    write_list(dir.path(), "de.txt", "German = English\nHaus = house\nBaum = tree\n");
+    const interop::RunResult refused = run_words(dir.path(), {"import", "de.txt", "t.d"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(lines_of(refused.err).front(),
+              "words: de.txt: no separator splits every line (tab, \",\", \";\" or \"|\"), but \"=\" does: import with "
+              "--separator '='; the bad lines as tab splits them follow");
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
+
+    const interop::RunResult as_word = run_words(dir.path(), {"import", "--separator", "=", "de.txt", "t.d"});
+    ASSERT_EQ(as_word.status, 0) << as_word.err;
+    EXPECT_EQ(as_word.out, "added 3 words to t.d (0 already there)\n"
+                           "the first line was taken as a word: GERMAN = ENGLISH (--header if it names the columns)\n");
+    const interop::RunResult quiet = run_words(dir.path(), {"import", "--quiet", "--separator", "=", "de.txt", "t.d"});
+    EXPECT_EQ(quiet.out, "added 0 words to t.d (3 already there)\n");
+
+    const interop::RunResult header = run_words(dir.path(), {"import", "--header", "--separator", "=", "de.txt", "h.d"});
+    EXPECT_EQ(header.out, "added 2 words to h.d (0 already there)\n");
+    EXPECT_EQ(read_records(dir / "h.d"), (Records{{"HAUS", "HOUSE"}, {"BAUM", "TREE"}}));
+
+    // A header the table's fields name is skipped without a word.
+    write_list(dir.path(), "named.tsv", "word\tmeaning\nHaus\thouse\n");
+    EXPECT_EQ(run_words(dir.path(), {"import", "named.tsv", "n.d"}).out, "added 1 word to n.d (0 already there)\n");
+
+    // One that splits a line into more cells than a row may have is not named.
+    write_list(dir.path(), "dash.txt", "laufen - to run\nwell-known - bekannt\n");
+    const interop::RunResult dash = run_words(dir.path(), {"import", "dash.txt", "t.d"});
+    EXPECT_EQ(dash.status, 1);
+    EXPECT_EQ(dash.err.find("does: import with"), std::string::npos) << dash.err;
+}
+
 TEST(Import, HeaderOptionsSayWhatTheFirstLineIs) {
     ScratchDir dir;
     write_list(dir.path(), "de.csv", "Wort,Bedeutung\nHaus,house\n");
@@ -265,7 +303,7 @@ TEST(Import, FromStandardInputIntoTheDefaultTable) {
     EXPECT_EQ(r.err, "words: (standard input):2: no meaning: \"moon\"\n"
                      "words: (standard input): 1 bad line; nothing imported into data.d\n");
     const interop::RunResult good = run_words(dir.path(), {"import", "-"}, "sun\tsoleil\n");
-    EXPECT_EQ(good.out, "added 1 word to data.d (0 already there)\n");
+    EXPECT_EQ(good.out, "added 1 word to data.d (0 already there)\n" "the first line was taken as a word: SUN = SOLEIL (--header if it names the columns)\n");
     EXPECT_EQ(read_records(dir / "data.d"), (Records{{"SUN", "SOLEIL"}}));
 }
 
@@ -470,7 +508,8 @@ TEST(Import, SkipBadTakesTheGoodLinesAndQuietCountsWhatItDoesNotSay) {
     EXPECT_EQ(lines[3], "words: l.tsv:1: meaning longer than 24 bytes, cut to \"MEANING NUMBER XXXXXXXXX\": \"meaning number "
                         "xxxxxxxxxxxxxxxxxxxx\"");
     EXPECT_EQ(lines[103], "words: l.tsv: 1,000 more texts cut (--all-errors names every one)");
-    EXPECT_EQ(said.out, "added 1,205 words to u.d (0 already there, 1,100 cut, 3 bad lines skipped)\n");
+    EXPECT_EQ(said.out, "added 1,205 words to u.d (0 already there, 1,100 cut, 3 bad lines skipped)\n"
+                        "the first line was taken as a word: W0 = MEANING NUMBER XXXXXXXXX (--header if it names the columns)\n");
 
     // A list whose separator cannot be told is refused all the same.
     write_list(dir.path(), "unclear.csv", "laufen;to run, to walk\n");

@@ -145,6 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "words: --word NEW is empty\nwords: try 'words --help'\n"},
         RefusalCase{"FixToAMeaningWithATab", mixed_table(mixed_records), {"fix", "a", "one", "--meaning", "x\ty"}, 2,
                     "words: --meaning NEW holds a control character: \"x\\ty\"\nwords: try 'words --help'\n"},
+        RefusalCase{"FixOfAWordAloneOfTwoMeaningsListsThem", mixed_table(mixed_records), {"fix", "b", "--word", "d"}, 1,
+                    "words: data.d: the word \"B\" has 2 meanings, listed below; give the one to fix after the word "
+                    "(words fix WORD MEANING); nothing changed\n"
+                    "words:   \"B\" / \"X\"\nwords:   \"B\" / \"Y\"\n"},
+        RefusalCase{"FixOfAWordAloneNotThere", mixed_table(mixed_records), {"fix", "d", "--word", "e"}, 1,
+                    "words: data.d: no record holds the word \"D\"; nothing changed\n"},
+        RefusalCase{"FixWithoutAWord", mixed_table(mixed_records), {"fix", "--word", "e"}, 2,
+                    "words: fix needs a WORD (and its MEANING)\nwords: try 'words --help'\n"},
         RefusalCase{"RemoveWithoutAWord", mixed_table(mixed_records), {"remove"}, 2,
                     "words: remove needs a WORD\nwords: try 'words --help'\n"},
         // A code-page table's texts: messages in UTF-8, the typed texts UTF-8.
@@ -181,6 +189,14 @@ TEST(Fix, StoresTheNewTextAsWordEntryDoes) {
     const interop::RunResult same = run_words(dir.path(), {"fix", "a", "one", "--word", "A", "--meaning", "one"});
     EXPECT_EQ(same.status, 0);
     EXPECT_EQ(same.out, "changed 0 records in data.d\n");
+    EXPECT_EQ(read_file(dir / "data.d"), testing_tables::table_bytes(mixed_table(expected)));
+
+    // A word alone, of one meaning: that pair is mended, and named.
+    const interop::RunResult alone = run_words(dir.path(), {"fix", "c", "--word", "sea"});
+    EXPECT_EQ(alone.err, "");
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_EQ(alone.out, "fixing \"C\" / \"THREE\"\nchanged 1 record in data.d\n");
+    expected[4] = record(mixed_widths, {"SEA", "THREE", "55555", " ", "0000000004"});
     EXPECT_EQ(read_file(dir / "data.d"), testing_tables::table_bytes(mixed_table(expected)));
 }
 

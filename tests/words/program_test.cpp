@@ -54,6 +54,26 @@ TEST(Program, UsageErrorsExitWithTwoAndTouchNothing) {
     }
 }
 
+// Every command on a table that is not there says how to make one, as the
+// trainer does, and makes nothing.
+TEST(Program, ACommandOnAMissingTableSaysHowToMakeOne) {
+    const std::vector<std::vector<std::string>> commands{
+        {"stats"}, {"export"}, {"check"}, {"check", "--repair"}, {"info"}, {"remove", "sun"},
+        {"fix", "sun", "--word", "moon"}, {"convert", "--to", "cp850"}};
+    for (const auto &args : commands) {
+        ScratchDir dir;
+        const interop::RunResult r = run_words(dir.path(), args);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(r.err, "words: data.d: No such file or directory (make one with: words new --starter)\n")
+            << testing::PrintToString(args);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << testing::PrintToString(args);
+    }
+    // Another table is named in the command, quoted for the shell.
+    ScratchDir dir;
+    const interop::RunResult named = run_words(dir.path(), {"stats", "my words'.d"});
+    EXPECT_EQ(named.err, "words: my words'.d: No such file or directory (make one with: words new --starter 'my words'\\''.d')\n");
+}
+
 TEST(New, StarterTableHoldsTheListsWordsAndNewRefusesATableThatExists) {
     ScratchDir dir;
     const interop::RunResult made = run_words(dir.path(), {"new", "--starter"});
@@ -183,7 +203,8 @@ TEST(WhileTheTrainerRuns, ACommandWaitingForTheTableGoesOnOnceTheTrainerQuits) {
     trainer.type("4\n");
     EXPECT_EQ(trainer.exit_status(), 0);
     EXPECT_EQ(import->exit_status(), 0) << import->output();
-    EXPECT_EQ(import->rest(), "added 1 word to data.d (0 already there)\n");
+    EXPECT_EQ(import->rest(), "added 1 word to data.d (0 already there)\n"
+                              "the first line was taken as a word: SUN = SOLEIL (--header if it names the columns)\n");
     EXPECT_EQ(read_records(dir / "data.d"), (std::vector<std::vector<std::string>>{{"APPLE", "POMME"}, {"SUN", "SOLEIL"}}));
 }
 
@@ -241,7 +262,7 @@ TEST(Import, AListOfWordsAllThereIsTakenWhileTheTrainerRunsAndChangesNothing) {
     ASSERT_TRUE(trainer.expect("Choose Option : "));
     const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 0 words to data.d (1 already there)\n");
+    EXPECT_EQ(r.out, "added 0 words to data.d (1 already there)\n" "the first line was taken as a word: APPLE = POMME (--header if it names the columns)\n");
     EXPECT_EQ(read_file(dir / "data.d"), before);
     trainer.type("4\n");
     EXPECT_EQ(trainer.exit_status(), 0);

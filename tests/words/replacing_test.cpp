@@ -105,7 +105,7 @@ TEST_F(Replacing, AFolderThatCannotBeFlushedAfterTheChangeIsStatus3) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "words: warning: t.d: the change is made, but its folder could not be flushed to the disk "
                      "(Permission denied): a crash of the system may still undo it\n");
-    EXPECT_EQ(r.out, "added 1 word to t.d (0 already there)\n");
+    EXPECT_EQ(r.out, "added 1 word to t.d (0 already there)\n" "the first line was taken as a word: SUN = SOLEIL (--header if it names the columns)\n");
     EXPECT_TRUE(imported());
 }
 

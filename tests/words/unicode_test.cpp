@@ -22,17 +22,23 @@ const std::string decomposed = "e\xCC\x81te\xCC\x81";  // été, e + U+0301 twic
 const std::string stored_ete = "\xC3\x89T\xC3\x89";    // ÉTÉ, composed
 const std::string strasse_sharp = "stra\xC3\x9F" "e";  // straße
 
+// What an import says of a list's first line taken as a word.
+std::string first_line_note(const std::string &pair) {
+    return "the first line was taken as a word: " + pair + " (--header if it names the columns)\n";
+}
+
 TEST(Unicode, ImportStoresNormalFormCSoBothSpellingsAreOneWord) {
     ScratchDir dir;
     write_list(dir.path(), "l.tsv", composed + "\tsummer\n" + decomposed + "\tSUMMER\n");
     const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 1 word to t.d (1 already there)\n");
+    EXPECT_EQ(r.out, "added 1 word to t.d (1 already there)\n" + first_line_note(stored_ete + " = SUMMER"));
     EXPECT_EQ(read_records(dir / "t.d"), (Records{{stored_ete, "SUMMER"}}));
 
     // Decomposed into a table that holds it composed: there already.
     write_list(dir.path(), "again.tsv", decomposed + "\tsummer\n");
-    EXPECT_EQ(run_words(dir.path(), {"import", "again.tsv", "t.d"}).out, "added 0 words to t.d (1 already there)\n");
+    EXPECT_EQ(run_words(dir.path(), {"import", "again.tsv", "t.d"}).out,
+              "added 0 words to t.d (1 already there)\n" + first_line_note(stored_ete + " = SUMMER"));
 }
 
 // ß folds to ss: within the list, and against the records of a table
@@ -42,14 +48,14 @@ TEST(Unicode, ImportFindsDuplicatesByFullCaseFolding) {
     write_list(dir.path(), "l.tsv", strasse_sharp + "\tstreet\nSTRASSE\tStreet\n");
     const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 1 word to t.d (1 already there)\n");
+    EXPECT_EQ(r.out, "added 1 word to t.d (1 already there)\n" + first_line_note("STRA\xC3\x9F" "E = STREET"));
     EXPECT_EQ(read_records(dir / "t.d"), (Records{{"STRA\xC3\x9F" "E", "STREET"}}));
 
     testing_tables::write_table(dir / "ascii.d", word_table({{"STRASSE", "STREET"}, {"FUSS", "FOOT"}}));
     write_list(dir.path(), "more.tsv", strasse_sharp + "\tstreet\nfu\xC3\x9F\tfoot\nma\xC3\x9F\tmeasure\n");
     const interop::RunResult into = run_words(dir.path(), {"import", "more.tsv", "ascii.d"});
     ASSERT_EQ(into.status, 0) << into.err;
-    EXPECT_EQ(into.out, "added 1 word to ascii.d (2 already there)\n");
+    EXPECT_EQ(into.out, "added 1 word to ascii.d (2 already there)\n" + first_line_note("STRA\xC3\x9F" "E = STREET"));
     EXPECT_EQ(read_records(dir / "ascii.d"),
               (Records{{"STRASSE", "STREET"}, {"FUSS", "FOOT"}, {"MA\xC3\x9F", "MEASURE"}}));
 }
