@@ -16,7 +16,7 @@ configure_package_config_file(cmake/vocabulary-dbf-config.cmake.in
   ${PROJECT_BINARY_DIR}/${DBF_PACKAGE}-config.cmake
   INSTALL_DESTINATION ${DBF_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/${DBF_PACKAGE}-config-version.cmake
-  COMPATIBILITY SameMajorVersion)
+  VERSION ${DBF_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES
   ${PROJECT_BINARY_DIR}/${DBF_PACKAGE}-config.cmake
   ${PROJECT_BINARY_DIR}/${DBF_PACKAGE}-config-version.cmake

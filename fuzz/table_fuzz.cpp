@@ -161,7 +161,7 @@ void read_every_field(DBF &d) {
     }
 }
 
-void check_move(DBF &d, int32_t n, int32_t result) {
+void check_move(DBF &d, int32_t n, int64_t result) {
     if (result < 0) return;
     check(result == record_offset(d, n), "a move returns the record's offset");
     check(file_position(d) == result, "a move leaves the file position at the record");
@@ -175,12 +175,12 @@ void check_move(DBF &d, int32_t n, int32_t result) {
 void walk(DBF &d, size_t input_size) {
     const int64_t held = (static_cast<int64_t>(input_size) - d.head.data_off) / d.head.rec_size;
     const int64_t limit = held < 0 ? records_past_input : held + records_past_input;
-    const int32_t first = db_goto(&d, 1);
+    const int64_t first = db_goto(&d, 1);
     check_move(d, 1, first);
     for (int64_t visited = 0; first >= 0 && !db_eof(&d) && visited < limit; ++visited) {
         read_every_field(d);
         const int32_t from = d.recnum;
-        const int32_t moved = db_skip(&d, 1);
+        const int64_t moved = db_skip(&d, 1);
         if (moved >= 0) check_move(d, from + 1, moved);
         else check(d.eof == 1 && d.recnum == from, "running off the end sets the end flag and keeps the record");
     }
@@ -214,7 +214,7 @@ void check_bulk_views(DBF &d, size_t input_size) {
               file_position(d) == position,
           "a bulk read moves nothing");
     for (int32_t n = 1; n <= count; ++n) {
-        if (db_goto(&d, n) < 0) continue;  // past 2 GiB: a move cannot name it
+        if (db_goto(&d, n) < 0) continue;
         check(bulk.compare(static_cast<size_t>((n - 1) * width), static_cast<size_t>(width), d.record,
                            static_cast<size_t>(width)) == 0,
               "a bulk read gives each record as a move loads it");

@@ -123,9 +123,11 @@ std::optional<Direction> direction_of(std::string_view field) {
     return std::nullopt;
 }
 
-// A logical field's truth as the library reads it: T, t, Y or y.
-bool truth_of(std::string_view field) {
-    return !field.empty() && std::string_view("TtYy").find(field[0]) != std::string_view::npos;
+// The RIGHT field's truth in `record`, as the library reads a logical field.
+bool right_of(const DBF *d, std::string_view record, const LogFields &fields) {
+    char truth[2];
+    return db_field_text(d, record.data(), static_cast<int16_t>(fields.at[right_field]), truth, sizeof truth) == 1 &&
+           truth[0] == 'T';
 }
 
 }  // namespace
@@ -353,7 +355,7 @@ int ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &t
         if (!direction) return skip(n, "DIRECTION " + shown(field(direction_field)) + " is neither W nor M");
         using text::without_trailing_spaces;
         piece.push_back(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
-                               {*day, second}, *direction, truth_of(field(right_field))});
+                               {*day, second}, *direction, right_of(d_.get(), record, fields)});
     };
     const auto width = static_cast<size_t>(db_record_width(d_.get()));
     std::vector<Answer> piece;

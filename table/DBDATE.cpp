@@ -3,4 +3,4 @@
 
 #include <cstring>
 
-void db_date(DBF *d, uint8_t date[3]) { std::memcpy(date, d->head.ymd, sizeof d->head.ymd); }
+void db_date(const DBF *d, uint8_t date[3]) { std::memcpy(date, d->head.ymd, sizeof d->head.ymd); }

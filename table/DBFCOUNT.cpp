@@ -3,7 +3,7 @@
 #include "dbf.h"
 #include "dbf_internal.h"
 
-uint16_t db_fcount(DBF *d) {
+uint16_t db_fcount(const DBF *d) {
     uint16_t n = 0;
     while (n < dbf_internal::descriptor_slots &&
            static_cast<unsigned char>(d->fields[n].name[0]) != dbf_internal::descriptor_end)

@@ -9,7 +9,7 @@
 
 using namespace dbf_internal;
 
-int16_t db_field(DBF *d, int16_t field, DBF_FIELD_INFO *info) {
+int16_t db_field(const DBF *d, int16_t field, DBF_FIELD_INFO *info) {
     FieldSpan span;
     if (!field_span(d, field, span)) {
         errno = EINVAL;
@@ -27,6 +27,6 @@ int16_t db_field(DBF *d, int16_t field, DBF_FIELD_INFO *info) {
     return 0;
 }
 
-int16_t db_record_width(DBF *d) { return d->head.rec_size; }
+int16_t db_record_width(const DBF *d) { return d->head.rec_size; }
 
-int16_t db_stored_width(DBF *d) { return d->stored_size; }
+int16_t db_stored_width(const DBF *d) { return d->stored_size; }

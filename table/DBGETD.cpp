@@ -11,30 +11,10 @@ using namespace dbf_internal;
 
 char db_xcg[256];
 
-namespace {
-
-// A logical field is true for T, t, Y and y; every other byte, the "?" of an
-// unset value included, is false.
-bool is_true(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
-
-}  // namespace
-
-char *db_getd(DBF *d, int16_t field) {
+char *db_getd(const DBF *d, int16_t field) {
     std::memset(db_xcg, 0, sizeof db_xcg - 1);  // the last byte is only ever a terminator
-    FieldSpan span;
-    if (!field_span(d, field, span)) return db_xcg;
-    const char *bytes = d->record + span.start;
-    switch (d->fields[field].type) {
-    case 'C':
-    case 'N':
-    case 'D':
-        db_strncpy(db_xcg, bytes, static_cast<int16_t>(std::min<int>(span.width, sizeof db_xcg - 1)));
-        break;
-    case 'L':
-        db_xcg[0] = span.width > 0 && is_true(*bytes) ? 'T' : 'F';  // a field of no bytes holds no T
-        break;
-    default:  // "M" and letters of no known type give the empty text
-        break;
-    }
+    FieldText text{};
+    if (field_text(d, d->record, field, text))
+        std::memcpy(db_xcg, text.bytes, std::min(text.size, sizeof db_xcg - 1));
     return db_xcg;
 }

@@ -7,26 +7,18 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <sys/types.h>
 #include <cstring>
 #include <unistd.h>
 
 using namespace dbf_internal;
 
-int32_t db_goto(DBF *d, int32_t n) {
+int64_t db_goto(DBF *d, int32_t n) {
     if (n < 1 || n > d->head.last_rec) {
         errno = EINVAL;
         return -1;
     }
     const int64_t at = record_offset(d, n);
-    if (at > INT32_MAX) {
-        // The result could not name the position. Such a record ends every
-        // walk as the end of the table does, or a walk over a count far
-        // beyond the file would never stop.
-        d->bof = 0;
-        d->eof = 1;
-        errno = EOVERFLOW;
-        return -1;
-    }
     char record[max_record_width];
     const auto width = static_cast<size_t>(d->head.rec_size);
     const ssize_t got = read_at(d->handle, record, width, at);
@@ -35,5 +27,5 @@ int32_t db_goto(DBF *d, int32_t n) {
     std::memset(d->record + got, ' ', width - static_cast<size_t>(got));  // bytes the file lacks read as spaces
     d->recnum = n;
     d->bof = d->eof = 0;
-    return static_cast<int32_t>(at);
+    return at;
 }

@@ -14,7 +14,7 @@ constexpr size_t language_in_pad = language_offset - offsetof(DBF_HEADER, pad);
 
 }  // namespace
 
-uint8_t db_language(DBF *d) { return d->head.pad[language_in_pad]; }
+uint8_t db_language(const DBF *d) { return d->head.pad[language_in_pad]; }
 
 int16_t db_set_language(DBF *d, uint8_t driver) {
     if (!may_write(d) || db_writable(d) != 1) return -1;  // errno EBADF, or EINVAL

@@ -2,4 +2,4 @@
 // records are counted at once.
 #include "dbf.h"
 
-int32_t db_lastrec(DBF *d) { return d->head.last_rec; }
+int32_t db_lastrec(const DBF *d) { return d->head.last_rec; }

@@ -8,7 +8,7 @@
 
 using namespace dbf_internal;
 
-int16_t db_layout(DBF *d, DBF_LAYOUT *layout) {
+int16_t db_layout(const DBF *d, DBF_LAYOUT *layout) {
     struct stat st {};
     if (fstat(d->handle, &st) != 0) return -1;
     return layout_for(d, st.st_size, d->head.last_rec, *layout) ? 0 : -1;

@@ -179,14 +179,10 @@ bool dbf_internal::take_shared_lock(int fd) {
 }
 
 DBF *dbf_internal::open_descriptor(int fd, const char *name, DBF *d) {
-    if (fd > INT16_MAX) {  // the handle keeps a 16-bit descriptor
-        close(fd);
-        errno = EMFILE;
-        return nullptr;
-    }
-    d->handle = static_cast<int16_t>(fd);
+    d->handle = fd;
     std::strncpy(d->fname, name, sizeof d->fname - 1);  // the name is kept for reference only
     d->fname[sizeof d->fname - 1] = '\0';
+    d->name_cut = std::strlen(name) >= sizeof d->fname ? 1 : 0;
 
     if (!read_layout(d)) return refuse(d);
     d->record = static_cast<char *>(std::malloc(static_cast<size_t>(d->head.rec_size) + 1));

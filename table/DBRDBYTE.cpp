@@ -8,7 +8,7 @@
 
 using namespace dbf_internal;
 
-int64_t db_read_bytes(DBF *d, int64_t offset, void *buffer, int64_t size) {
+int64_t db_read_bytes(const DBF *d, int64_t offset, void *buffer, int64_t size) {
     if (offset < d->head.data_off || size < 0 || (buffer == nullptr && size > 0)) {
         errno = EINVAL;
         return -1;

@@ -9,7 +9,7 @@
 
 using namespace dbf_internal;
 
-int32_t db_read_records(DBF *d, int32_t first, int32_t count, char *buffer) {
+int32_t db_read_records(const DBF *d, int32_t first, int32_t count, char *buffer) {
     if (buffer == nullptr || count < 0 || first < 1 || int64_t{first} + count - 1 > d->head.last_rec) {
         errno = EINVAL;
         return -1;

@@ -25,13 +25,6 @@
 
 using namespace dbf_internal;
 
-struct DBF_REPLACEMENT {
-    char *table;      // the file replaced or made, symbolic links followed; from the heap
-    char *copy_name;  // the copy beside it, from the heap; null when there is none
-    DBF *copy;
-    int held;  // the old file, held alone; -1 for a new table
-};
-
 namespace {
 
 // The bytes of a copy the kernel cannot make go through a buffer of this size.
@@ -56,6 +49,12 @@ size_t folder_size(const char *path) {
     return slash == nullptr ? 0 : static_cast<size_t>(slash - path);
 }
 
+// Whether the two paths lie in the same folder, as their texts say.
+bool same_folder(const char *a, const char *b) {
+    const size_t size = folder_size(a);
+    return size == folder_size(b) && std::strncmp(a, b, size) == 0;
+}
+
 // The folder of `path` from the heap ("." or "/" where it names none).
 char *folder_of(const char *path) {
     const size_t size = folder_size(path);
@@ -67,42 +66,16 @@ char *folder_of(const char *path) {
 DBF_REPLACEMENT *new_replacement() {
     auto *r = static_cast<DBF_REPLACEMENT *>(std::malloc(sizeof(DBF_REPLACEMENT)));
     if (r == nullptr) return nullptr;
-    *r = DBF_REPLACEMENT{nullptr, nullptr, nullptr, -1};
+    *r = DBF_REPLACEMENT{};
+    r->held = -1;
     return r;
 }
 
-// Makes the copy's file beside the table, under a name of its own that says
-// what it is; the descriptor, or -1 with errno.
-int make_copy_file(DBF_REPLACEMENT &r) {
-    const char *slash = std::strrchr(r.table, '/');
-    const size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - r.table) + 1;
-    std::free(r.copy_name);
-    r.copy_name = nullptr;
-    char *name = joined(r.table, folder, ".", r.table + folder);
-    if (name == nullptr) return -1;
-    char *pattern = joined(name, std::strlen(name), ".replacement-XXXXXX", "");
-    std::free(name);
-    if (pattern == nullptr) return -1;
-    const int fd = mkostemp(pattern, O_CLOEXEC);
-    if (fd < 0) {
-        const int failure = errno;
-        std::free(pattern);
-        errno = failure;
-        return -1;
-    }
-    r.copy_name = pattern;
-    return fd;
-}
+// Makes the copy's file beside the table.
+int make_copy_file(DBF_REPLACEMENT &r) { return dbf_internal::make_copy_beside(r.table, r.copy_name); }
 
 // Removes the copy, keeping errno as it was; false when it is still there.
-bool remove_copy(DBF_REPLACEMENT &r) {
-    const int failure = errno;
-    const bool removed = r.copy_name == nullptr || unlink(r.copy_name) == 0 || errno == ENOENT;
-    std::free(r.copy_name);
-    r.copy_name = nullptr;
-    errno = failure;
-    return removed;
-}
+bool remove_copy(DBF_REPLACEMENT &r) { return dbf_internal::remove_copy_beside(r.copy_name); }
 
 // Ends a replacement: the copy closed and removed (if it is still there),
 // the table let go, the replacement freed, errno kept.
@@ -110,8 +83,10 @@ void give_up(DBF_REPLACEMENT *r) {
     const int failure = errno;
     if (r->copy != nullptr) static_cast<void>(db_close(r->copy));  // the copy is thrown away: what closing lost does not matter
     static_cast<void>(remove_copy(*r));
+    drop_code_page(*r);
     if (r->held >= 0) close(r->held);  // held only, never written
     std::free(r->table);
+    std::free(r->given);
     std::free(r);
     errno = failure;
 }
@@ -263,7 +238,7 @@ bool keep_attributes(int table, int copy, DBF_UNKEPT *unkept) {
 // in this order: a change of owner clears the set-user-ID bit, and an ACL
 // set moves the group's bits. False with errno: EPERM with `unkept` saying
 // what cannot be kept.
-bool keep_what_the_table_has(int table, int copy, DBF_UNKEPT *unkept) {
+bool keep_all(int table, int copy, DBF_UNKEPT *unkept) {
     struct stat st {};
     struct stat made {};
     if (fstat(table, &st) != 0 || fstat(copy, &made) != 0) return false;
@@ -356,7 +331,7 @@ bool copy_bytes(int from, int to) {
 // where the symbolic links it is lead when the last of them points at
 // nothing yet. Null with errno: EEXIST when a file has the name, ELOOP for
 // links that go on and on.
-char *new_table_place(const char *name) {
+char *place_for_new(const char *name) {
     char *place = joined(name, std::strlen(name), "", "");
     for (int links = 0; place != nullptr; ++links) {
         if (links > most_links) {
@@ -399,9 +374,47 @@ int link_new_table(const DBF_REPLACEMENT &r) {
     return unlink(r.copy_name) == 0 ? 0 : 1;
 }
 
-// Flushes the folder of the table, so that the rename in it lasts.
-bool flush_folder(const DBF_REPLACEMENT &r) {
-    char *name = folder_of(r.table);
+}  // namespace
+
+int dbf_internal::make_copy_beside(const char *path, char *&copy_name) {
+    const char *slash = std::strrchr(path, '/');
+    const size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    std::free(copy_name);
+    copy_name = nullptr;
+    char *name = joined(path, folder, ".", path + folder);
+    if (name == nullptr) return -1;
+    char *pattern = joined(name, std::strlen(name), ".replacement-XXXXXX", "");
+    std::free(name);
+    if (pattern == nullptr) return -1;
+    const int fd = mkostemp(pattern, O_CLOEXEC);
+    if (fd < 0) {
+        const int failure = errno;
+        std::free(pattern);
+        errno = failure;
+        return -1;
+    }
+    copy_name = pattern;
+    return fd;
+}
+
+bool dbf_internal::remove_copy_beside(char *&copy_name) {
+    const int failure = errno;
+    const bool removed = copy_name == nullptr || unlink(copy_name) == 0 || errno == ENOENT;
+    std::free(copy_name);
+    copy_name = nullptr;
+    errno = failure;
+    return removed;
+}
+
+bool dbf_internal::keep_what_the_table_has(int table, int copy, DBF_UNKEPT *unkept) {
+    return keep_all(table, copy, unkept);
+}
+
+char *dbf_internal::new_table_place(const char *name) { return place_for_new(name); }
+
+// Flushes the folder of `path`, so that a rename in it lasts.
+bool dbf_internal::flush_folder_of(const char *path) {
+    char *name = folder_of(path);
     if (name == nullptr) return false;
     const int folder = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::free(name);
@@ -413,8 +426,6 @@ bool flush_folder(const DBF_REPLACEMENT &r) {
     return flushed;
 }
 
-}  // namespace
-
 DBF_REPLACEMENT *db_begin_replace(const char *name, DBF *copy, DBF_UNKEPT *unkept) {
     return db_begin_replace_waiting(name, copy, unkept, nullptr);
 }
@@ -424,7 +435,8 @@ DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEP
     if (unkept != nullptr) *unkept = DBF_UNKEPT{};
     DBF_REPLACEMENT *r = new_replacement();
     if (r == nullptr) return nullptr;
-    if (!hold_alone_waiting(name, *r, wait)) {
+    r->given = joined(name, std::strlen(name), "", "");
+    if (r->given == nullptr || !hold_alone_waiting(name, *r, wait)) {
         give_up(r);
         return nullptr;
     }
@@ -433,7 +445,7 @@ DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, DBF_UNKEP
         give_up(r);
         return nullptr;
     }
-    if (!keep_what_the_table_has(r->held, fd, unkept) || !copy_bytes(r->held, fd) || !take_shared_lock(fd)) {
+    if (!keep_all(r->held, fd, unkept) || !copy_bytes(r->held, fd) || !take_shared_lock(fd)) {
         const int failure = errno;
         close(fd);  // thrown away
         errno = failure;
@@ -452,7 +464,8 @@ DBF_REPLACEMENT *db_begin_create(const char *name, const DBF_FIELD *fields, uint
     clear_handle(copy);
     DBF_REPLACEMENT *r = new_replacement();
     if (r == nullptr) return nullptr;
-    r->table = new_table_place(name);
+    r->given = joined(name, std::strlen(name), "", "");
+    r->table = r->given == nullptr ? nullptr : place_for_new(name);
     if (r->table == nullptr) {
         give_up(r);
         return nullptr;
@@ -495,9 +508,6 @@ int16_t db_commit_replace(DBF_REPLACEMENT *r) {
             give_up(r);
             return -1;
         }
-        // Only now may an open waiting for the table go on: it finds the new file.
-        close(r->held);  // held only, never written: closing loses nothing
-        r->held = -1;
     } else {
         result = static_cast<int16_t>(link_new_table(*r));
         if (result < 0) {
@@ -509,7 +519,16 @@ int16_t db_commit_replace(DBF_REPLACEMENT *r) {
     r->copy_name = nullptr;
     // The change is made: what fails from here on is said as such.
     int failure = errno;
-    if (!flush_folder(*r)) {
+    if (!commit_code_page(*r)) {
+        result = 2;
+        failure = errno;
+    }
+    // Only now may an open waiting for the table go on: it finds the new
+    // file, and the .cpg that goes with it.
+    if (r->held >= 0) close(r->held);  // held only, never written: closing loses nothing
+    r->held = -1;
+    const bool cpg_elsewhere = r->code_page != cpg_kept && !same_folder(r->cpg, r->table);
+    if ((!flush_folder_of(r->table) || (cpg_elsewhere && !flush_folder_of(r->cpg))) && result == 0) {
         result = 1;
         failure = errno;
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-int32_t run_off(DBF *d, bool beginning) {
+int64_t run_off(DBF *d, bool beginning) {
     d->bof = beginning ? 1 : 0;
     d->eof = beginning ? 0 : 1;
     errno = EINVAL;
@@ -16,7 +16,7 @@ int32_t run_off(DBF *d, bool beginning) {
 
 }  // namespace
 
-int32_t db_skip(DBF *d, int32_t distance) {
+int64_t db_skip(DBF *d, int32_t distance) {
     const int64_t target = int64_t{d->recnum} + distance;  // wide: no count can overflow it
     if (target < 1) return run_off(d, true);
     if (target > d->head.last_rec) return run_off(d, false);

@@ -7,7 +7,7 @@
 
 using namespace dbf_internal;
 
-int16_t db_writable(DBF *d) {
+int16_t db_writable(const DBF *d) {
     // What the table is comes first: a table no one may write through the
     // library is that whoever opened it.
     if (!width_as_stored(d) || inside_layout(d, record_offset(d, int64_t{d->head.last_rec} + 1))) {

@@ -13,8 +13,8 @@
 //   moves and reads go by; an append takes the count from the file's header
 //   under its lock (other programs may have appended), raises it, writes it
 //   back, and the handle holds it from then on.
-// - Field texts pass through the one shared buffer db_xcg, which every
-//   db_getd overwrites.
+// - db_getd's field texts pass through the one shared buffer db_xcg, which
+//   every db_getd overwrites; db_field_text reads into the caller's buffer.
 // - A field is placed by the widths computed at opening. A field is `left`
 //   bytes wide, but a "C" field is `left` + 256 * `right` (a long character
 //   field, with the high byte of its length in the decimal byte) unless the
@@ -52,6 +52,14 @@
 #else
 #define DBF_API
 #endif
+
+// The library's version, which the build takes from here: the major number
+// goes up with a change that breaks a caller built against an older header
+// or library, the minor one with calls added, the patch with fixes alone.
+// The shared library's soname carries its own ABI number (see dbf(3)).
+#define DBF_VERSION_MAJOR 2
+#define DBF_VERSION_MINOR 0
+#define DBF_VERSION_PATCH 0
 
 #ifdef __cplusplus
 extern "C" {
@@ -101,7 +109,7 @@ typedef struct DBF {
     DBF_STRUCT fields[255];  // descriptors in field order; the slot after the last starts with 0x0D
     char *record;            // current record: rec_size bytes, then a zero byte
     char *memo;              // 512 bytes reserved for memo texts; unused
-    int16_t handle;          // the open file; -1 when no file is open
+    int handle;              // the open file's descriptor; -1 when no file is open
     char fname[255];         // the name given to db_open (at most 254 characters kept)
     int32_t recnum;          // current record number, from 1
     int16_t bof;             // 1 when the last skip ran off the beginning
@@ -109,7 +117,14 @@ typedef struct DBF {
     int16_t stored_size;     // the record width the header stores (head.rec_size: the fields')
     int16_t read_only;       // 1 when opened by db_open_read: every writing call fails
     const char *refusal;     // why the last open refused the file as not a table, or null
+    int16_t name_cut;        // 1 when the name given was longer than `fname` keeps
 } DBF;
+
+// The version of the library the program runs with, "MAJOR.MINOR.PATCH" as
+// the DBF_VERSION_ macros of its header said: a static text, never null.
+// With a shared library it may be newer than the header the program was
+// built with. Cannot fail.
+DBF_API const char *db_version(void);
 
 // The shared result buffer of db_getd: at most 255 characters and a zero.
 extern DBF_API char db_xcg[256];
@@ -118,8 +133,8 @@ extern DBF_API char db_xcg[256];
 // it) into `d` and loads record 1. The record buffer (the width + 1 bytes) and
 // the memo buffer come from the heap. Returns `d`, or null with `d->handle`
 // -1, no buffer kept and no file left open: errno from open (ENOENT, EACCES,
-// ...) when the file cannot be opened read-write, EMFILE for a descriptor
-// above 32767, EINVAL when the file is shorter than its header, ends before
+// ...) when the file cannot be opened read-write (the descriptor may have
+// any number), EINVAL when the file is shorter than its header, ends before
 // its descriptor terminator, holds more than 254 descriptors, counts fewer
 // than 0 records, gives a negative header length, or describes a record wider
 // than 32767 bytes, ENOMEM when the record buffer cannot be had, or errno from
@@ -164,11 +179,11 @@ DBF_API DBF *db_open_read(const char *name, DBF *d);
 DBF_API const char *db_open_reason(const DBF *d);
 
 // Number of fields of the open table.
-DBF_API uint16_t db_fcount(DBF *d);
+DBF_API uint16_t db_fcount(const DBF *d);
 
 // Record count held in the handle, appended records included: after an
 // append, the file's count, records other programs appended included.
-DBF_API int32_t db_lastrec(DBF *d);
+DBF_API int32_t db_lastrec(const DBF *d);
 
 // Field `field` (from 0) of the open table, as the library places it.
 typedef struct DBF_FIELD_INFO {
@@ -182,28 +197,28 @@ typedef struct DBF_FIELD_INFO {
 // Fills `info` with field `field`. Returns 0, or -1 with errno EINVAL for a
 // field number outside 0 to the field count - 1, `info` untouched. Touches
 // neither the handle nor the file.
-DBF_API int16_t db_field(DBF *d, int16_t field, DBF_FIELD_INFO *info);
+DBF_API int16_t db_field(const DBF *d, int16_t field, DBF_FIELD_INFO *info);
 
 // The width of every record, as opening computed it from the fields (the
 // flag byte included); and the width the header stores, which other readers
 // place records by (the library writes a table only where the two agree, see
 // db_writable).
-DBF_API int16_t db_record_width(DBF *d);
-DBF_API int16_t db_stored_width(DBF *d);
+DBF_API int16_t db_record_width(const DBF *d);
+DBF_API int16_t db_stored_width(const DBF *d);
 
 // The current record's number, from 1 (1 on an empty table).
-DBF_API int32_t db_recno(DBF *d);
+DBF_API int32_t db_recno(const DBF *d);
 
 // 1 when the current record's flag byte is "*" (marked deleted), else 0.
-DBF_API int16_t db_deleted(DBF *d);
+DBF_API int16_t db_deleted(const DBF *d);
 
 // The header's date of last update as stored: the year counted from 1900,
 // the month and the day, into date[0], date[1] and date[2].
-DBF_API void db_date(DBF *d, uint8_t date[3]);
+DBF_API void db_date(const DBF *d, uint8_t date[3]);
 
 // The language-driver byte (header offset 29), which names the table's code
 // page for the tools that read it (0: none named).
-DBF_API uint8_t db_language(DBF *d);
+DBF_API uint8_t db_language(const DBF *d);
 
 // Writes `driver` as the language-driver byte into the file's header and the
 // handle. Returns 0; or -1 with the handle and the file unchanged: errno
@@ -221,7 +236,7 @@ DBF_API int16_t db_set_language(DBF *d, uint8_t driver);
 // from the read (`buffer` then holds what it held, or part of the records).
 // Touches neither the handle (current record, record buffer, flags) nor the
 // file position.
-DBF_API int32_t db_read_records(DBF *d, int32_t first, int32_t count, char *buffer);
+DBF_API int32_t db_read_records(const DBF *d, int32_t first, int32_t count, char *buffer);
 
 // Writes counted records `first` to `first` + `count` - 1 from `buffer`,
 // `count` * db_record_width bytes: each record whole, its flag byte first,
@@ -246,7 +261,7 @@ DBF_API int32_t db_write_records(DBF *d, int32_t first, int32_t count, const cha
 // read (0 at or past the end); or -1 with errno: EINVAL for an offset before
 // the first record, a negative size or a null buffer, or errno from the
 // read. Touches neither the handle nor the file position.
-DBF_API int64_t db_read_bytes(DBF *d, int64_t offset, void *buffer, int64_t size);
+DBF_API int64_t db_read_bytes(const DBF *d, int64_t offset, void *buffer, int64_t size);
 
 // What the file holds against the header's count. The end mark is the byte
 // 0x1A that ends the records: right after the counted records, else the
@@ -266,27 +281,25 @@ typedef struct DBF_LAYOUT {
 // Fills `layout` for the open table, reading at most two bytes of the file.
 // Returns 0, or -1 with errno from fstat or the read and `layout` untouched.
 // Touches neither the handle nor the file position.
-DBF_API int16_t db_layout(DBF *d, DBF_LAYOUT *layout);
+DBF_API int16_t db_layout(const DBF *d, DBF_LAYOUT *layout);
 
 // Loads record n (1 to the count) and clears both flags. Returns the record's
 // file offset, with the file position there; or -1 with the record buffer,
 // record number, flags and file position as before: errno EINVAL when n is
-// out of range, or errno from the read or seek that failed. A record that
-// lies past offset 2^31 - 1 cannot be loaded either, but ends a walk as the
-// end of the table does: -1, errno EOVERFLOW, eof set and bof cleared, the
-// rest as before. Bytes of a counted record that the file does not hold read
-// as spaces.
-DBF_API int32_t db_goto(DBF *d, int32_t n);
+// out of range, or errno from the read or seek that failed. Offsets are 64
+// bits wide: a record past 2 GiB loads as any other. Bytes of a counted
+// record that the file does not hold read as spaces.
+DBF_API int64_t db_goto(DBF *d, int32_t n);
 
 // Moves by `distance` records from the current one: returns what db_goto gives
 // for the target, with its errno. A target before record 1 sets bof and
 // clears eof, one after the last record sets eof and clears bof; both return
 // -1 with errno EINVAL and leave the current record and file position.
-DBF_API int32_t db_skip(DBF *d, int32_t distance);
+DBF_API int64_t db_skip(DBF *d, int32_t distance);
 
 // The end flag and the begin flag, 1 or 0.
-DBF_API int16_t db_eof(DBF *d);
-DBF_API int16_t db_bof(DBF *d);
+DBF_API int16_t db_eof(const DBF *d);
+DBF_API int16_t db_bof(const DBF *d);
 
 // Text of field `field` (from 0) of the current record, in db_xcg: "C", "N"
 // and "D" fields give their stored bytes untrimmed (at most 255, cut at a zero
@@ -294,7 +307,24 @@ DBF_API int16_t db_bof(DBF *d);
 // field of no bytes included; "M", any other type and a field number out of
 // range give the empty text. Touches neither the handle nor the file, and
 // cannot fail.
-DBF_API char *db_getd(DBF *d, int16_t field);
+DBF_API char *db_getd(const DBF *d, int16_t field);
+
+// Text of field `field` (from 0) into the caller's `buffer` of `size` bytes:
+// the reentrant read for programs that read many records, on any thread.
+// `record` is a record as db_read_records gives it (db_record_width bytes,
+// flag byte first), or null for the current record. The text is db_getd's
+// without the 255-byte cut, and without its trailing spaces (a "C" field's
+// filling; an "N" field keeps its leading ones): "C", "N" and "D" fields give
+// their bytes up to a zero byte, the leading part of the field as it lies in
+// the record, "L" gives "T" or "F", "M" and other types the empty text. At
+// most `size` - 1 bytes are stored, then a zero byte; a `size` of 0 stores
+// nothing (the call then only measures). Returns the text's length in bytes,
+// the zero not counted: a result of `size` or more says the text was cut, at a
+// byte that may lie inside a character (a buffer of the field's width + 1
+// bytes never cuts). Or -1 with errno EINVAL for a field number out of range
+// or a null `buffer` with a `size` above 0, nothing stored. Touches neither
+// the handle nor the file, and uses no heap.
+DBF_API int32_t db_field_text(const DBF *d, const char *record, int16_t field, char *buffer, size_t size);
 
 // Copies at most n bytes of src, stopping after a zero byte, then stores one
 // zero: never more than n + 1 bytes. A count of 0 or less stores only the zero.
@@ -357,7 +387,7 @@ DBF_API int16_t db_append_blank(DBF *d);
 // shorter than the descriptor list), whoever opened it; else 0 with errno
 // EBADF for a handle open for reading only. Appends to such a table fail and
 // stores into it end the process. Touches neither the handle nor the file.
-DBF_API int16_t db_writable(DBF *d);
+DBF_API int16_t db_writable(const DBF *d);
 
 // One field of a table to create.
 typedef struct DBF_FIELD {
@@ -457,7 +487,9 @@ DBF_API int16_t db_close(DBF *d);
 //   DBF_UNKEPT unkept;
 //   DBF_REPLACEMENT *r = db_begin_replace("t.d", &copy, &unkept);
 //   ... db_append_records(&copy, ...), db_truncate(&copy, ...) ...
-//   switch (db_commit_replace(r)) { 0: done; 1: done, but see errno; -1: nothing changed }
+//   db_set_code_page(r, "UTF-8", 5, &unkept);  (if the .cpg changes with it)
+//   switch (db_commit_replace(r)) { 0: done; 1: done, but see errno; 2: done but
+//                                   the .cpg; -1: nothing changed }
 //
 // While it runs, the old file is held alone: begin refuses a table that
 // another program has open through the library (db_begin_replace_waiting
@@ -536,16 +568,71 @@ DBF_API DBF_REPLACEMENT *db_begin_replace_waiting(const char *name, DBF *copy, D
 DBF_API DBF_REPLACEMENT *db_begin_create(const char *name, const DBF_FIELD *fields, uint16_t count, DBF *copy);
 
 // Puts the copy in place: flushes it to the disk, closes it, renames it over
-// the table (or links the new table into place), releases the old file's
-// lock, and flushes the folder so that the rename lasts. Frees the
-// replacement, whatever it returns: 0 when done; 1 with errno when the new
-// table is in place but its folder could not be opened or flushed to the
-// disk (EACCES for a folder the caller may write but not read, EIO, ...), so
-// that a crash of the system may still bring the old table back; -1 with
-// errno when the copy could not be flushed, closed or put in place (EEXIST
-// for a new table whose name was taken meanwhile): the table is as it was
-// and the copy removed.
+// the table (or links the new table into place), then renames the new .cpg
+// over the old one or removes the old one (after db_set_code_page), releases
+// the old file's lock, so that an open waiting for it finds the new table
+// and its .cpg, and flushes the folder (and the .cpg's, where that is
+// another) so that the renames last. Frees the replacement, whatever it
+// returns: 0 when done; 1 with errno when the new table (and .cpg) are in
+// place but a folder could not be opened or flushed to the disk (EACCES for
+// a folder the caller may write but not read, EIO, ...), so that a crash of
+// the system may still bring the old ones back; 2 with errno when the new
+// table is in place but the .cpg could not be renamed or removed: the old
+// .cpg stays beside the new table (its new contents' file is removed); -1
+// with errno when the copy could not be flushed, closed or put in place
+// (EEXIST for a new table whose name was taken meanwhile): the table and
+// the .cpg are as they were and the copy removed. A process killed between
+// the table's rename and the .cpg's leaves the new table beside the old
+// .cpg, and the new .cpg under its ".NAME.replacement-XXXXXX" name, which
+// may be renamed over the old one by hand or removed.
 DBF_API int16_t db_commit_replace(DBF_REPLACEMENT *r);
+
+// The .cpg file beside a table, in which other dBASE tools name its code
+// page in one short line ("UTF-8", "1252"): a file the library knows by its
+// name and hands over as bytes, which it never interprets, as it keeps the
+// language-driver byte. The .cpg of TABLE is TABLE with its extension (what
+// follows the last "." of its last part, unless that part begins with it)
+// replaced by ".cpg", or added: "data.d" has "data.cpg", "t" has "t.cpg";
+// where only the upper-case ".CPG" is there (as tools that write upper-case
+// names make it), that one.
+#define DBF_CODE_PAGE_MAX 4096  // the most bytes a .cpg may hold for the library to read it
+
+// The .cpg name of the table named `table`, into `buffer` as db_field_text
+// stores a text: at most `size` - 1 bytes and a zero. Returns the name's
+// length (a result of `size` or more: cut); or -1 with errno ENOMEM.
+DBF_API int32_t db_code_page_name(const char *table, char *buffer, size_t size);
+
+// Reads the .cpg of the table named `table` whole into `buffer`, then a zero
+// byte. Returns the bytes read (0 for an empty file); or -1 with errno: ENOENT
+// when there is none, EISDIR for a folder, EINVAL for any other file that is
+// not a regular one (read, a FIFO would wait), EFBIG for one longer than
+// DBF_CODE_PAGE_MAX bytes, ERANGE for a `size` of no room for its bytes and
+// the zero, ENOMEM, or errno from the open or the read (EACCES, EIO, ...).
+// `buffer` holds nothing meaningful after a failure. For a table about to be
+// made too: the table need not exist.
+DBF_API int32_t db_read_code_page(const char *table, char *buffer, size_t size);
+
+// Reads the .cpg of the open table `d`, by the name it was opened by, as
+// db_read_code_page does; also EBADF for a handle with no table and
+// ENAMETOOLONG for one opened by a name longer than its `fname` keeps.
+DBF_API int32_t db_code_page(const DBF *d, char *buffer, size_t size);
+
+// Makes `bytes` (`size` of them, at most DBF_CODE_PAGE_MAX) the contents of
+// the table's .cpg once db_commit_replace puts the table in place; null
+// `bytes` (and a `size` of 0) removes it instead. The .cpg's name is the one
+// db_code_page_name gives for the name begin was given, its symbolic links
+// followed as the table's are. The new .cpg is written and flushed at once
+// beside the old one, under the name ".NAME.replacement-XXXXXX", with the old
+// one's owner, group, permission bits, ACL and other extended attributes kept
+// or refused as db_begin_replace keeps the table's; a new .cpg where there was
+// none gets the table's (the new table's for db_begin_create). Called again,
+// the last call counts. Returns 0; or -1 with the replacement as before and no
+// file changed: EINVAL for a `size` above DBF_CODE_PAGE_MAX or null bytes with
+// a `size`, EISDIR or EINVAL for an old .cpg that is a folder or another file
+// that is not a regular one, EPERM with `unkept` (which may be null) saying
+// what of the old .cpg cannot be kept, or errno from the call that failed
+// (EACCES, ENOSPC, ...).
+DBF_API int16_t db_set_code_page(DBF_REPLACEMENT *r, const char *bytes, size_t size, DBF_UNKEPT *unkept);
 
 // Gives up a replacement: closes and removes the copy and releases the
 // table, unchanged. Frees the replacement. Returns 0, or -1 with errno when

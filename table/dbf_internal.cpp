@@ -65,7 +65,7 @@ void encode_descriptor(const DBF_STRUCT &field, unsigned char *bytes) {
 }
 
 bool field_span(const DBF *d, int16_t field, FieldSpan &span) {
-    if (field < 0 || field >= db_fcount(const_cast<DBF *>(d))) return false;
+    if (field < 0 || field >= db_fcount(d)) return false;
     // Opening gives the slot after the last field the record width as its
     // offset, so every field, the last included, ends where the next begins.
     span.start = d->fields[field].offset;
@@ -78,7 +78,7 @@ int64_t record_offset(const DBF *d, int64_t n) {
 }
 
 bool inside_layout(const DBF *d, int64_t at) {
-    const int64_t layout_end = header_size + int64_t{descriptor_size} * db_fcount(const_cast<DBF *>(d)) + 1;
+    const int64_t layout_end = header_size + int64_t{descriptor_size} * db_fcount(d) + 1;
     return at < layout_end;
 }
 

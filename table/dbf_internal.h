@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
+static_assert(sizeof(off_t) == 8, "file offsets are 64 bits wide: a table may pass 2 GiB");
+
 namespace dbf_internal {
 
 constexpr unsigned char descriptor_end = 0x0D;  // first byte after the last descriptor
@@ -41,6 +43,15 @@ struct FieldSpan {
 };
 // False for a field number outside 0 to the field count - 1.
 bool field_span(const DBF *d, int16_t field, FieldSpan &span);
+
+// The text of field `field` in `record` by the rule db_getd gives, uncut:
+// a "C", "N" or "D" field's bytes up to a zero byte, "T" or "F" for an "L"
+// field, nothing for any other type. False for a field number out of range.
+struct FieldText {
+    const char *bytes;
+    size_t size;
+};
+bool field_text(const DBF *d, const char *record, int16_t field, FieldText &text);
 
 // File offset of record n, in 64 bits so that no count can overflow it.
 int64_t record_offset(const DBF *d, int64_t n);
@@ -149,6 +160,48 @@ using RecordFiller = void (*)(const DBF *d, char *record, int32_t index, const v
 // the handle last looked are kept. Returns 0, or -1 with errno set and the
 // file and the handle as before (errno from the lock when it was not taken).
 int16_t append_records(DBF *d, const AppendLock &lock, int64_t file_size, int32_t count, RecordFiller fill, const void *source);
+
+// ---- Replacements (DBRPLACE.cpp) and the .cpg file they carry (DBCPG.cpp) ----
+
+}  // namespace dbf_internal
+
+struct DBF_REPLACEMENT {
+    char *table;      // the file replaced or made, symbolic links followed; from the heap
+    char *given;      // the name the caller gave, which the .cpg's name comes from; from the heap
+    char *copy_name;  // the copy beside it, from the heap; null when there is none
+    DBF *copy;
+    int held;             // the old file, held alone; -1 for a new table
+    int code_page;        // what the commit does to the .cpg: one of the CodePageChange values
+    char *cpg;            // the .cpg file changed, symbolic links followed; from the heap
+    char *cpg_copy_name;  // its new contents beside it, from the heap; null when there are none
+};
+
+namespace dbf_internal {
+
+enum CodePageChange { cpg_kept = 0, cpg_written, cpg_removed };
+
+// Makes a file beside `path` named ".NAME.replacement-XXXXXX" (six random
+// characters), its name into `copy_name` from the heap (the name held there
+// before freed). The descriptor, or -1 with errno.
+int make_copy_beside(const char *path, char *&copy_name);
+// Removes the file `copy_name` names (if any) and frees the name, keeping
+// errno; false when it is still there.
+bool remove_copy_beside(char *&copy_name);
+// Gives the file open on `copy` the owner, group, extended attributes (ACL
+// among them) and permission bits of the file open on `table`; false with
+// errno (EPERM with `unkept`, which may be null, saying what is not kept).
+bool keep_what_the_table_has(int table, int copy, DBF_UNKEPT *unkept);
+// Where a new file named `name` goes, dangling symbolic links followed,
+// from the heap; null with errno (EEXIST when a file has the name).
+char *new_table_place(const char *name);
+// Flushes the folder that holds `path` to the disk; false with errno.
+bool flush_folder_of(const char *path);
+
+// Puts the new .cpg in place, or removes the old one, after the table is in
+// place. False with errno when it could not be done: the old .cpg stays.
+bool commit_code_page(DBF_REPLACEMENT &r);
+// Removes the new .cpg's copy, if there is one, keeping errno.
+void drop_code_page(DBF_REPLACEMENT &r);
 
 // Prints "message: <system error>" on standard error and ends the process
 // with a failure status.

@@ -256,7 +256,7 @@ int convert_table(const ConvertRequest &request) {
         // copy beside it, which words check names and check --repair (or
         // this command run again) puts in place.
         const int32_t followed = log.present() ? log.follow(conversion.pair_changes(), "the conversion") : 0;
-        const bool sure = log.commit_before([&] { return wordtable::commit_marked(replacement, path, marks); },
+        const bool sure = log.commit_before([&] { return wordtable::commit_marked(replacement, marks); },
                                             "the same command");
         std::string line = "converted " + counted(conversion.converted(), "text", "texts") + " in " + path + " from " +
                            from_said + " to " + request.to;

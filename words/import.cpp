@@ -574,7 +574,7 @@ int new_table(const std::string &table, bool starter, const std::optional<std::s
         ProgressLine quiet(false, table);
         append_pairs(made.table(), pairs, wordtable::PairIndex(), quiet);
         const wordtable::EncodingMarks marks = wordtable::marks_for(table, made_in);
-        const bool sure = wordtable::commit_marked(made, table, marks);
+        const bool sure = wordtable::commit_marked(made, marks);
         const std::string what = starter ? "a word table of the " + counted(static_cast<int64_t>(pairs.size()), "starter word", "starter words")
                                          : "an empty word table";
         const bool reported = write_out("made " + table + ": " + what + " in " + made_in + " (" + wordtable::marks_said(marks) + ")\n");
@@ -727,7 +727,7 @@ int import_list(const ImportRequest &request) {
             if (replacement && (!table_exists || there.size() < reading.added.size())) {
                 append_pairs(replacement->table(), reading.added, there, progress);
                 sure = table_exists ? replacement->commit()
-                                    : wordtable::commit_marked(*replacement, request.table, wordtable::marks_for(request.table, encoding));
+                                    : wordtable::commit_marked(*replacement, wordtable::marks_for(request.table, encoding));
                 changed = true;
             }
         }

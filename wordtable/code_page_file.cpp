@@ -1,31 +1,18 @@
-// The .cpg file read directly (a side file, never a table), and its one
-// line read and written as other dBASE tools do.
+// The .cpg file through the table library, and its one line read and
+// written as other dBASE tools do.
 #include "code_page_file.h"
 
+#include "dbf.h"
 #include "encoding.h"
 #include "text.h"
 
 #include <algorithm>
-
 #include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
+#include <new>
 #include <utility>
 
 namespace wordtable {
 namespace {
-
-// A .cpg file holds one short line; more than this is not read.
-constexpr size_t most_read = 4096;
-
-// Whether anything is there under `path` (a folder too: reading it fails,
-// and says so).
-bool there(const std::string &path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
 
 bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -34,29 +21,20 @@ bool all_digits(std::string_view s) {
 }  // namespace
 
 std::string code_page_file_path(std::string_view table) {
-    const std::string lower = std::filesystem::path(table).replace_extension(".cpg").string();
-    const std::string upper = std::filesystem::path(table).replace_extension(".CPG").string();
-    return !there(lower) && there(upper) ? upper : lower;
+    const std::string name_of_table(table);
+    const int32_t size = db_code_page_name(name_of_table.c_str(), nullptr, 0);
+    if (size < 0) throw std::bad_alloc();
+    std::string name(static_cast<size_t>(size), '\0');
+    const int32_t filled = db_code_page_name(name_of_table.c_str(), name.data(), name.size() + 1);
+    name.resize(std::min(name.size(), static_cast<size_t>(std::max(filled, 0))));
+    return name;
 }
 
-CodePageFile read_code_page_file(const std::string &path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {std::nullopt, errno == ENOENT ? 0 : errno};
-    std::string contents(most_read, '\0');
-    size_t got = 0;
-    while (got < contents.size()) {
-        const ssize_t n = read(fd, contents.data() + got, contents.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);  // only read
-            return {std::nullopt, error};
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);  // only read
-    contents.resize(got);
+CodePageFile read_code_page_file_of(std::string_view table) {
+    std::string contents(DBF_CODE_PAGE_MAX + 1, '\0');
+    const int32_t got = db_read_code_page(std::string(table).c_str(), contents.data(), contents.size());
+    if (got < 0) return {std::nullopt, errno == ENOENT ? 0 : errno};
+    contents.resize(static_cast<size_t>(got));
     return {std::move(contents), 0};
 }
 

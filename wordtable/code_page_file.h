@@ -1,7 +1,7 @@
 // The .cpg file beside a table, in which other dBASE tools name the table's
-// encoding in one short line: its name, reading it, and what its line says.
-// A side file, no table file: read here directly, for every program that
-// learns a table's encoding.
+// encoding in one short line: its name and its bytes through the table
+// library (db_code_page_name, db_read_code_page), for every program that
+// learns a table's encoding, and what its line says.
 #ifndef WORDTABLE_CODE_PAGE_FILE_H
 #define WORDTABLE_CODE_PAGE_FILE_H
 
@@ -16,14 +16,16 @@ namespace wordtable {
 // is there, as tools that write upper-case names make it.
 std::string code_page_file_path(std::string_view table);
 
-// What reading a .cpg file gave: its first few KiB (which hold its one
-// line), nothing when there is no such file, or the errno of a failure.
+// What reading the .cpg file of a table gave: its bytes, nothing when there
+// is no such file, or the errno of a failure (EISDIR for a folder, EINVAL
+// for another file that is not a regular one, EFBIG for one longer than the
+// library reads).
 struct CodePageFile {
     std::optional<std::string> contents;
     int error = 0;
 };
 
-CodePageFile read_code_page_file(const std::string &path);
+CodePageFile read_code_page_file_of(std::string_view table);
 
 // The encoding a .cpg file beside a table names, from its `contents` as
 // other dBASE tools write them: the first line, a byte-order mark and spaces

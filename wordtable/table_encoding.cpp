@@ -3,7 +3,7 @@
 #include "table_encoding.h"
 
 #include "code_page_file.h"
-#include "code_page_replacement.h"
+#include "code_page_leftover.h"
 #include "language_driver.h"
 #include "quoted.h"
 #include "warning.h"
@@ -16,20 +16,19 @@
 namespace wordtable {
 namespace {
 
-// The contents of the .cpg file `path`, or nothing when there is none;
-// throws TableError when it cannot be read.
-std::optional<std::string> read_cpg(const std::string &path) {
-    CodePageFile read = read_code_page_file(path);
-    if (read.error != 0) throw TableError{path + ": cannot read: " + std::strerror(read.error)};
+// The contents of the .cpg file of the table `table`, or nothing when there
+// is none; throws TableError when it cannot be read.
+std::optional<std::string> read_cpg(const std::string &table) {
+    CodePageFile read = read_code_page_file_of(table);
+    if (read.error != 0) throw TableError{code_page_file_path(table) + ": cannot read: " + std::strerror(read.error)};
     return std::move(read.contents);
 }
 
 EncodingClaims claims_beside(const std::string &path, const std::optional<std::string> &option) {
     EncodingClaims claims;
     claims.option = option;
-    const std::string cpg = code_page_file_path(path);
-    claims.cpg = read_cpg(cpg);
-    claims.cpg_name = cpg;
+    claims.cpg = read_cpg(path);
+    claims.cpg_name = code_page_file_path(path);
     return claims;
 }
 
@@ -50,7 +49,7 @@ bool claimed_encoding_at(std::string_view path, uint8_t language_driver, const s
                          std::optional<std::string> &encoding, std::string &why) {
     EncodingClaims claims{.option = option, .cpg = {}, .cpg_name = code_page_file_path(path), .language_driver = language_driver};
     if (!option) {
-        CodePageFile cpg = read_code_page_file(claims.cpg_name);
+        CodePageFile cpg = read_code_page_file_of(path);
         if (cpg.error != 0) {
             why = claims.cpg_name + ": " + std::strerror(cpg.error);
             return false;
@@ -111,7 +110,7 @@ EncodingMarks marks_for(const std::string &table, const std::string &encoding) {
     const auto driver = language_driver_for(encoding);
     marks.language_driver = driver.value_or(0);
     const std::string cpg = code_page_file_path(table);
-    const auto contents = read_cpg(cpg);
+    const auto contents = read_cpg(table);
     const bool cpg_right = contents && cpg_encoding(*contents) == text::canonical_encoding(encoding);
     if ((contents && !cpg_right) || (!contents && !driver)) {
         marks.cpg_path = cpg;
@@ -120,24 +119,12 @@ EncodingMarks marks_for(const std::string &table, const std::string &encoding) {
     return marks;
 }
 
-bool commit_marked(Replacement &replacement, const std::string &table, const EncodingMarks &marks) {
+bool commit_marked(Replacement &replacement, const EncodingMarks &marks) {
     if (replacement.table().language() != marks.language_driver) replacement.table().set_language(marks.language_driver);
-    std::optional<CodePageFileReplacement> cpg;
-    if (!marks.cpg_path.empty()) cpg.emplace(marks.cpg_path, marks.cpg_contents);
-    bool sure = replacement.commit();
-    if (!cpg) return sure;
-    if (const std::string why = cpg->put_in_place(); !why.empty()) {
-        warn(table + ": the change is made, but " + cpg->path() + " could not be replaced (" + why +
-                 "): it names another encoding than the table's, " + marks.encoding + "; write " +
-                 wordtable::quoted(marks.cpg_contents) + " into it");
-        return false;
-    }
-    if (const std::string why = cpg->flush_folder(); !why.empty()) {
-        warn(table + ": the change is made, but the folder of " + cpg->path() +
-                 " could not be flushed to the disk (" + why + "): a crash of the system may still undo it");
-        return false;
-    }
-    return sure;
+    if (!marks.cpg_path.empty())
+        replacement.set_code_page(marks.cpg_contents, "it names another encoding than the table's, " + marks.encoding +
+                                                          "; write " + wordtable::quoted(marks.cpg_contents) + " into it");
+    return replacement.commit();
 }
 
 std::optional<UnplacedCodePageFile> unplaced_code_page_file(const Table &table) {
@@ -145,7 +132,7 @@ std::optional<UnplacedCodePageFile> unplaced_code_page_file(const Table &table) 
     const std::vector<std::string> copies = replacement_copies(cpg_path);
     if (copies.empty() || !replacement_copies(table.path()).empty()) return std::nullopt;
     for (const std::string &copy : copies) {
-        const CodePageFile read = read_code_page_file(copy);
+        const CodePageFile read = read_copy(copy);
         if (!read.contents) continue;
         const std::optional<std::string> encoding = cpg_encoding(*read.contents);
         if (!encoding || language_driver_for(*encoding).value_or(0) != table.language()) continue;

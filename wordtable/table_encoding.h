@@ -71,14 +71,15 @@ struct EncodingMarks {
 };
 EncodingMarks marks_for(const std::string &table, const std::string &encoding);
 
-// Puts `replacement` (a copy of `table`, or a new table) in place with
+// Puts `replacement` (a copy of a table, or a new table) in place with
 // `marks`: the byte set on the copy, the .cpg file written and flushed
-// beside, the copy committed, and the .cpg renamed over the old one right
-// after. A failure before the commit changes nothing. Returns false, with a
-// warning shown, when the change is made but not sure: the folder not
-// flushed, or the .cpg file not put in place (it then names the old
-// encoding, which words check reports against the texts and the byte).
-bool commit_marked(Replacement &replacement, const std::string &table, const EncodingMarks &marks);
+// beside through the library, the copy committed, and the .cpg renamed over
+// the old one right after, by the same commit. A failure before the commit
+// changes nothing. Returns false, with a warning shown, when the change is
+// made but not sure: the folder not flushed, or the .cpg file not put in
+// place (it then names the old encoding, which words check reports against
+// the texts and the byte).
+bool commit_marked(Replacement &replacement, const EncodingMarks &marks);
 
 // A new .cpg file that a kill left unplaced beside `table`'s .cpg name:
 // the table's copy was renamed into place (no copy of the table is left

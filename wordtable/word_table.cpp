@@ -2,6 +2,7 @@
 // the messages that say why it could not be.
 #include "word_table.h"
 
+#include "code_page_file.h"
 #include "quoted.h"
 #include "records.h"
 #include "warning.h"
@@ -223,18 +224,15 @@ void Table::read_records(int32_t first, int32_t last, const Piece &take) const {
 }
 
 std::string_view Table::text(const char *record, uint16_t field) const {
-    const DBF_FIELD_INFO &info = fields_[field];
-    switch (info.type) {
-    case 'C':
-    case 'N':
-    case 'D': {
-        std::string_view bytes = field_bytes(record, field);
-        bytes = bytes.substr(0, bytes.find('\0'));
-        return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
+    const auto number = static_cast<int16_t>(field);
+    if (fields_[field].type == 'L') {
+        char truth[2];
+        return db_field_text(d_, record, number, truth, sizeof truth) == 1 && truth[0] == 'T' ? "T" : "F";
     }
-    case 'L': return info.width > 0 && std::string_view("TtYy").find(record[info.offset]) != std::string_view::npos ? "T" : "F";
-    default: return {};
-    }
+    // Any other field's text is the leading part of its bytes (none for a
+    // memo): measured by the library, seen where it lies.
+    const int32_t size = db_field_text(d_, record, number, nullptr, 0);
+    return field_bytes(record, field).substr(0, static_cast<size_t>(std::max(size, 0)));
 }
 
 void Table::set_language(uint8_t driver) {
@@ -288,12 +286,27 @@ Replacement::~Replacement() {
     if (replacement_ != nullptr) static_cast<void>(db_abort_replace(replacement_));
 }
 
+void Replacement::set_code_page(const std::string &contents, std::string if_left) {
+    DBF_UNKEPT unkept{};
+    if (db_set_code_page(replacement_, contents.data(), contents.size(), &unkept) != 0) {
+        const std::string cpg = code_page_file_path(path_);
+        if (errno == EPERM && unkept.what != DBF_KEPT_ALL) throw unkept_error(cpg, unkept);
+        throw system_error(cpg, "cannot write");
+    }
+    if_code_page_left_ = std::move(if_left);
+}
+
 bool Replacement::commit() {
     DBF_REPLACEMENT *replacement = replacement_;
     replacement_ = nullptr;  // freed by the commit, whatever it gives
     const int16_t result = db_commit_replace(replacement);
     if (result < 0) throw system_error(path_, errno == EEXIST ? "cannot create the table" : "cannot write");
     if (result == 0) return true;
+    if (result == 2) {
+        warn(path_ + ": the change is made, but " + code_page_file_path(path_) + " could not be replaced (" +
+             reason(errno) + "): " + if_code_page_left_);
+        return false;
+    }
     warn(path_ + ": the change is made, but its folder could not be flushed to the disk (" +
              reason(errno) + "): a crash of the system may still undo it");
     return false;

@@ -151,10 +151,17 @@ public:
     Replacement &operator=(const Replacement &) = delete;
 
     Table &table() { return *table_; }
+    // Makes `contents` the table's .cpg file once committed (the library
+    // writes it beside at once and renames it right after the table);
+    // throws TableError, nothing changed, when it cannot be written or keep
+    // the old one's owner, group, permissions or attributes. `if_left` ends
+    // the warning commit() shows should the table be put in place but not
+    // the .cpg.
+    void set_code_page(const std::string &contents, std::string if_left);
     // Flushes the copy and puts it in place (for a new table: never over a
     // file made meanwhile); throws TableError when nothing changed. Returns
     // true when done, false (with a warning shown) when the table is in
-    // place but may not be on the disk yet.
+    // place but may not be on the disk yet, or its .cpg was not replaced.
     [[nodiscard]] bool commit();
 
 private:
@@ -162,6 +169,7 @@ private:
     DBF copy_{};
     DBF_REPLACEMENT *replacement_ = nullptr;  // null once committed
     std::unique_ptr<Table> table_;
+    std::string if_code_page_left_;
 };
 
 }  // namespace wordtable

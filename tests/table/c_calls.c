@@ -24,6 +24,8 @@ int dbf_calls_from_c(const char *path) {
     if (db_goto(&d, 3) < 0 || db_skip(&d, 1) != -1 || db_eof(&d) != 1) return 7;
     db_strncpy(copy, db_getd(&d, 0), 4);
     if (strcmp(copy, "star") != 0) return 8;
+    if (db_field_text(&d, NULL, 0, copy, sizeof copy) != 4 || strcmp(copy, "star") != 0) return 11;
+    if (db_version()[0] == '\0' || db_code_page(&d, copy, sizeof copy) != -1) return 12;
     if (db_truncate(&d, 2, 1) != 0 || db_lastrec(&d) != 2 || db_eof(&d) != 1) return 10;
     return db_close(&d) == 0 ? 0 : 9;
 }

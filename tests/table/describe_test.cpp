@@ -1,7 +1,8 @@
 // Tests of the calls that describe an open table: each field's name, type,
 // width, decimals and offset by the library's rule for "C" fields, the record
 // widths, the current record's number and deleted flag, the header's date,
-// and the language-driver byte, whose setter writes that one byte or nothing.
+// the language-driver byte, whose setter writes that one byte or nothing,
+// and the library's version.
 #include "table_fixture.h"
 
 #include <cerrno>
@@ -108,6 +109,15 @@ TEST_F(DescribeTest, ALanguageByteThatCannotBeWrittenChangesNothing) {
         ASSERT_TRUE(replace_descriptor(d.handle, ::open(path.c_str(), O_RDWR)));
         EXPECT_EQ(file(), before);
     }
+}
+
+// The version the library says at run time is the one its build took from
+// dbf.h for the shared library's file name and the installed package.
+TEST(Version, IsTheOneTheBuildTookFromTheHeader) {
+    EXPECT_STREQ(db_version(), BUILD_DBF_VERSION);
+    EXPECT_EQ(std::to_string(DBF_VERSION_MAJOR) + "." + std::to_string(DBF_VERSION_MINOR) + "." +
+                  std::to_string(DBF_VERSION_PATCH),
+              BUILD_DBF_VERSION);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <vector>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -34,30 +35,36 @@ constexpr uint32_t native_arch = 0;
 #define SKIP_WITHOUT_CALL_FILTER() \
     if (native_arch == 0) GTEST_SKIP() << "no seccomp architecture known for this machine"
 
+// Argument number for fail_calls_at: every call of the system call fails.
+constexpr size_t any_call = SIZE_MAX;
+
 // Makes every call of system call `nr` whose argument `arg` is the file
-// offset `at` fail with `error`, or, for an error of 0, return 0 (as a write
-// that stores nothing does). The kernel keeps the filter for the rest of the
-// process: call it in a child only.
+// offset `at` (or every call, for `any_call`) fail with `error`, or, for an
+// error of 0, return 0 (as a write that stores nothing does). The kernel
+// keeps the filter for the rest of the process: call it in a child only.
 bool fail_calls_at(uint32_t nr, size_t arg, int64_t at, int error) {
     const auto low = static_cast<uint32_t>(at);
     const auto high = static_cast<uint32_t>(static_cast<uint64_t>(at) >> 32);
-    const auto offset_arg = static_cast<uint32_t>(offsetof(seccomp_data, args) + arg * sizeof(uint64_t));
-    sock_filter filter[] = {
+    const auto offset_arg = static_cast<uint32_t>(offsetof(seccomp_data, args) + (arg == any_call ? 0 : arg) * sizeof(uint64_t));
+    std::vector<sock_filter> filter{
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, arch))),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native_arch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, nr))),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset_arg),  // the offset's low half on a little-endian machine
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, low, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset_arg + 4),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, high, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
     };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (arg != any_call)
+        filter.insert(filter.end(), {
+                                        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset_arg),  // the offset's low half on a little-endian machine
+                                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, low, 1, 0),
+                                        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                                        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset_arg + 4),
+                                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, high, 1, 0),
+                                        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                                    });
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
@@ -174,9 +181,9 @@ TEST_F(FaultTest, AMoveWhoseSeekFailsChangesNothing) {
     EXPECT_EXIT(
         {
             if (!fail_seeks_to(word_offset(5), EIO)) std::_Exit(2);
-            const int32_t moved = db_goto(&d, 5);
-            const int32_t skipped = db_skip(&d, 2);
-            std::fprintf(stderr, "%d %d %s\n", moved, skipped, state().c_str());
+            const int64_t moved = db_goto(&d, 5);
+            const int64_t skipped = db_skip(&d, 2);
+            std::fprintf(stderr, "%lld %lld %s\n", static_cast<long long>(moved), static_cast<long long>(skipped), state().c_str());
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), ::testing::Eq("-1 -1 " + unchanged + "\n"));
@@ -353,5 +360,46 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"AppendOnAPipe", pipe_in_place, true, "KESTRA FATAL ERROR: Illegal seek\n"},
         FatalCase{"AppendOnAClosedDescriptor", closed, true, "KESTRA FATAL ERROR: Bad file descriptor\n"}),
     CaseName());
+
+// A replacement of the table and its .cpg whose commit fails before the
+// table is in place (at the copies' flush, at the table's rename): -1, the
+// table and the .cpg as they were, and no copy left.
+TEST_F(FaultTest, ACpgReplacementWhoseCommitFailsChangesNothing) {
+    SKIP_WITHOUT_CALL_FILTER();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(db_close(&d), 0);
+    const std::filesystem::path cpg = dir / "t.cpg";
+    struct Case {
+        const char *name;
+        uint32_t nr;
+        int16_t result;
+    };
+#ifdef __NR_rename
+    constexpr uint32_t rename_call = __NR_rename;
+#else
+    constexpr uint32_t rename_call = __NR_renameat;  // rename(3) where the system has no rename of its own
+#endif
+    const Case cases[] = {{"flush", __NR_fsync, -1}, {"rename", rename_call, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(cpg, "850");
+        const std::string table = file();
+        const auto commit_failing = [&] {
+            DBF copy{};
+            DBF_REPLACEMENT *r = db_begin_replace(path.c_str(), &copy, nullptr);
+            const char *texts[] = {"NEU", "NEW"};
+            if (r == nullptr || db_append_records(&copy, texts, 1, 2) != 0 || db_set_code_page(r, "UTF-8", 5, nullptr) != 0)
+                return 2;
+            if (!fail_calls_at(c.nr, any_call, 0, EIO)) return 3;
+            const int16_t result = db_commit_replace(r);
+            return result == c.result && errno == EIO ? 0 : 1;
+        };
+        EXPECT_EXIT(std::_Exit(commit_failing()), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(file(), table);
+        EXPECT_EQ(read_file(cpg), "850");
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_TRUE(entry.path() == path || entry.path() == cpg) << entry.path();
+    }
+}
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Tests of field reading: db_getd's text for each type at full width, the
 // logical rule, zero bytes, the 255-character limit of db_xcg, field numbers
 // out of range and descriptors outside the dBASE III layout; and the bounded
-// copy db_strncpy under it.
+// copy db_strncpy under it; and db_field_text, its reentrant form into the
+// caller's buffer, from the current record or one the caller holds.
 #include "table_fixture.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -162,6 +164,57 @@ TEST(StrncpyTest, StoresAtMostCountBytesAndOneTerminator) {
         EXPECT_EQ(std::string(dst, c.stored.size()), c.stored);
         EXPECT_EQ(dst[c.stored.size()], '#');
     }
+}
+
+// db_field_text reads what db_getd does, without the trailing spaces, from
+// the current record (null) or from any record buffer, and says how long the
+// whole text is when the buffer cuts it.
+TEST_F(GetdTest, FieldTextReadsAnyRecordIntoTheCallersBuffer) {
+    ASSERT_TRUE(open_table(mixed_table()));
+    const int width = db_record_width(&d);
+    std::string both(static_cast<size_t>(2 * width), '?');
+    ASSERT_EQ(db_read_records(&d, 1, 2, both.data()), 2);
+    const char *second = both.data() + width;
+    struct Case {
+        const char *record;
+        int16_t field;
+        std::string text;
+    };
+    const Case cases[] = {{nullptr, 0, "apple"}, {nullptr, 1, "   42"},  {nullptr, 2, "20240131"}, {nullptr, 3, "T"},
+                          {nullptr, 4, ""},      {nullptr, 6, ""},       {second, 0, "pear"},      {second, 3, "F"},
+                          {second, 5, "gone"},   {both.data(), 7, "end"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.record == nullptr ? "current" : "held") << " field " << c.field);
+        char buffer[32];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(db_field_text(&d, c.record, c.field, buffer, sizeof buffer), static_cast<int32_t>(c.text.size()));
+        EXPECT_EQ(std::string(buffer), c.text);
+    }
+    EXPECT_STREQ(db_getd(&d, 0), "apple               ");  // db_xcg untouched by the calls above
+    EXPECT_EQ(d.recnum, 1);
+}
+
+TEST_F(GetdTest, FieldTextCutsToTheBufferAndSaysSo) {
+    std::string wide(300, 'w');
+    wide[150] = ' ';
+    ASSERT_TRUE(open_table({.fields = {{"WIDE", 'C', 44, 1}, {"Z", 'C', 6}}, .records = {" " + wide + "ab\0cd "s}}));
+    char small[5];
+    EXPECT_EQ(db_field_text(&d, nullptr, 0, small, sizeof small), 300);  // no cut at 255
+    EXPECT_STREQ(small, "wwww");
+    EXPECT_EQ(db_field_text(&d, nullptr, 0, nullptr, 0), 300);  // measured, nothing stored
+    std::string all(301, '#');
+    EXPECT_EQ(db_field_text(&d, nullptr, 0, all.data(), all.size()), 300);
+    EXPECT_EQ(all.substr(0, 300), wide);
+    EXPECT_EQ(db_field_text(&d, nullptr, 1, small, sizeof small), 2);  // up to the zero byte
+    EXPECT_STREQ(small, "ab");
+    for (int16_t field : {int16_t{-1}, int16_t{2}}) {
+        errno = 0;
+        EXPECT_EQ(db_field_text(&d, nullptr, field, small, sizeof small), -1);
+        EXPECT_EQ(errno, EINVAL);
+    }
+    errno = 0;
+    EXPECT_EQ(db_field_text(&d, nullptr, 0, nullptr, 4), -1);
+    EXPECT_EQ(errno, EINVAL);
 }
 
 }  // namespace

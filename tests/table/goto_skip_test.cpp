@@ -4,7 +4,11 @@
 // not hold or that lie past the largest offset.
 #include "table_fixture.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace table_tests;
@@ -64,7 +68,7 @@ class SkipTest : public MoveTest, public ::testing::WithParamInterface<SkipCase>
 TEST_P(SkipTest, MovesOrSetsAFlag) {
     const SkipCase &c = GetParam();
     ASSERT_EQ(db_goto(&d, c.from), word_offset(c.from));
-    const int32_t result = db_skip(&d, c.distance);
+    const int64_t result = db_skip(&d, c.distance);
     if (c.lands_on == 0) {
         EXPECT_EQ(result, -1);
         expect_current(c.from);
@@ -165,29 +169,62 @@ TEST_F(ShortFileTest, CountedBytesTheFileDoesNotHoldReadAsSpaces) {
     EXPECT_EQ(db_eof(&d), 1);
 }
 
-TEST_F(ShortFileTest, RecordsPastTheLargestOffsetAreRefused) {
+TEST_F(ShortFileTest, RecordsPastTheLargest32BitOffsetLoad) {
     TableSpec spec = word_table(2);
     spec.count = INT32_MAX;
     ASSERT_TRUE(open_table(spec));
-    const int32_t last_placeable = (INT32_MAX - word_data_off) / word_width + 1;
-    ASSERT_LE(word_offset(last_placeable), INT32_MAX);
-    ASSERT_GT(word_offset(last_placeable + 1), INT32_MAX);
+    const int32_t past = (INT32_MAX - word_data_off) / word_width + 2;
+    ASSERT_GT(word_offset(past), INT32_MAX);
 
-    EXPECT_EQ(db_goto(&d, last_placeable), word_offset(last_placeable));
-    EXPECT_EQ(current(), blank());
-    EXPECT_EQ(position(), word_offset(last_placeable));
-
-    ASSERT_EQ(db_goto(&d, 2), word_offset(2));
-    for (int32_t n : {last_placeable + 1, INT32_MAX}) {
+    for (int32_t n : {past, INT32_MAX}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(db_goto(&d, n), -1);
-        EXPECT_EQ(db_skip(&d, n - 2), -1);
-        EXPECT_EQ(d.recnum, 2);
-        EXPECT_EQ(current(), word_record(2));
-        EXPECT_EQ(position(), word_offset(2));
-        EXPECT_EQ(db_eof(&d), 1);  // such a record ends a walk as the end of the table does
+        ASSERT_EQ(db_goto(&d, 2), word_offset(2));
+        EXPECT_EQ(db_skip(&d, n - 2), word_offset(n));
+        EXPECT_EQ(d.recnum, n);
+        EXPECT_EQ(current(), blank());
+        EXPECT_EQ(position(), word_offset(n));
+        EXPECT_EQ(db_eof(&d), 0);
         EXPECT_EQ(db_bof(&d), 0);
     }
+    EXPECT_EQ(db_skip(&d, 1), -1);
+    EXPECT_EQ(db_eof(&d), 1);
+}
+
+// A sparse table whose last two records lie past 2 GiB, written there for
+// real: moves load them and say their 64-bit offsets, their fields read, and
+// a store lands on the record's own bytes.
+TEST_F(ShortFileTest, ASparseTablePast2GiBLoadsAndStoresItsLastRecords) {
+    const int32_t count = static_cast<int32_t>((int64_t{INT32_MAX} - word_data_off) / word_width + 3);
+    TableSpec spec = word_table(1);
+    spec.count = count;
+    write_table(path, spec);
+    const int64_t last = word_offset(count), before_last = word_offset(count - 1);
+    ASSERT_GT(before_last, int64_t{INT32_MAX});
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const std::string far = word_record(7), farthest = word_record(8);
+    const bool made = ftruncate(fd, last + word_width) == 0 &&
+                      pwrite(fd, far.data(), far.size(), before_last) == static_cast<ssize_t>(far.size()) &&
+                      pwrite(fd, farthest.data(), farthest.size(), last) == static_cast<ssize_t>(farthest.size());
+    ::close(fd);
+    if (!made) GTEST_SKIP() << "the file system cannot hold a sparse file past 2 GiB: " << std::strerror(errno);
+    ASSERT_EQ(db_open(path.c_str(), &d), &d);
+
+    EXPECT_EQ(db_goto(&d, count), last);
+    EXPECT_EQ(current(), farthest);
+    EXPECT_EQ(position(), last);
+    EXPECT_EQ(db_skip(&d, -1), before_last);
+    EXPECT_EQ(current(), far);
+    char text[32];
+    EXPECT_EQ(db_field_text(&d, nullptr, 1, text, sizeof text), 17);
+    EXPECT_STREQ(text, "meaning of word 7");
+    ASSERT_EQ(db_store(&d, 0, "STORED"), 0);
+    std::string stored(word_width, '?');
+    const int check = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(pread(check, stored.data(), stored.size(), before_last), word_width);
+    ::close(check);
+    EXPECT_EQ(stored.substr(0, 21), " STORED              ");
+    EXPECT_EQ(stored.substr(21), far.substr(21));
 }
 
 }  // namespace

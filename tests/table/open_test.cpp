@@ -299,20 +299,20 @@ TEST_F(OpenTest, RefusesAFileItMayNotWrite) {
 }
 
 // Takes every descriptor number up to INT16_MAX, so that the table's is
-// higher, and exits with 0 when the open is refused and gives it back.
-[[noreturn]] void expect_refused_past_int16(const std::filesystem::path &path) {
+// higher, and exits with 0 when the table opens on it, reads and closes.
+[[noreturn]] void expect_opened_past_int16(const std::filesystem::path &path) {
     int fd;
     while ((fd = dup(2)) >= 0 && fd <= INT16_MAX) {
     }
     if (fd < 0 || close(fd) != 0) std::_Exit(2);
     DBF h{};
-    h.handle = 7;
-    const bool refused = db_open(path.c_str(), &h) == nullptr && h.handle == -1;
-    const bool given_back = dup(2) == INT16_MAX + 1;
-    std::_Exit(refused && given_back ? 0 : 1);
+    const bool opened = db_open(path.c_str(), &h) == &h && h.handle == INT16_MAX + 1;
+    const bool read = opened && db_goto(&h, 1) == h.head.data_off && db_lastrec(&h) == 1;
+    const bool closed = opened && db_close(&h) == 0 && dup(2) == INT16_MAX + 1;
+    std::_Exit(opened && read && closed ? 0 : 1);
 }
 
-TEST_F(OpenTest, RefusesADescriptorNumberTheHandleCannotHold) {
+TEST_F(OpenTest, OpensOnADescriptorNumberPast16Bits) {
     write_table(path, word_table(1));
     constexpr rlim_t needed = INT16_MAX + 8;
     rlimit limit{};
@@ -320,7 +320,7 @@ TEST_F(OpenTest, RefusesADescriptorNumberTheHandleCannotHold) {
     const rlimit more{needed, std::max(needed, limit.rlim_max)};
     if (setrlimit(RLIMIT_NOFILE, &more) != 0)  // root without the right to raise limits may not either
         GTEST_SKIP() << "this process may not open " << needed << " descriptors";
-    EXPECT_EXIT(expect_refused_past_int16(path), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(expect_opened_past_int16(path), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -14,26 +14,26 @@ namespace {
 class PromisesTest : public TableTest {};
 
 // One "C" field of 254 + 256 * 127 bytes: records 32767 wide, so the count of
-// 70,000 puts records past offset 2^31 - 1 in a 66-byte file.
-TEST_F(PromisesTest, AWalkEndsAtTheFirstRecordPastTheLargestOffset) {
+// 70,000 puts records past offset 2^31 - 1 in a 66-byte file. A walk goes
+// past that offset as before it and ends at the last record.
+TEST_F(PromisesTest, AWalkGoesOnPastTheLargest32BitOffset) {
     ASSERT_TRUE(open_table({.fields = {{"C", 'C', 254, 127}}, .end_mark = true, .count = 70000}));
     ASSERT_EQ(file().size(), 66u);
-    const int32_t last_placeable = (INT32_MAX - 65) / 32767 + 1;
-    ASSERT_EQ(db_goto(&d, last_placeable - 3), 65 + int64_t{last_placeable - 4} * 32767);
-
+    const int32_t past = (INT32_MAX - 65) / 32767 + 2;  // the first record that begins past 2^31 - 1
+    ASSERT_EQ(db_goto(&d, past - 1), 65 + int64_t{past - 2} * 32767);
+    const int64_t at = db_skip(&d, 1);
+    EXPECT_GT(at, int64_t{INT32_MAX});
+    EXPECT_EQ(at, 65 + int64_t{past - 1} * 32767);
+    EXPECT_EQ(lseek(d.handle, 0, SEEK_CUR), at);
+    EXPECT_EQ(db_recno(&d), past);
+    EXPECT_EQ(db_eof(&d), 0);
     int steps = 0;
-    while (!db_eof(&d) && steps < 100) {
+    while (!db_eof(&d) && steps < 70000) {
         db_skip(&d, 1);
         ++steps;
     }
-    EXPECT_EQ(steps, 4);  // three moves, then the record that cannot be loaded
-    EXPECT_EQ(d.recnum, last_placeable);
-    EXPECT_EQ(db_bof(&d), 0);
-    errno = 0;
-    EXPECT_EQ(db_goto(&d, last_placeable + 1), -1);
-    EXPECT_EQ(errno, EOVERFLOW);
-    EXPECT_EQ(db_eof(&d), 1);
-    EXPECT_EQ(d.recnum, last_placeable);
+    EXPECT_EQ(d.recnum, 70000);
+    EXPECT_EQ(steps, 70000 - past + 1);  // every move to the last, then the one off the end
 }
 
 // A table counting five records whose file holds three (and maybe the start

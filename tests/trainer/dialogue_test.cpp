@@ -348,14 +348,14 @@ TEST_F(Dialogue, ListOfAnEmptyTableIsTheHeadingAndTheWait) {
     EXPECT_EQ(run("", BROWSE), list_heading_screen("<CLEAR>") + "Press a Key...<KEY WAIT>");
 }
 
-// Counted records whose place lies past offset 2^31 - 1 cannot be loaded: the
-// list ends at the last record that can, as it ends at the end of a table.
-TEST_F(Dialogue, ListEndsBeforeRecordsPastTheLargestOffset) {
+// Counted records whose place lies past offset 2^31 - 1 load as any other:
+// the list goes on to the table's last record.
+TEST_F(Dialogue, ListGoesOnPastTheLargest32BitOffset) {
     constexpr int record_width = 32767;  // the flag byte and one field of 254 + 256 * 127 bytes
     write({.fields = {{"WORD", 'C', 254, 127}}, .records = {}, .end_mark = true, .count = 70000});
     open_demo();
-    const int64_t data_off = demo.head.data_off;
-    const int64_t last_loadable = (INT32_MAX - data_off) / record_width + 1;
+    ASSERT_GT(demo.head.data_off + int64_t{69999} * record_width, int64_t{INT32_MAX});
+    const int64_t last_loadable = 70000;
     const std::string output = run("", BROWSE);
     const std::string row = std::string(255, ' ') + "  \n<PAUSE 300>";
     ASSERT_EQ(output.size(), list_heading_screen("<CLEAR>").size() + static_cast<size_t>(last_loadable) * row.size() +

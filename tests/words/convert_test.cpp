@@ -229,6 +229,34 @@ TEST(Convert, ACpgFileThatCannotBeReplacedIsNamedAndCheckFindsIt) {
     EXPECT_EQ(checked.out, "t.d: t.cpg (cp850), but every text that is not ASCII is UTF-8 (1 text): the table looks like UTF-8\n");
 }
 
+const interop::Peer setfacl{"setfacl", "acl", "setfacl", {"--version"}};
+
+// What getfacl says of `file`'s entries, its header left out.
+std::string acl_of(const std::filesystem::path &file) {
+    return interop::run_ok({"getfacl", "--omit-header", "--absolute-names", file.string()});
+}
+
+// The table and its .cpg are both replaced, each keeping its ACL.
+TEST(Convert, KeepsTheAclOfTheTableAndOfItsCpgFile) {
+    REQUIRE_PEER(setfacl);
+    ScratchDir dir;
+    testing_tables::write_table(dir / "data.d", word_table({{"\x82t\x82", "X"}}));
+    testing_tables::write_file(dir / "data.cpg", "850");
+    const interop::RunResult set =
+        interop::run({"setfacl", "-m", "u:nobody:rw", (dir / "data.cpg").string(), (dir / "data.d").string()});
+    if (set.status != 0) GTEST_SKIP() << "no ACLs on this file system: " << set.err;
+    const std::string table_acl = acl_of(dir / "data.d"), cpg_acl = acl_of(dir / "data.cpg");
+    ASSERT_NE(table_acl.find("user:nobody:rw-"), std::string::npos) << table_acl;
+
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--to", "ISO-8859-1", "data.d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "data.cpg"), "88591");
+    EXPECT_EQ(read_records(dir / "data.d"), (std::vector<std::vector<std::string>>{{"\xe9t\xe9", "X"}}));
+    EXPECT_EQ(acl_of(dir / "data.d"), table_acl);
+    EXPECT_EQ(acl_of(dir / "data.cpg"), cpg_acl);
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"data.cpg", "data.d"}));
+}
+
 }  // namespace
 
 namespace {
