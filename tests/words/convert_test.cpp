@@ -515,7 +515,9 @@ TEST(ConvertKilled, AtEveryCallIsFinishedByRunningItAgain) {
     std::map<std::string, int> outcomes = kill_sweep::run(sweep, kills);
     EXPECT_GT(kills, 20);
     EXPECT_GT(outcomes["the log converted, the table not"], 0);
-    EXPECT_GT(outcomes["log and table converted, the .cpg unplaced"], 0);
+    // The kill between the table's rename and the .cpg's is one call wide,
+    // which a run whose calls vary by one may step over: KilledBeforeTheCpg
+    // kills there by the rename itself.
 }
 
 }  // namespace
