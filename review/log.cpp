@@ -22,18 +22,24 @@ namespace review {
 
 namespace {
 
-// The fields every log has, in the order a log made here has them.
-enum LogField : size_t { word_field, meaning_field, date_field, time_field, direction_field, right_field, log_field_count };
+// The fields of a log, in the order a log made here has them: those every
+// log has, then those an older log may lack.
+enum LogField : size_t {
+    word_field, meaning_field, date_field, time_field, direction_field, right_field,
+    grade_field, choices_field, ahead_field, log_field_count
+};
+constexpr size_t required_count = grade_field;
 
-// A field every log has, and the least width that holds its values. A log
-// made here has exactly these widths, but for WORD and MEANING.
+// A field of a log, and the least width that holds its values. A log made
+// here has exactly these widths, but for WORD and MEANING.
 struct Required {
     const char *name;
     char type;
     uint8_t width;
 };
 constexpr Required required_fields[log_field_count] = {
-    {"WORD", 'C', 1}, {"MEANING", 'C', 1}, {"DATE", 'D', 8}, {"TIME", 'N', 5}, {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1},
+    {"WORD", 'C', 1},  {"MEANING", 'C', 1}, {"DATE", 'D', 8},  {"TIME", 'N', 5}, {"DIRECTION", 'C', 1},
+    {"RIGHT", 'L', 1}, {"GRADE", 'N', 1},   {"CHOICES", 'N', 2}, {"AHEAD", 'L', 1},
 };
 
 // The bytes of the header of a log with just these fields: 32, a
@@ -51,8 +57,10 @@ DBF_FIELD_INFO field_info(DBF *d, uint16_t field) {
 }  // namespace
 
 // Where each field of a log is in an open log: its number, and the place
-// and width of its bytes in a record.
+// and width of its bytes in a record; the number is the table's count of
+// fields for one an older log lacks.
 struct LogFields {
+    std::array<bool, log_field_count> present;
     std::array<uint16_t, log_field_count> at;
     std::array<size_t, log_field_count> offset;
     std::array<size_t, log_field_count> width;
@@ -70,6 +78,11 @@ LogFields locate_fields(DBF *d, std::vector<std::string> &problems) {
         uint16_t f = 0;
         DBF_FIELD_INFO info{};
         while (f < count && !text::same_ignoring_case((info = field_info(d, f)).name, want.name)) ++f;
+        fields.present[r] = f < count;
+        if (f == count && r >= required_count) {
+            fields.at[r] = f;
+            continue;
+        }
         if (f == count)
             problems.push_back(std::string("no field ") + want.name);
         else if (info.type != want.type)
@@ -123,19 +136,39 @@ std::optional<Direction> direction_of(std::string_view field) {
     return std::nullopt;
 }
 
-// The RIGHT field's truth in `record`, as the library reads a logical field.
-bool right_of(const DBF *d, std::string_view record, const LogFields &fields) {
+// A logical field's truth in `record`, as the library reads it; false for
+// a field the log has not.
+bool truth_at(const DBF *d, std::string_view record, const LogFields &fields, LogField which) {
     char truth[2];
-    return db_field_text(d, record.data(), static_cast<int16_t>(fields.at[right_field]), truth, sizeof truth) == 1 &&
+    return fields.present[which] &&
+           db_field_text(d, record.data(), static_cast<int16_t>(fields.at[which]), truth, sizeof truth) == 1 &&
            truth[0] == 'T';
+}
+
+// A number field's whole number from `low` to `high`: digits within spaces;
+// `blank` for spaces alone, -1 for anything else.
+int32_t number_of(std::string_view field, int32_t low, int32_t high, int32_t blank) {
+    const std::string_view digits = text::trim_spaces(field);
+    if (digits.empty()) return blank;
+    if (digits.size() > 2) return -1;
+    int32_t number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number >= low && number <= high ? number : -1;
 }
 
 }  // namespace
 
-std::string log_path(std::string_view table_path) {
+std::string path_beside(std::string_view table_path, std::string_view kind) {
     constexpr std::string_view table_suffix = ".d";
     if (table_path.ends_with(table_suffix)) table_path.remove_suffix(table_suffix.size());
-    return std::string(table_path) + ".log.d";
+    return std::string(table_path).append(".").append(kind).append(table_suffix);
+}
+
+std::string log_path(std::string_view table_path) {
+    return path_beside(table_path, "log");
 }
 
 std::string logged_text(std::string_view text, size_t width) {
@@ -305,6 +338,10 @@ size_t ReviewLog::meaning_width() const {
     return fields_->width[meaning_field];
 }
 
+bool ReviewLog::keeps_grades() const {
+    return fields_->present[grade_field] && fields_->present[choices_field] && fields_->present[ahead_field];
+}
+
 int ReviewLog::append(const Answer &answer) {
     const std::string date = yyyymmdd(answer.moment.day);
     if (answer.moment.second < 0 || answer.moment.second >= seconds_per_day || day_from_yyyymmdd(date) != answer.moment.day) {
@@ -324,6 +361,13 @@ int ReviewLog::append(const Answer &answer) {
     texts[fields_->at[time_field]] = time.c_str();
     texts[fields_->at[direction_field]] = direction;
     texts[fields_->at[right_field]] = answer.right ? "T" : "F";
+    // An older log without the later fields keeps its layout: its answers
+    // say right or wrong only.
+    const std::string grade = std::to_string(grade_of(answer)), choices = std::to_string(answer.choices);
+    const std::pair<LogField, const char *> later[] = {
+        {grade_field, grade.c_str()}, {choices_field, choices.c_str()}, {ahead_field, answer.ahead ? "T" : "F"}};
+    for (const auto &[which, value] : later)
+        if (fields_->present[which]) texts[fields_->at[which]] = value;
     if (db_append_records(d_.get(), texts.data(), 1, static_cast<uint16_t>(texts.size())) != 0) return -1;
     return db_flush(d_.get()) == 0 ? 0 : -1;
 }
@@ -353,9 +397,16 @@ int ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &t
         if (second < 0) return skip(n, "TIME " + shown(field(time_field)) + " is not a second of the day");
         const std::optional<Direction> direction = direction_of(field(direction_field));
         if (!direction) return skip(n, "DIRECTION " + shown(field(direction_field)) + " is neither W nor M");
+        const auto later = [&](LogField which) { return fields.present[which] ? field(which) : std::string_view(); };
+        const int32_t grade = number_of(later(grade_field), 1, 4, 0);
+        if (grade < 0) return skip(n, "GRADE " + shown(later(grade_field)) + " is not a grade from 1 to 4");
+        const int32_t choices = number_of(later(choices_field), 0, 99, most_choices_before);
+        if (choices < 0) return skip(n, "CHOICES " + shown(later(choices_field)) + " is not a count of choices");
         using text::without_trailing_spaces;
         piece.push_back(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
-                               {*day, second}, *direction, right_of(d_.get(), record, fields)});
+                               {*day, second}, *direction, truth_at(d_.get(), record, fields, right_field),
+                               static_cast<uint8_t>(grade), static_cast<uint8_t>(choices),
+                               truth_at(d_.get(), record, fields, ahead_field)});
     };
     const auto width = static_cast<size_t>(db_record_width(d_.get()));
     std::vector<Answer> piece;

@@ -6,7 +6,16 @@
 //   DATE      D  the day of the answer, YYYYMMDD
 //   TIME      N5 the second of that day, 0 to 86399
 //   DIRECTION C1 "W": the word was shown, its meaning asked; "M": the other way
-//   RIGHT     L  T for a right answer, F for a wrong one
+//   RIGHT     L  T for a right answer (typed: or almost right), F for a wrong one
+//   GRADE     N1 the grade the memory model took: 1 Again, 2 Hard, 3 Good, 4 Easy
+//   CHOICES   N2 the choices shown; 0 for an answer given without choices
+//                (typed, or a flash card's review imported)
+//   AHEAD     L  T for an answer given before the word was due (a review
+//                ahead of time), F otherwise
+// A log made before the last three fields lacks them, and keeps its layout:
+// its records, and the answers appended to it, read as multiple choice
+// among five, the grade 3 when RIGHT and 1 when not, none ahead of time.
+// A blank GRADE or CHOICES reads the same way.
 // A word's answers are found by its word and meaning texts, trailing spaces
 // dropped, so that whatever keeps a pair (an import, an export, a repair,
 // another tool's edit) keeps its history. Every byte goes through the table
@@ -34,6 +43,9 @@ enum class Direction : uint8_t {
 };
 inline constexpr int direction_count = 2;
 
+// The choices of a question in a log record that does not say.
+inline constexpr uint8_t most_choices_before = 5;
+
 // One answer. Its texts are the pair's as the word table stores them, without
 // trailing spaces; they hold no zero byte.
 struct Answer {
@@ -42,10 +54,20 @@ struct Answer {
     Moment moment;
     Direction direction;
     bool right;
+    uint8_t grade = 0;  // 1 to 4; 0: unsaid, the grade `right` gives (see grade_of)
+    uint8_t choices = most_choices_before;  // choices shown; 0 for a typed answer
+    bool ahead = false;  // given before the word was due
 };
 
+// The grade the memory model takes for `answer`: its own, or 3 when right
+// and 1 when wrong where it says none.
+inline uint8_t grade_of(const Answer &answer) {
+    return answer.grade != 0 ? answer.grade : answer.right ? 3 : 1;
+}
+
 // A log record that read as no answer, with why (its date, time or
-// direction unreadable): the reading goes on without it.
+// direction unreadable, or a grade or count of choices out of range): the
+// reading goes on without it.
 struct SkippedRecord {
     int32_t record;  // from 1
     std::string reason;
@@ -55,6 +77,10 @@ struct SkippedRecord {
 // same folder; a name without ".d" at its end gets ".log.d" added to the
 // whole name ("words" -> "words.log.d", "list.dbf" -> "list.dbf.log.d").
 std::string log_path(std::string_view table_path);
+
+// A file kept beside the word table `table_path`: "NAME.KIND.d" for "NAME.d"
+// (KIND "log", "settings"), by the rule of log_path.
+std::string path_beside(std::string_view table_path, std::string_view kind);
 
 // A table's text as a log field of `width` bytes keeps it: cut at a whole
 // character (text::cut_length), without the spaces at its end. A pair's
@@ -147,6 +173,10 @@ public:
     // answers logged of them only when cut alike.
     size_t word_width() const;
     size_t meaning_width() const;
+
+    // Whether the log has the fields GRADE, CHOICES and AHEAD: false for a
+    // log of the older layout, whose answers keep right or wrong only.
+    bool keeps_grades() const;
 
     // Appends `answer` as one record (texts cut to the fields' widths at a
     // whole character) and flushes it to the disk. Returns 0; or -1 with

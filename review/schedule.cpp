@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 namespace review {
@@ -29,7 +30,7 @@ void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log, std::vector<
     }
 }
 
-Deck::Deck(std::vector<Pair> records) : records_(std::move(records)) {
+Deck::Deck(std::vector<Pair> records, const fsrs::Model &model) : model_(model), records_(std::move(records)) {
     pairs_.reserve(2 * records_.size());  // a lookup a third full at most: most end at their first slot
     word_of_record_.reserve(records_.size());
     for (size_t r = 0; r < records_.size(); ++r) {
@@ -50,7 +51,8 @@ void Deck::reserve(int32_t answers) {
 }
 
 void Deck::apply(Slot &slot, const Taken &answer) {
-    fsrs::answer(slot.card, answer.moment.day, answer.right);
+    if (slot.card.reviews == 0) slot.first_day = answer.moment.day;
+    model_.answer(slot.card, answer.moment.day, answer.grade);
     slot.last_second = answer.moment.second;
 }
 
@@ -79,7 +81,7 @@ void Deck::take(std::span<const Answer> answers) {
 }
 
 void Deck::keep(const Answer &answer, int32_t word) {
-    Taken taken{word, answer.moment, answer.direction, answer.right};
+    Taken taken{word, answer.moment, answer.direction, answer.right, static_cast<fsrs::Grade>(grade_of(answer))};
     if (today_ && taken.moment.day > *today_) {
         latest_later_day_ = std::max(latest_later_day_, taken.moment.day);
         taken.moment.day = *today_;
@@ -123,7 +125,8 @@ int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped) {
     return read;
 }
 
-std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day today, int32_t count) {
+std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day today, int32_t count,
+                                      int32_t new_at_most) {
     std::vector<int32_t> questions;
     if (count <= 0) return questions;
     const auto wanted = static_cast<size_t>(count);
@@ -131,22 +134,55 @@ std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day
     std::vector<std::pair<double, int32_t>> due;  // recall today, word
     for (int32_t word = 0; word < deck.words(); ++word) {
         const fsrs::Card &card = deck.card(word, direction);
-        if (card.reviews > 0 && fsrs::due_day(card) <= today) due.emplace_back(fsrs::recall_on(card, today), word);
+        if (card.reviews > 0 && deck.model().due_day(card) <= today) due.emplace_back(deck.model().recall_on(card, today), word);
     }
     const size_t asked_due = std::min(wanted, due.size());
     std::partial_sort(due.begin(), due.begin() + static_cast<std::ptrdiff_t>(asked_due), due.end());
     for (size_t i = 0; i < asked_due; ++i) questions.push_back(deck.first_record(due[i].second));
 
-    for (int32_t word = 0; word < deck.words() && questions.size() < wanted; ++word)
+    const size_t wanted_with_new = asked_due + static_cast<size_t>(std::max(0, new_at_most));
+    for (int32_t word = 0; word < deck.words() && questions.size() < std::min(wanted, wanted_with_new); ++word)
         if (deck.card(word, direction).reviews == 0) questions.push_back(deck.first_record(word));
     return questions;
 }
 
-std::optional<Day> next_due_day(const Deck &deck, Direction direction) {
-    std::optional<Day> first;
+std::vector<int32_t> ahead_questions(const Deck &deck, Direction direction, Day today) {
+    struct Ahead {
+        Day due;
+        double recall;
+        int32_t word;
+    };
+    std::vector<Ahead> ahead;
     for (int32_t word = 0; word < deck.words(); ++word) {
         const fsrs::Card &card = deck.card(word, direction);
-        if (card.reviews > 0 && (!first || fsrs::due_day(card) < *first)) first = fsrs::due_day(card);
+        if (card.reviews > 0 && deck.model().due_day(card) > today)
+            ahead.push_back({deck.model().due_day(card), deck.model().recall_on(card, today), word});
+    }
+    std::sort(ahead.begin(), ahead.end(), [](const Ahead &a, const Ahead &b) {
+        return std::tie(a.due, a.recall, a.word) < std::tie(b.due, b.recall, b.word);
+    });
+    std::vector<int32_t> questions;
+    for (const Ahead &a : ahead) questions.push_back(deck.first_record(a.word));
+    return questions;
+}
+
+int32_t new_on(const Deck &deck, Direction direction, Day today) {
+    int32_t count = 0;
+    for (int32_t word = 0; word < deck.words(); ++word)
+        count += deck.card(word, direction).reviews > 0 && deck.first_day(word, direction) == today;
+    return count;
+}
+
+std::optional<NextDue> next_due(const Deck &deck, Direction direction) {
+    std::optional<NextDue> first;
+    for (int32_t word = 0; word < deck.words(); ++word) {
+        const fsrs::Card &card = deck.card(word, direction);
+        if (card.reviews == 0) continue;
+        const Day due = deck.model().due_day(card);
+        if (!first || due < first->day)
+            first = NextDue{due, 1};
+        else if (due == first->day)
+            ++first->words;
     }
     return first;
 }
@@ -155,20 +191,23 @@ Statistics statistics(const Deck &deck, Direction direction, Day today) {
     Statistics stats;
     stats.records = deck.records();
     stats.words = deck.words();
-    std::vector<MissedWord> missed;
     for (int32_t word = 0; word < deck.words(); ++word) {
         const fsrs::Card &card = deck.card(word, direction);
         if (card.reviews == 0) {
             ++stats.never_asked;
             continue;
         }
-        const int64_t days_to_due = int64_t{fsrs::due_day(card)} - today;
+        const int64_t days_to_due = int64_t{deck.model().due_day(card)} - today;
         if (days_to_due < static_cast<int64_t>(stats.due.size())) ++stats.due[static_cast<size_t>(std::max<int64_t>(0, days_to_due))];
-        if (card.wrong > 0) missed.push_back({deck.first_record(word), card.wrong});
     }
 
+    // Wrong answers as the learner gave them: a right pick graded Again,
+    // as a likely guess, is no wrong answer.
+    std::vector<int32_t> wrong(static_cast<size_t>(deck.words()));
     for (const Deck::Taken &answer : deck.answers()) {
-        if (answer.direction != direction || answer.moment.day > today) continue;
+        if (answer.direction != direction) continue;
+        if (answer.word >= 0 && !answer.right) ++wrong[static_cast<size_t>(answer.word)];
+        if (answer.moment.day > today) continue;
         const int64_t days_ago = int64_t{today} - answer.moment.day;
         for (auto [period, days] : {std::pair{&stats.last_7_days, 7}, std::pair{&stats.last_30_days, 30}}) {
             if (days_ago >= days) continue;
@@ -177,6 +216,9 @@ Statistics statistics(const Deck &deck, Direction direction, Day today) {
         }
     }
 
+    std::vector<MissedWord> missed;
+    for (int32_t word = 0; word < deck.words(); ++word)
+        if (wrong[static_cast<size_t>(word)] > 0) missed.push_back({deck.first_record(word), wrong[static_cast<size_t>(word)]});
     const size_t shown = std::min(most_wrong_shown, missed.size());
     std::partial_sort(missed.begin(), missed.begin() + static_cast<std::ptrdiff_t>(shown), missed.end(),
                       [](const MissedWord &a, const MissedWord &b) {

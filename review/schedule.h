@@ -39,8 +39,10 @@ void keep_as_logged(std::vector<Pair> &pairs, const ReviewLog &log,
 // their first records; records are the indices of the pairs given.
 class Deck {
 public:
-    // The table's records in table order.
-    explicit Deck(std::vector<Pair> records);
+    // The table's records in table order, their cards scheduled by `model`.
+    explicit Deck(std::vector<Pair> records, const fsrs::Model &model = fsrs::Model());
+
+    const fsrs::Model &model() const { return model_; }
 
     // Makes room for `answers` answers, so that taking them allocates nothing more.
     void reserve(int32_t answers);
@@ -71,6 +73,8 @@ public:
     int32_t first_record(int32_t word) const { return first_record_[static_cast<size_t>(word)]; }
     const Pair &pair(int32_t word) const { return records_[static_cast<size_t>(first_record(word))]; }
     const fsrs::Card &card(int32_t word, Direction direction) const { return slots_[slot(word, direction)].card; }
+    // The day of the first answer of a card asked at least once.
+    Day first_day(int32_t word, Direction direction) const { return slots_[slot(word, direction)].first_day; }
     int32_t unmatched() const { return unmatched_; }
 
     // An answer as the deck keeps it: the word it belongs to (-1 for none
@@ -80,12 +84,14 @@ public:
         Moment moment;
         Direction direction;
         bool right;
+        fsrs::Grade grade;
     };
     const std::vector<Taken> &answers() const { return answers_; }
 
 private:
     struct Slot {
         fsrs::Card card;
+        Day first_day = 0;         // the day of the card's first answer
         int32_t last_second = 0;   // the second of the card's last answer
         bool disordered = false;   // an answer came before the one taken last
     };
@@ -98,6 +104,7 @@ private:
     void keep(const Answer &answer, int32_t word);
     void apply(Slot &slot, const Taken &answer);
 
+    fsrs::Model model_;
     std::vector<Pair> records_;
     std::vector<int32_t> word_of_record_;
     std::vector<int32_t> first_record_;
@@ -121,13 +128,29 @@ int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped = n
 // records of their words: first the words due (due day on or before today),
 // the lowest predicted recall today first (the most overdue), words of equal
 // recall in table order; then the words never asked in that direction, in
-// table order; at most `count`, no word twice. Words asked but not yet due
-// are not asked.
-std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day today, int32_t count);
+// table order, `new_at_most` of them at most; at most `count` in all, no
+// word twice. Words asked but not yet due are not asked.
+std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day today, int32_t count,
+                                      int32_t new_at_most = INT32_MAX);
+
+// The words asked in `direction` that are not yet due on `today`, as their
+// first records, the soonest due first, words due on one day by the lowest
+// predicted recall today, then in table order: what a review ahead of time
+// asks.
+std::vector<int32_t> ahead_questions(const Deck &deck, Direction direction, Day today);
+
+// The words whose first answer in `direction` was given on `today`: the new
+// words of today, as a limit of new words a day counts them.
+int32_t new_on(const Deck &deck, Direction direction, Day today);
 
 // The earliest day a word asked in `direction` is due (today or before,
-// for an overdue one); none when no word has been asked that way.
-std::optional<Day> next_due_day(const Deck &deck, Direction direction);
+// for an overdue one), and how many words are due on it; none when no word
+// has been asked that way.
+struct NextDue {
+    Day day;
+    int32_t words;
+};
+std::optional<NextDue> next_due(const Deck &deck, Direction direction);
 
 // Answers in a span of days, and how many of them were right.
 struct Period {

@@ -81,6 +81,14 @@ std::string cut(std::string_view s, size_t width) {
     return std::string(s.substr(0, text::cut_length(s, width)));
 }
 
+bool read_typed_line(std::string &typed) {
+    std::string line;
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    typed = text::trim_spaces(text::without_controls(encodings::from_keyboard(line)));
+    return c != EOF;
+}
+
 void say_no_words() {
     std::printf("\t\t\tThere are no words yet: choose 1 to enter one.\n");
     console::delay(1500);
@@ -118,9 +126,26 @@ void show_wrong(const std::string &right) {
     std::printf("%s\n", encodings::for_screen(text::upper(right)).c_str());
 }
 
+void show_typed_question(std::string_view asked, const char *what) {
+    console::clear_screen();
+    std::printf("\n\n\t\t\t%s\n", encodings::for_screen(asked).c_str());
+    std::printf("\n\t\t\tType its %s (Enter alone: I don't know) : ", what);
+}
+
+void show_almost(const std::string &right) {
+    std::printf("\n");
+    std::printf("Almost right: mind the marks and letters \n The correct answer is : ");
+    std::printf("%s\n", encodings::for_screen(text::upper(right)).c_str());
+}
+
 void show_wait() {
     std::printf("\t\t\tWait...  ");
     console::delay(500);
+}
+
+bool wait_for_enter() {
+    std::printf("\t\t\tPress Enter to go on ");
+    return drop_line(std::getchar()) != Input::ended;
 }
 
 void show_score(int32_t right, int32_t asked) {

@@ -40,6 +40,11 @@ size_t field_width(int16_t field);
 // `s` cut to `width` bytes at a whole character.
 std::string cut(std::string_view s, size_t width);
 
+// Reads one line of typed text and gives it as UTF-8, without control
+// characters and trimmed, inner spaces kept (the empty text for an empty
+// line). False at the end of input, `typed` then holding what came before it.
+bool read_typed_line(std::string &typed);
+
 // Choice 2 on a table without records: says how to add a word, and pauses.
 void say_no_words();
 
@@ -60,8 +65,22 @@ bool ask_answer(int count, int16_t &position);
 // A wrong answer's verdict: the right choice (UTF-8), in upper case.
 void show_wrong(const std::string &right);
 
+// Review mode's question to be answered by typing, on a cleared screen: the
+// text asked, whole, then the prompt naming what to type (`what`: "meaning"
+// or "word").
+void show_typed_question(std::string_view asked, const char *what);
+
+// A typed answer's verdict when it was almost right (a mark or a letter
+// off): the right text (UTF-8), in upper case.
+void show_almost(const std::string &right);
+
 // The pause after each question.
 void show_wait();
+
+// Review mode's wait after a correction, on the line after it: "Press Enter
+// to go on", then the rest of a line read and dropped. False at the end of
+// input.
+bool wait_for_enter();
 
 // The score of `asked` questions of which `right` were answered right, and
 // the pause before the menu.

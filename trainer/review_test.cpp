@@ -10,18 +10,20 @@
 // word held twice with two meanings: neither meaning is a wrong choice for
 // the other). Each wrong choice takes one generator value r: of the c
 // candidates not yet taken, in the order of their first records, the one at
-// place r * c div 32768. So the draw always ends, after four values, or
-// fewer when there are fewer candidates; a question then has that many
-// choices and one more. The order of five choices comes from `valid`, as in
-// the test of random words; fewer take one more value r: the right choice
-// stands at place r * count div 32768, the wrong ones after one another in
-// the other places, in the order drawn.
+// place r * c div 32768. So the draw always ends, after k - 1 values for k
+// choices (--choices, 5 by default), or fewer when there are fewer
+// candidates; a question then has that many choices and one more. The order
+// of five choices comes from `valid`, as in the test of random words; any
+// other count takes one more value r: the right choice stands at place
+// r * count div 32768, the wrong ones after one another in the other places,
+// in the order drawn. A typed question draws nothing.
 #include "review_test.h"
 
 #include "console.h"
 #include "dialogue.h"
 #include "encodings.h"
 #include "session.h"
+#include "settings.h"
 #include "text.h"
 #include "trainer.h"
 
@@ -62,7 +64,8 @@ std::string choice_key(std::string_view stored) {
     return text::fold_case(text::without_trailing_spaces(encodings::from_table(stored, text_length)));
 }
 
-// Five choices take the order `valid` accepts; fewer, the one drawn here.
+// Five choices take the order `valid` accepts; any other count, the one
+// drawn here.
 void order_choices(int count, int16_t order[]) {
     if (count == most_choices) {
         draw_order();
@@ -73,16 +76,35 @@ void order_choices(int count, int16_t order[]) {
     for (int i = 0, wrong = 1; i < count; ++i) order[i] = static_cast<int16_t>(i == right_at ? 0 : wrong++);
 }
 
+std::string counted(size_t n, const char *one, const char *many) {
+    return std::to_string(n) + (n == 1 ? one : many);
+}
+
+// A yes or no typed on one line, asked again after anything else. None at
+// the end of input.
+std::optional<bool> ask_yes_no(const char *question) {
+    for (;;) {
+        std::printf("%s", question);
+        std::string typed;
+        const bool more = read_typed_line(typed);
+        if (text::same_ignoring_case(typed, "y") || text::same_ignoring_case(typed, "yes")) return true;
+        if (text::same_ignoring_case(typed, "n") || text::same_ignoring_case(typed, "no")) return false;
+        if (!more) return std::nullopt;
+    }
+}
+
 }  // namespace
 
-ReviewTest::ReviewTest(review::Direction direction, std::unique_ptr<review::ReviewLog> log, std::string log_name)
+ReviewTest::ReviewTest(review::Direction direction, const ReviewOptions &options, std::unique_ptr<review::ReviewLog> log,
+                       std::string log_name)
     : direction_(direction),
+      options_(options),
       asked_field_(direction == review::Direction::word_to_meaning ? 0 : 1),
       choice_field_(direction == review::Direction::word_to_meaning ? 1 : 0),
       log_(std::move(log)),
       log_name_(std::move(log_name)) {}
 
-std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction) {
+std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction, const ReviewOptions &options) {
     const std::string log_name = review::log_path(table_name);
     // A log made here holds the table's texts whole, as far as a field can.
     const auto log_width = [](int16_t field) { return static_cast<int>(std::clamp<size_t>(field_width(field), 1, widest_log_text)); };
@@ -92,7 +114,10 @@ std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction) {
         say_why_review_stops(log_name + ": " + why_not_opened(problems, errno));
         return nullptr;
     }
-    std::unique_ptr<ReviewTest> test(new ReviewTest(direction, std::move(log), log_name));
+    if (!log->keeps_grades())
+        std::fprintf(stderr, "trainer: %s: a log of the older layout, without GRADE, CHOICES and AHEAD: "
+                             "its answers keep right or wrong only\n", log_name.c_str());
+    std::unique_ptr<ReviewTest> test(new ReviewTest(direction, options, std::move(log), log_name));
     if (!test->load()) return nullptr;
     return test;
 }
@@ -103,7 +128,17 @@ bool ReviewTest::load() {
     if (wordtable::read_pairs(session::table(), pairs) != 0) return stop(table_name, "cannot read its words", errno);
     index_choices(pairs);
     review::keep_as_logged(pairs, *log_);
-    deck_ = std::make_unique<review::Deck>(std::move(pairs));
+    // The settings beside the table (words tune's parameters, the desired
+    // retention, the new words a day), under the options given.
+    const review::SettingsRead read = review::read_settings(review::settings_path(table_name));
+    if (!read.error.empty()) {
+        say_why_review_stops(read.error);
+        return false;
+    }
+    review::Settings settings = read.settings;
+    if (options_.retention) settings.retention = options_.retention;
+    new_per_day_ = options_.new_per_day ? options_.new_per_day : settings.new_per_day;
+    deck_ = std::make_unique<review::Deck>(std::move(pairs), settings.model());
     const std::optional<review::Moment> now = review::now();
     if (!now) return stop("clock", "cannot tell today's date", errno);
     deck_->take_later_as_of(now->day);
@@ -132,6 +167,7 @@ void ReviewTest::say_later_answers() const {
 void ReviewTest::index_choices(const std::vector<review::Pair> &pairs) {
     std::unordered_map<std::string, int32_t> choice_of, group_of;
     choice_records_.clear();
+    choice_texts_.clear();
     group_of_record_.clear();
     group_choices_.clear();
     group_of_record_.reserve(pairs.size());
@@ -142,7 +178,10 @@ void ReviewTest::index_choices(const std::vector<review::Pair> &pairs) {
         const std::string &choice = forward ? pair.meaning : pair.word;
         const auto [known_choice, new_choice] =
             choice_of.try_emplace(choice_key(choice), static_cast<int32_t>(choice_records_.size()));
-        if (new_choice) choice_records_.push_back(static_cast<int32_t>(r));
+        if (new_choice) {
+            choice_records_.push_back(static_cast<int32_t>(r));
+            choice_texts_.push_back(text::upper(encodings::from_table(choice)));
+        }
         const auto [known_group, new_group] =
             group_of.try_emplace(text::fold_case(encodings::from_table(asked)), static_cast<int32_t>(group_choices_.size()));
         if (new_group) group_choices_.emplace_back();
@@ -155,13 +194,13 @@ void ReviewTest::index_choices(const std::vector<review::Pair> &pairs) {
     }
 }
 
-// The questions of a test today, as records: the deck's order, each text
-// asked once at most (a word held with two meanings is asked with one of
-// them; the other stays due for the next test).
-std::vector<int32_t> ReviewTest::questions(review::Day today) const {
+// `records` in their order, each text asked once at most (a word held with
+// two meanings is asked with one of them; the other stays due for the next
+// test).
+std::vector<int32_t> ReviewTest::one_of_each_text(const std::vector<int32_t> &records) const {
     std::vector<int32_t> chosen;
     std::vector<bool> group_asked(group_choices_.size());
-    for (const int32_t record : review::review_questions(*deck_, direction_, today, deck_->words())) {
+    for (const int32_t record : records) {
         const auto group = static_cast<size_t>(group_of_record_[static_cast<size_t>(record)]);
         if (group_asked[group]) continue;
         group_asked[group] = true;
@@ -170,11 +209,17 @@ std::vector<int32_t> ReviewTest::questions(review::Day today) const {
     return chosen;
 }
 
+// The new words a test may still bring in today: none without a limit.
+std::optional<int32_t> ReviewTest::new_words_left(review::Day today) const {
+    if (!new_per_day_) return std::nullopt;
+    return std::max(0, *new_per_day_ - review::new_on(*deck_, direction_, today));
+}
+
 std::vector<int32_t> ReviewTest::draw_wrong_choices(int32_t record) const {
     // The right choice and those of its group, and then those drawn: ascending.
     std::vector<int32_t> taken = group_choices_[static_cast<size_t>(group_of_record_[static_cast<size_t>(record)])];
     const auto candidates = static_cast<int64_t>(choice_records_.size() - taken.size());
-    const int64_t draws = std::min<int64_t>(most_choices - 1, candidates);
+    const int64_t draws = std::min<int64_t>(options_.choices - 1, candidates);
     std::vector<int32_t> wrong;
     for (int64_t j = 0; j < draws; ++j) {
         auto choice = static_cast<int32_t>(int64_t{console::random_value()} * (candidates - j) / 32768);
@@ -188,48 +233,109 @@ std::vector<int32_t> ReviewTest::draw_wrong_choices(int32_t record) const {
     return wrong;
 }
 
-ReviewTest::Asked ReviewTest::ask(int32_t record, int16_t &wrong) {
+// A question among choices; the verdict, and the count of choices shown in
+// `choices`. None at the end of input.
+std::optional<review::Verdict> ReviewTest::ask_among_choices(int32_t record, int &choices) {
     const std::vector<int32_t> wrong_records = draw_wrong_choices(record);
-    const int count = 1 + static_cast<int>(wrong_records.size());
-    std::string slots[most_choices];
+    choices = 1 + static_cast<int>(wrong_records.size());
+    std::vector<std::string> slots(static_cast<size_t>(choices));
     db_goto(session::table(), record + 1);  // a failed move keeps the record before, as in the test of random words
     const std::string asked = encodings::from_table(db_getd(session::table(), asked_field_));
     slots[0] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
-    for (int j = 1; j < count; ++j) {
-        db_goto(session::table(), wrong_records[static_cast<size_t>(j - 1)] + 1);
+    for (size_t j = 1; j < slots.size(); ++j) {
+        db_goto(session::table(), wrong_records[j - 1] + 1);
         slots[j] = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
     }
-    int16_t order[most_choices];
-    order_choices(count, order);
-    show_question(asked, slots, order, count);
+    std::vector<int16_t> order(slots.size());
+    order_choices(choices, order.data());
+    show_question(asked, slots.data(), order.data(), choices);
     int16_t position;
-    if (!ask_answer(count, position)) return Asked::input_ended;
-    const bool right = order[position] == 0;
-    if (!right) {
-        show_wrong(slots[0]);
-        ++wrong;
-    }
-    if (!record_answer(record, right)) return Asked::unrecorded;
-    show_wait();
-    return Asked::answered;
+    if (!ask_answer(choices, position)) return std::nullopt;
+    if (order[static_cast<size_t>(position)] == 0) return review::Verdict::right;
+    show_wrong(slots[0]);
+    return review::Verdict::wrong;
 }
 
-bool ReviewTest::record_answer(int32_t record, bool right) {
-    const review::Pair &pair = deck_->pair(deck_->word_of(record));
+// A question answered by typing: judged against every text of the asked
+// text's group, the nearest counting. None at the end of input.
+std::optional<review::Verdict> ReviewTest::ask_typed(int32_t record) {
+    db_goto(session::table(), record + 1);
+    const std::string asked = encodings::from_table(db_getd(session::table(), asked_field_));
+    const std::string right = encodings::from_table(db_getd(session::table(), choice_field_), text_length);
+    show_typed_question(asked, direction_ == review::Direction::word_to_meaning ? "meaning" : "word");
+    std::string typed;
+    if (!read_typed_line(typed) && typed.empty()) return std::nullopt;
+    // Typed as word entry would store it, and back in UTF-8.
+    const std::string answer = typed.empty() ? typed : encodings::from_table(entry_text(typed, choice_field_));
+    review::Verdict verdict = review::Verdict::wrong;
+    for (const int32_t choice : group_choices_[static_cast<size_t>(group_of_record_[static_cast<size_t>(record)])])
+        verdict = std::max(verdict, review::judge_typed(answer, choice_texts_[static_cast<size_t>(choice)]));
+    if (verdict == review::Verdict::almost) show_almost(right);
+    if (verdict == review::Verdict::wrong) show_wrong(right);
+    return verdict;
+}
+
+// One question, its answer recorded: known, or again (grade Again: to be
+// asked again).
+ReviewTest::Asked ReviewTest::ask(int32_t record, bool ahead, Score &score) {
+    int choices = 0;
+    const std::optional<review::Verdict> verdict = options_.typed ? ask_typed(record) : ask_among_choices(record, choices);
+    if (!verdict) return Asked::input_ended;
+    ++score.asked;
+    score.right += *verdict != review::Verdict::wrong;
+    review::fsrs::Grade grade{};
+    // Recorded before any wait, so that a learner who leaves there loses nothing.
+    if (!record_answer(record, *verdict, choices, ahead, grade)) return Asked::unrecorded;
+    const Asked outcome = grade == review::fsrs::Grade::again ? Asked::again : Asked::known;
+    if (*verdict == review::Verdict::right) {
+        show_wait();
+        return outcome;
+    }
+    return wait_for_enter() ? outcome : Asked::input_ended;
+}
+
+bool ReviewTest::record_answer(int32_t record, review::Verdict verdict, int choices, bool ahead,
+                               review::fsrs::Grade &grade) {
+    const int32_t word = deck_->word_of(record);
+    const review::Pair &pair = deck_->pair(word);
     const std::optional<review::Moment> moment = review::now();
     if (!moment) return stop("clock", "cannot tell the date of the answer", errno);
-    const review::Answer answer{pair.word, pair.meaning, *moment, direction_, right};
+    const review::fsrs::Card &card = deck_->card(word, direction_);
+    grade = review::grade_for(verdict, choices, card.reviews == 0 ? 0 : deck_->model().recall_on(card, moment->day));
+    const review::Answer answer{pair.word, pair.meaning, *moment, direction_, verdict != review::Verdict::wrong,
+                                static_cast<uint8_t>(grade), static_cast<uint8_t>(choices), ahead};
     if (log_->append(answer) != 0) return stop(log_name_, "cannot record the answer", errno);
     deck_->take(answer);
     deck_->settle();
     return true;
 }
 
-void ReviewTest::say_nothing_due() const {
-    // Nothing due and nothing new: every word has been asked, so one falls due next.
-    const std::optional<review::Day> next = review::next_due_day(*deck_, direction_);
-    std::printf("\t\t\tNothing is due today: the next word is due on %s.\n", review::iso_date(next.value_or(0)).c_str());
-    console::delay(1500);
+// "12 words due today, 30 new words": what a test may ask today.
+void ReviewTest::say_waiting(size_t due, size_t fresh) {
+    std::printf("\t\t\t%s, %s\n", counted(due, " word due today", " words due today").c_str(),
+                counted(fresh, " new word", " new words").c_str());
+}
+
+// Nothing due and no new word left today: says when the next words are
+// due and offers to review those due soonest now. False when review mode
+// must stop.
+bool ReviewTest::offer_ahead(review::Day today, bool new_words_held_back) {
+    if (new_words_held_back) std::printf("\t\t\tThe new words of today are done (%d a day).\n", *new_per_day_);
+    const std::optional<review::NextDue> next = review::next_due(*deck_, direction_);
+    if (!next) {
+        std::printf("\t\t\tNothing is due today.\n");
+        console::delay(1500);
+        return true;
+    }
+    std::printf("\t\t\tNothing is due today; the next %s due on %s.\n",
+                counted(static_cast<size_t>(next->words), " word is", " words are").c_str(), review::iso_date(next->day).c_str());
+    const std::optional<bool> yes = ask_yes_no("\t\t\tReview the words due soonest now, ahead of time (y/n) : ");
+    if (!yes || !*yes) return true;
+    const std::vector<int32_t> ahead = one_of_each_text(review::ahead_questions(*deck_, direction_, today));
+    std::printf("\t\t\t%s ahead of time\n", counted(ahead.size(), " word", " words").c_str());
+    int16_t n;
+    if (!ask_count(n) || n <= 0) return true;
+    return test({ahead.begin(), ahead.begin() + std::min<ptrdiff_t>(n, static_cast<ptrdiff_t>(ahead.size()))}, true);
 }
 
 bool ReviewTest::run() {
@@ -240,22 +346,43 @@ bool ReviewTest::run() {
     if (db_lastrec(session::table()) != deck_->records() && !load()) return false;  // words were entered since
     const std::optional<review::Moment> now = review::now();
     if (!now) return stop("clock", "cannot tell today's date", errno);
-    const std::vector<int32_t> due = questions(now->day);
-    if (due.empty()) {
-        say_nothing_due();
-        return true;
+    const std::optional<int32_t> new_left = new_words_left(now->day);
+    const std::vector<int32_t> waiting = one_of_each_text(
+        review::review_questions(*deck_, direction_, now->day, deck_->words(), new_left.value_or(INT32_MAX)));
+    if (waiting.empty()) {
+        // Nothing due, so a question without the limit would be a new word the limit holds back.
+        const bool held_back = new_left && review::review_questions(*deck_, direction_, now->day, 1).size() == 1;
+        return offer_ahead(now->day, held_back);
     }
+    const auto fresh = static_cast<size_t>(std::count_if(waiting.begin(), waiting.end(), [&](int32_t record) {
+        return deck_->card(deck_->word_of(record), direction_).reviews == 0;
+    }));
+    say_waiting(waiting.size() - fresh, fresh);
     int16_t n;
-    if (!ask_count(n)) return true;
-    // As many as asked for, of those there are; a count of 0 or less asks none and is the score.
-    const auto available = static_cast<int32_t>(std::min<size_t>(due.size(), INT16_MAX));
-    const int16_t asked = n <= 0 ? n : static_cast<int16_t>(std::min<int32_t>(n, available));
-    int16_t wrong = 0;
-    for (int16_t k = 0; k < asked; ++k) {
-        const Asked outcome = ask(due[static_cast<size_t>(k)], wrong);
+    if (!ask_count(n) || n <= 0) return true;  // nothing asked: back to the menu
+    // As many as asked for, of those there are.
+    const auto asked = static_cast<ptrdiff_t>(std::min<size_t>(static_cast<size_t>(n), waiting.size()));
+    return test({waiting.begin(), waiting.begin() + asked}, false);
+}
+
+// Asks `records` in turn. A word graded Again (answered wrong, or not yet
+// known) is asked once more in the same test, after `relearn_after` other
+// questions, or last when fewer are left; both answers are recorded, on
+// the same day.
+bool ReviewTest::test(std::vector<int32_t> records, bool ahead) {
+    constexpr size_t relearn_after = 3;
+    std::vector<bool> again(records.size());  // whether the question is a second asking
+    Score score;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const Asked outcome = ask(records[k], ahead && !again[k], score);
         if (outcome == Asked::input_ended) return true;
         if (outcome == Asked::unrecorded) return false;
+        if (outcome == Asked::again && !again[k]) {
+            const auto at = static_cast<ptrdiff_t>(std::min(records.size(), k + 1 + relearn_after));
+            records.insert(records.begin() + at, records[k]);
+            again.insert(again.begin() + at, true);
+        }
     }
-    show_score(asked - wrong, asked);
+    show_score(score.right, score.asked);
     return true;
 }

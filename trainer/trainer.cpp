@@ -34,21 +34,19 @@ using namespace dialogue;
 // the end of input before such a line.
 bool read_text(std::string &typed) {
     for (;;) {
-        std::string line;
-        int c;
-        while ((c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-        typed = text::trim_spaces(text::without_controls(encodings::from_keyboard(line)));
+        const bool more = read_typed_line(typed);
         if (!typed.empty()) return true;
-        if (c == EOF) return false;
+        if (!more) return false;
     }
 }
 
-// What word entry stores of a typed text in field `field`: in normal form C,
-// upper case, in the table's encoding, cut to 24 bytes of it and to a
-// narrower field.
+}  // namespace
+
 std::string entry_text(const std::string &typed, int16_t field) {
     return encodings::for_table(typed, std::min(text_length, field_width(field)));
 }
+
+namespace {
 
 // Moves to a record drawn from the generator: 1 + r * count div 32768. Up to
 // 32767 records this is the 32-bit formula exactly; the 64-bit product spreads
@@ -196,7 +194,7 @@ void explain_open_error(int error) {
 
 }  // namespace
 
-int run_trainer(TestKind kind, const std::optional<std::string> &encoding) {
+int run_trainer(TestKind kind, const std::optional<std::string> &encoding, const ReviewOptions &options) {
     console::unbuffer_output();
     DBF *p = open_table();
     if (p == nullptr) {
@@ -212,7 +210,8 @@ int run_trainer(TestKind kind, const std::optional<std::string> &encoding) {
     std::unique_ptr<ReviewTest> review;
     if (kind != TestKind::random_words) {
         review = ReviewTest::start(kind == TestKind::review ? review::Direction::word_to_meaning
-                                                            : review::Direction::meaning_to_word);
+                                                            : review::Direction::meaning_to_word,
+                                   options);
         if (review == nullptr) return EXIT_FAILURE;
     }
     console::seed_random_from_clock();

@@ -134,7 +134,9 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
             ++outcome.already;
             continue;
         }
-        if (log->append({word, meaning, moment, direction, a.right}) != 0) {
+        // Recalled as on a flash card, without choices to pick a guess from.
+        constexpr uint8_t no_choices = 0;
+        if (log->append({word, meaning, moment, direction, a.right, 0, no_choices}) != 0) {
             outcome.problem = path + ": cannot record an answer (" + std::strerror(errno) + ")";
             return outcome;
         }

@@ -7,7 +7,9 @@
 #include "import.h"
 #include "mend.h"
 #include "messages.h"
+#include "settings_command.h"
 #include "stats.h"
+#include "tune.h"
 #include "warning.h"
 
 #include <new>
@@ -31,6 +33,8 @@ const std::vector<Command> &commands() {
         {"check", cmd_check, &check_usage},
         {"info", cmd_info, &info_usage},
         {"stats", cmd_stats, &stats_usage},
+        {"tune", cmd_tune, &tune_usage},
+        {"settings", cmd_settings, &settings_usage},
         {"remove", cmd_remove, &remove_usage},
         {"fix", cmd_fix, &fix_usage},
         {"convert", cmd_convert, &convert_usage},

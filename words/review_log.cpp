@@ -2,7 +2,9 @@
 
 #include "messages.h"
 #include "pair_index.h"
+#include "table_encoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -29,6 +31,38 @@ TableLog open_log_to_read(const std::string &table_path) {
     opened.problem =
         problems.empty() ? std::string("cannot open: ") + std::strerror(errno) : review::unusable_log_reason(problems);
     return opened;
+}
+
+review::Settings table_settings(const std::string &table_path) {
+    review::SettingsRead read = review::read_settings(review::settings_path(table_path));
+    if (!read.error.empty()) throw wordtable::TableError{read.error};
+    return read.settings;
+}
+
+const review::Pair &Progress::texts(int32_t record) const {
+    const auto r = static_cast<size_t>(record);
+    const auto at = std::lower_bound(whole.begin(), whole.end(), r, [](const auto &w, size_t n) { return w.first < n; });
+    return at != whole.end() && at->first == r ? at->second : deck->pair(deck->word_of(record));
+}
+
+Progress read_progress(const std::string &path, const std::optional<std::string> &encoding) {
+    wordtable::Table table(path, wordtable::Access::read);
+    wordtable::require_word_fields(table);
+    std::vector<review::Pair> pairs = table_pairs(table);
+    Progress progress;
+    progress.encoding = wordtable::claimed_encoding_name(table, encoding);
+    table.close();
+    const review::fsrs::Model model = table_settings(path).model();
+    TableLog opened = open_log_to_read(path);
+    progress.log_path = opened.path;
+    if (!opened.problem.empty()) throw wordtable::TableError{opened.path + ": " + opened.problem};
+    if (opened.log != nullptr) review::keep_as_logged(pairs, *opened.log, &progress.whole);
+    progress.deck.emplace(std::move(pairs), model);
+    if (opened.log == nullptr) return progress;
+    progress.logged = true;
+    if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
+        throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
+    return progress;
 }
 
 std::vector<review::Pair> table_pairs(const wordtable::Table &table) {

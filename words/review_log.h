@@ -1,14 +1,17 @@
-// The review log beside a word table, as `words` reads it: `stats` counts
-// from it, `check` reports on it, `fix` makes it follow a changed pair.
+// The review log and the settings beside a word table, as `words` reads
+// them: `stats` counts from the log, `tune` fits the memory model to it,
+// `check` reports on it, `fix` makes it follow a changed pair.
 #ifndef WORDS_REVIEW_LOG_H
 #define WORDS_REVIEW_LOG_H
 
 #include "log.h"
 #include "schedule.h"
+#include "settings.h"
 #include "word_table.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +31,30 @@ TableLog open_log_to_read(const std::string &table_path);
 // The table's pairs in table order, as review mode reads them
 // (wordtable::read_pairs); throws TableError when the read fails.
 std::vector<review::Pair> table_pairs(const wordtable::Table &table);
+
+// The settings beside the table `table_path` (review::settings_path), as
+// review::read_settings gives them; throws TableError with what is wrong.
+review::Settings table_settings(const std::string &table_path);
+
+// The deck of a table's words and its log, as review mode reads them.
+struct Progress {
+    std::optional<review::Deck> deck;
+    // The texts of the records that the log keeps cut (the deck holds them
+    // so), as the table holds them, by record.
+    std::vector<std::pair<size_t, review::Pair>> whole;
+    std::string log_path;
+    bool logged = false;
+    std::string encoding;  // the table's, when its texts are converted
+    std::vector<review::SkippedRecord> skipped;
+
+    // Record `record`'s texts as the table holds them.
+    const review::Pair &texts(int32_t record) const;
+};
+
+// Reads the table `path` (its encoding `encoding`, else what it claims)
+// and its log, if any, into a deck scheduled with the model of its
+// settings. Throws TableError naming the file and what is wrong.
+Progress read_progress(const std::string &path, const std::optional<std::string> &encoding);
 
 // What `check` says of a table's log: problems (each a line that makes the
 // check fail) and notes (lines that only inform), each naming the log.

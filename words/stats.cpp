@@ -44,44 +44,6 @@ std::string period_line(const char *label, const review::Period &p) {
     return line + "\n";
 }
 
-// The deck of the table's words and the log.
-struct Progress {
-    std::optional<review::Deck> deck;
-    // The texts of the records that the log keeps cut (the deck holds them
-    // so), as the table holds them, by record.
-    std::vector<std::pair<size_t, review::Pair>> whole;
-    std::string log_path;
-    bool logged = false;
-    std::string encoding;  // the table's, when its texts are converted
-    std::vector<review::SkippedRecord> skipped;
-
-    // Record `record`'s texts as the table holds them.
-    const review::Pair &texts(int32_t record) const {
-        const auto r = static_cast<size_t>(record);
-        const auto at = std::lower_bound(whole.begin(), whole.end(), r, [](const auto &w, size_t n) { return w.first < n; });
-        return at != whole.end() && at->first == r ? at->second : deck->pair(deck->word_of(record));
-    }
-};
-
-Progress read_progress(const std::string &path, const std::optional<std::string> &encoding) {
-    wordtable::Table table(path, wordtable::Access::read);
-    wordtable::require_word_fields(table);
-    std::vector<review::Pair> pairs = table_pairs(table);
-    Progress progress;
-    progress.encoding = wordtable::claimed_encoding_name(table, encoding);
-    table.close();
-    TableLog opened = open_log_to_read(path);
-    progress.log_path = opened.path;
-    if (!opened.problem.empty()) throw wordtable::TableError{opened.path + ": " + opened.problem};
-    if (opened.log != nullptr) review::keep_as_logged(pairs, *opened.log, &progress.whole);
-    progress.deck.emplace(std::move(pairs));
-    if (opened.log == nullptr) return progress;
-    progress.logged = true;
-    if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
-        throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
-    return progress;
-}
-
 // The texts of a table as they are shown: in UTF-8, whatever the table's
 // encoding; a text that is no text of it shows "?" for what is not.
 class ShownTexts {
@@ -155,7 +117,7 @@ std::string word_lines(const Progress &progress, review::Direction direction, Sh
         cell(out, shown.utf8(pair.meaning));
         out += "\t" + std::to_string(card.reviews) + "\t" + std::to_string(card.lapses) + "\t";
         if (card.reviews > 0)
-            out += fixed(card.stability) + "\t" + fixed(card.difficulty) + "\t" + review::iso_date(review::fsrs::due_day(card));
+            out += fixed(card.stability) + "\t" + fixed(card.difficulty) + "\t" + review::iso_date(deck.model().due_day(card));
         else
             out += "\t\t";
         out += "\n";

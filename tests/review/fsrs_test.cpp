@@ -14,6 +14,12 @@ using namespace review;
 
 namespace {
 
+const fsrs::Model model;  // the default parameters, a desired retention of 0.9
+
+fsrs::Grade grade_of(bool right) {
+    return right ? fsrs::Grade::good : fsrs::Grade::again;
+}
+
 struct Given {
     Day day;
     bool right;
@@ -42,9 +48,9 @@ std::vector<Given> right_whenever_due(size_t times) {
     std::vector<Given> answers;
     fsrs::Card card;
     for (size_t i = 0; i < times; ++i) {
-        const Day day = card.reviews == 0 ? 0 : fsrs::due_day(card);
+        const Day day = card.reviews == 0 ? 0 : model.due_day(card);
         answers.push_back({day, true});
-        fsrs::answer(card, day, true);
+        model.answer(card, day, fsrs::Grade::good);
     }
     return answers;
 }
@@ -54,13 +60,13 @@ class WorkedCards : public testing::TestWithParam<WorkedCard> {};
 TEST_P(WorkedCards, HaveTheStateTheFormulasGive) {
     const WorkedCard &c = GetParam();
     fsrs::Card card;
-    for (const Given &a : c.answers) fsrs::answer(card, a.day, a.right);
+    for (const Given &a : c.answers) model.answer(card, a.day, grade_of(a.right));
     EXPECT_NEAR(card.stability, c.stability, c.stability * 1e-9);
     EXPECT_NEAR(card.difficulty, c.difficulty, 1e-9);
     EXPECT_EQ(card.reviews, static_cast<int32_t>(c.answers.size()));
     EXPECT_EQ(card.lapses, c.lapses);
     EXPECT_EQ(card.last_review, c.answers.back().day);
-    EXPECT_EQ(fsrs::due_day(card), c.due);
+    EXPECT_EQ(model.due_day(card), c.due);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,29 +86,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Retrievability, IsTheDesiredRetentionAfterSDaysAndOneOnTheDay) {
     for (double stability : {0.5, 1.0, 2.3065, 10.0, 365.0, 36500.0}) {
-        EXPECT_NEAR(fsrs::retrievability(0, stability), 1.0, 1e-12) << stability;
+        EXPECT_NEAR(model.retrievability(0, stability), 1.0, 1e-12) << stability;
         if (stability == std::floor(stability)) {
-            EXPECT_NEAR(fsrs::retrievability(static_cast<int64_t>(stability), stability), fsrs::desired_retention, 1e-12)
+            EXPECT_NEAR(model.retrievability(static_cast<int64_t>(stability), stability), fsrs::default_retention, 1e-12)
                 << stability;
         }
     }
-    EXPECT_NEAR(fsrs::retrievability(30, 10), 0.8093881035731708, 1e-12);
+    EXPECT_NEAR(model.retrievability(30, 10), 0.8093881035731708, 1e-12);
 }
 
 TEST(Interval, IsSRoundedWithinOneDayAndAHundredYears) {
     const std::pair<double, int32_t> cases[] = {{0.001, 1}, {0.49, 1}, {1.49, 1}, {1.5, 2}, {2.3065, 2},
                                                 {10.96, 11}, {36499.6, 36500}, {36500, 36500}, {1e12, 36500}};
-    for (const auto &[stability, days] : cases) EXPECT_EQ(fsrs::interval(stability), days) << stability;
+    for (const auto &[stability, days] : cases) EXPECT_EQ(model.interval(stability), days) << stability;
+}
+
+// S / FACTOR (r^(1/DECAY) - 1), worked out outside this code: longer for a
+// lower desired retention, shorter for a higher one, at least a day.
+TEST(Interval, ReachesTheDesiredRetention) {
+    const struct {
+        double retention, stability;
+        int32_t days;
+    } cases[] = {{0.8, 10, 33}, {0.97, 10, 2}, {0.7, 100, 929}, {0.95, 0.3, 1}, {0.7, 20000, 36500}};
+    for (const auto &c : cases) {
+        const fsrs::Model at(fsrs::default_parameters, c.retention);
+        EXPECT_EQ(at.interval(c.stability), c.days) << c.retention << " " << c.stability;
+    }
 }
 
 TEST(Recall, FallsWithTheDaysSinceTheLastAnswer) {
     fsrs::Card card;
-    fsrs::answer(card, 1000, true);
-    EXPECT_EQ(fsrs::recall_on(card, 999), 1.0) << "a day before the answer counts as its day";
-    EXPECT_EQ(fsrs::recall_on(card, 1000), 1.0);
+    model.answer(card, 1000, fsrs::Grade::good);
+    EXPECT_EQ(model.recall_on(card, 999), 1.0) << "a day before the answer counts as its day";
+    EXPECT_EQ(model.recall_on(card, 1000), 1.0);
     double before = 1.0;
     for (Day today = 1001; today < 1100; ++today) {
-        const double recall = fsrs::recall_on(card, today);
+        const double recall = model.recall_on(card, today);
         EXPECT_LT(recall, before) << today;
         before = recall;
     }

@@ -1,5 +1,5 @@
-# Installs ts-fsrs for the scheduler test: npm ci in PEER, which holds the
-# package.json and package-lock.json that pin it, with npm's cache there too.
+# Installs ts-fsrs and the optimiser binding for the peer tests: npm ci in
+# PEER, which holds the package.json and package-lock.json that pin them, with npm's cache there too.
 # A failure (no registry reachable, say) is a warning, not a failed build:
 # the test then says what is missing, and fails only under REQUIRE_PEERS=1.
 # Run as: cmake -DNPM=... -DPEER=... -P install_scheduler_peer.cmake
@@ -12,6 +12,6 @@ execute_process(
   TIMEOUT 300)
 file(WRITE ${PEER}/npm-ci.log "${output}")
 if(NOT result EQUAL 0)
-  message(WARNING "npm ci of ts-fsrs in ${PEER} failed (${result}); the scheduler test will say so. "
+  message(WARNING "npm ci of the peers in ${PEER} failed (${result}); the peer tests will say so. "
                   "What npm said is in ${PEER}/npm-ci.log.")
 endif()

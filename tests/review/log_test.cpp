@@ -44,16 +44,61 @@ protected:
 const std::vector<Kept> answers{
     {"HAUS", "HOUSE", christmas_2026, 30605, Direction::word_to_meaning, true},
     {"BAUM", "TREE", christmas_2026, 30700, Direction::meaning_to_word, false},
-    {"TO RUN", "COURIR", christmas_2026 + 1, 0, Direction::word_to_meaning, false},
-    {"  LEADING", "LAST SECOND", christmas_2026 + 1, 86399, Direction::meaning_to_word, true},
+    {"TO RUN", "COURIR", christmas_2026 + 1, 0, Direction::word_to_meaning, false, 1, 0},
+    {"  LEADING", "LAST SECOND", christmas_2026 + 1, 86399, Direction::meaning_to_word, true, 2, 0},
+    {"HAUS", "HOUSE", christmas_2026 + 2, 10, Direction::word_to_meaning, true, 1, 10, true},
 };
+
+// A log as review mode made it before GRADE, CHOICES and AHEAD: its fields,
+// and two answers in it.
+const std::vector<testing_tables::FieldSpec> six_fields = {
+    {"WORD", 'C', 24}, {"MEANING", 'C', 24}, {"DATE", 'D', 8}, {"TIME", 'N', 5}, {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1}};
+const std::vector<int> six_widths = {24, 24, 8, 5, 1, 1};
+
+// An older log reads as multiple choice among five, graded 3 or 1 by RIGHT;
+// appended to, it keeps its layout and every record, and answers written
+// there read the same way. A blank GRADE and CHOICES read so too, and a
+// GRADE or CHOICES out of range leaves the record out.
+TEST_F(LogTest, AnOlderLogStillReadsAndTakesAnswersInItsLayout) {
+    testing_tables::write_table(path, {.fields = six_fields,
+                                       .records = {testing_tables::record(six_widths, {"HAUS", "HOUSE", "20261225", "   10", "W", "T"}),
+                                                   testing_tables::record(six_widths, {"BAUM", "TREE", "20261225", "   20", "M", "F"})}});
+    auto log = ReviewLog::open(path);
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->keeps_grades());
+    append_all(*log, {{"TO RUN", "COURIR", christmas_2026, 30, Direction::word_to_meaning, true, 2, 0, true}});
+    EXPECT_EQ(read_all(*log), (std::vector<Kept>{{"HAUS", "HOUSE", christmas_2026, 10, Direction::word_to_meaning, true},
+                                                 {"BAUM", "TREE", christmas_2026, 20, Direction::meaning_to_word, false},
+                                                 {"TO RUN", "COURIR", christmas_2026, 30, Direction::word_to_meaning, true}}));
+    ASSERT_EQ(log->close(), 0);
+    DBF d{};
+    ASSERT_EQ(db_open(path.c_str(), &d), &d);
+    EXPECT_EQ(db_fcount(&d), 6);
+    db_close(&d);
+
+    std::vector<testing_tables::FieldSpec> nine_fields = six_fields;
+    nine_fields.insert(nine_fields.end(), {{"GRADE", 'N', 1}, {"CHOICES", 'N', 2}, {"AHEAD", 'L', 1}});
+    const std::vector<int> widths = {24, 24, 8, 5, 1, 1, 1, 2, 1};
+    testing_tables::write_table(path, {.fields = nine_fields,
+                                       .records = {testing_tables::record(widths, {"A", "B", "20261225", "    1", "W", "T", " ", "  ", " "}),
+                                                   testing_tables::record(widths, {"C", "D", "20261225", "    2", "W", "T", "7", " 0", "F"}),
+                                                   testing_tables::record(widths, {"E", "F", "20261225", "    3", "W", "T", "2", "X", "F"})}});
+    std::vector<SkippedRecord> skipped;
+    auto nine = ReviewLog::open(path);
+    ASSERT_NE(nine, nullptr);
+    EXPECT_TRUE(nine->keeps_grades());
+    EXPECT_EQ(read_all(*nine, &skipped), (std::vector<Kept>{{"A", "B", christmas_2026, 1, Direction::word_to_meaning, true, 3, 5}}));
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].reason, "GRADE \"7\" is not a grade from 1 to 4");
+    EXPECT_EQ(skipped[1].reason, "CHOICES \"X \" is not a count of choices");
+}
 
 TEST_F(LogTest, ReadsBackEveryAnswerAppended) {
     auto log = ReviewLog::open_or_create(path, 24, 24);
     ASSERT_NE(log, nullptr) << std::strerror(errno);
     EXPECT_EQ(log->count(), 0);
     append_all(*log, answers);
-    EXPECT_EQ(log->count(), 4);
+    EXPECT_EQ(log->count(), 5);
     EXPECT_EQ(read_all(*log), answers) << "in the open log";
     ASSERT_EQ(log->close(), 0);
 
@@ -68,7 +113,8 @@ TEST_F(LogTest, GivesADeckItsAnswers) {
     ASSERT_NE(log, nullptr);
     Deck deck({{"BAUM", "TREE"}, {"HAUS", "HOUSE"}});
     ASSERT_EQ(take_log(*log, deck), 0);
-    EXPECT_EQ(deck.card(1, Direction::word_to_meaning).reviews, 1);
+    EXPECT_EQ(deck.card(1, Direction::word_to_meaning).reviews, 2);
+    EXPECT_EQ(deck.answers().back().grade, fsrs::Grade::again) << "the grade logged, not RIGHT's";
     EXPECT_EQ(deck.card(0, Direction::meaning_to_word).wrong, 1);
     EXPECT_EQ(deck.unmatched(), 2);
 }

@@ -94,6 +94,48 @@ TEST(ReviewQuestions, AskWordsDueLaterOnlyWhenTheirDayComes) {
     EXPECT_EQ(review_questions(deck, W, 2, 100), (std::vector<int32_t>{0, 2, 5})) << "day 2: ALPHA due on the day";
 }
 
+TEST(ReviewQuestions, BringInNoMoreNewWordsThanAllowed) {
+    const Deck deck = deck_of(greek, greek_log);
+    EXPECT_EQ(review_questions(deck, W, day_30, 100, 1), (std::vector<int32_t>{0, 6, 1, 2})) << "GAMMA, not EPSILON";
+    EXPECT_EQ(review_questions(deck, W, day_30, 100, 0), (std::vector<int32_t>{0, 6, 1}));
+}
+
+// On day 30: DELTA (answered on day 29) is due on day 31, the only word not
+// yet due; GAMMA was first answered the other way on day 0.
+TEST(Deck, TellsTheNewWordsOfADayAndWhatIsDueNext) {
+    const Deck deck = deck_of(greek, greek_log);
+    EXPECT_EQ(new_on(deck, W, 29), 1) << "DELTA";
+    EXPECT_EQ(new_on(deck, W, 0), 2) << "ALPHA and BETA; BETA's second answer is no new word";
+    EXPECT_EQ(new_on(deck, M, 0), 1);
+    EXPECT_EQ(ahead_questions(deck, W, day_30), (std::vector<int32_t>{3}));
+    const std::optional<NextDue> next = next_due(deck, W);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->day, 2) << "ALPHA, overdue";
+    EXPECT_EQ(next->words, 1);
+    EXPECT_FALSE(next_due(deck_of(greek, {}), W)) << "nothing asked";
+}
+
+// Ahead of time, the soonest due first; on one day, the lowest recall.
+TEST(Deck, AsksAheadTheSoonestDueFirst) {
+    const Deck deck = deck_of({{"A", "1"}, {"C", "3"}, {"B", "2"}},
+                              {{"A", "1", 10, true}, {"B", "2", 9, true}, {"C", "3", 10, false}});
+    // A: due on day 12; B and C on day 11, B's recall on day 10 the lower
+    // (0.96 a day after its answer; C's is 1 on its day).
+    EXPECT_EQ(ahead_questions(deck, W, 10), (std::vector<int32_t>{2, 1, 0}));
+}
+
+// A right pick graded Again (a likely guess) counts as no wrong answer.
+TEST(Statistics, CountWrongAnswersAsGivenNotAsGraded) {
+    Deck deck(std::vector<Pair>{{"A", "1"}});
+    deck.take(Answer{"A", "1", {0, 0}, W, true, 1, 5});
+    deck.take(Answer{"A", "1", {0, 1}, W, false, 1, 5});
+    deck.settle();
+    const Statistics stats = statistics(deck, W, 0);
+    ASSERT_EQ(stats.most_wrong.size(), 1u);
+    EXPECT_EQ(stats.most_wrong[0].wrong, 1);
+    EXPECT_EQ(deck.card(0, W).lapses, 1) << "both graded Again for the model";
+}
+
 TEST(Deck, MatchesAnswersByTheirExactStoredTexts) {
     const Deck deck = deck_of({{"A", "BC"}, {"AB", "C"}, {"HAUS", "HOUSE"}, {"A", "BC"}},
                               {{"AB", "C", 0, false}, {"haus", "HOUSE", 0, true}, {"HAUS", "HOUSE ", 0, true},
@@ -219,9 +261,9 @@ TEST(Deck, KeepsTheLogOrderOfAnswersGivenAtOneMoment) {
     // them in the log, which sends the card to be worked out again.
     const Deck deck = deck_of({{"X", "Y"}}, {{"X", "Y", 5, true, W, 100}, {"X", "Y", 5, false, W, 100}, {"X", "Y", 3, true}});
     fsrs::Card expected;
-    fsrs::answer(expected, 3, true);
-    fsrs::answer(expected, 5, true);
-    fsrs::answer(expected, 5, false);
+    fsrs::Model().answer(expected, 3, fsrs::Grade::good);
+    fsrs::Model().answer(expected, 5, fsrs::Grade::good);
+    fsrs::Model().answer(expected, 5, fsrs::Grade::again);
     EXPECT_TRUE(same_card(deck.card(0, W), expected));
 }
 

@@ -1,10 +1,10 @@
 // The memory model against an independent implementation of it: ts-fsrs 5
 // (npm), its scheduler without short-term steps or fuzz, with the default
-// parameters and a desired retention of 0.9, run by scheduler_peer.cjs under
-// Node.js. A few hundred generated histories (random right and wrong answers
-// on random gaps, same-day repeats and gaps of years among them) must give
-// the same stability and difficulty within 1 % after every answer, and the
-// same counts of reviews and lapses. Without Node.js or ts-fsrs the test
+// parameters and a desired retention, run by scheduler_peer.cjs under
+// Node.js. A few hundred generated histories (random grades on random gaps,
+// same-day repeats and gaps of years among them) must give the same
+// stability and difficulty within 1 % after every answer, the same counts of
+// reviews and lapses, and the same interval at that retention. Without Node.js or ts-fsrs the test
 // skips, naming what is missing; under REQUIRE_PEERS=1 it fails.
 #include "fsrs.h"
 #include "peers.h"
@@ -43,7 +43,7 @@ std::string missing_peer() {
 
 struct Given {
     Day day;
-    bool right;
+    fsrs::Grade grade;
 };
 using History = std::vector<Given>;
 
@@ -60,8 +60,9 @@ Day random_gap(std::mt19937_64 &random) {
 }
 
 // Histories of 1 to 60 answers from a learner who is right with a chance of
-// their own, starting on days around 2024.
-std::vector<History> random_histories(std::mt19937_64 &random, size_t count) {
+// their own, starting on days around 2024; a right answer is Good, or with
+// `all_grades` Hard, Good or Easy at random.
+std::vector<History> random_histories(std::mt19937_64 &random, size_t count, bool all_grades) {
     std::vector<History> histories(count);
     for (History &history : histories) {
         const double right_chance = std::uniform_real_distribution<double>(0.3, 0.97)(random);
@@ -69,7 +70,11 @@ std::vector<History> random_histories(std::mt19937_64 &random, size_t count) {
         Day day = std::uniform_int_distribution<Day>(19000, 21000)(random);
         for (size_t i = 0; i < answers; ++i) {
             if (i > 0) day += random_gap(random);
-            history.push_back({day, std::bernoulli_distribution(right_chance)(random)});
+            fsrs::Grade grade = fsrs::Grade::again;
+            if (std::bernoulli_distribution(right_chance)(random))
+                grade = all_grades ? static_cast<fsrs::Grade>(std::uniform_int_distribution<int>(2, 4)(random))
+                                   : fsrs::Grade::good;
+            history.push_back({day, grade});
         }
     }
     return histories;
@@ -78,7 +83,7 @@ std::vector<History> random_histories(std::mt19937_64 &random, size_t count) {
 std::string peer_input(const std::vector<History> &histories) {
     std::string input;
     for (const History &history : histories) {
-        for (const Given &a : history) input += std::to_string(a.day) + (a.right ? "+ " : "- ");
+        for (const Given &a : history) input += std::to_string(a.day) + "/" + std::to_string(static_cast<int>(a.grade)) + " ";
         input += "\n";
     }
     return input;
@@ -92,7 +97,33 @@ bool within_a_percent(double ours, double theirs) {
     return std::fabs(ours - theirs) <= 0.01 * std::fabs(theirs);
 }
 
-TEST(SchedulerPeer, AgreesWithTsFsrsAfterEveryAnswer) {
+struct PeerCase {
+    const char *name;
+    double retention;
+    bool all_grades;
+    fsrs::Parameters parameters = fsrs::default_parameters;
+};
+
+// Parameters far from the defaults, as a fit may give them, within bounds.
+constexpr fsrs::Parameters moved_parameters = {0.5,  2.1,  4.0, 20.0, 5.2,  1.3,  1.9,  0.05, 1.4,  0.3, 1.1,
+                                                2.2,  0.15, 0.4, 2.0,  0.35, 2.8,  0.5,  0.1,  0.05, 0.45};
+
+std::string joined(const fsrs::Parameters &w) {
+    std::string text;
+    for (double p : w) text += (text.empty() ? "" : ",") + std::to_string(p);
+    return text;
+}
+
+void PrintTo(const PeerCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SchedulerPeer : public testing::TestWithParam<PeerCase> {};
+
+// After every answer the same stability and difficulty within 1 %, the same
+// counts, and for the peer's stability the interval its formula gives.
+TEST_P(SchedulerPeer, AgreesWithTsFsrsAfterEveryAnswer) {
+    const PeerCase &c = GetParam();
     if (const std::string missing = missing_peer(); !missing.empty()) {
         if (interop::peers_required()) FAIL() << missing << "; REQUIRE_PEERS=1 makes that a failure";
         GTEST_SKIP() << missing;
@@ -105,11 +136,13 @@ TEST(SchedulerPeer, AgreesWithTsFsrsAfterEveryAnswer) {
     const uint64_t seed = review_seed();
     std::cout << "seed " << seed << " (REVIEW_SEED=" << seed << " replays it), ts-fsrs " << version;
     std::mt19937_64 random(seed);
-    const std::vector<History> histories = random_histories(random, 300);
+    const std::vector<History> histories = random_histories(random, 300, c.all_grades);
+    const fsrs::Model model(c.parameters, c.retention);
 
     testing_tables::ScratchDir dir;
     testing_tables::write_file(dir / "histories", peer_input(histories));
-    const interop::RunResult peer = interop::run({NODE_PROGRAM, script}, (dir / "histories").string());
+    const interop::RunResult peer =
+        interop::run({NODE_PROGRAM, script, std::to_string(c.retention), joined(c.parameters)}, (dir / "histories").string());
     ASSERT_EQ(peer.status, 0) << peer.err;
 
     std::istringstream lines(peer.out);
@@ -121,18 +154,20 @@ TEST(SchedulerPeer, AgreesWithTsFsrsAfterEveryAnswer) {
         fsrs::Card card;
         for (size_t i = 0; i < history.size(); ++i) {
             if (i > 0 && history[i].day == history[i - 1].day) ++same_day;
-            fsrs::answer(card, history[i].day, history[i].right);
+            model.answer(card, history[i].day, history[i].grade);
             double stability = 0, difficulty = 0;
-            int32_t reviews = 0, lapses = 0;
-            ASSERT_TRUE(states >> stability >> difficulty >> reviews >> lapses) << "answer " << i + 1 << " of " << shown(history);
+            int32_t reviews = 0, lapses = 0, interval = 0;
+            ASSERT_TRUE(states >> stability >> difficulty >> reviews >> lapses >> interval)
+                << "answer " << i + 1 << " of " << shown(history);
             ++answers;
             if (within_a_percent(card.stability, stability) && within_a_percent(card.difficulty, difficulty) &&
-                card.reviews == reviews && card.lapses == lapses)
+                card.reviews == reviews && card.lapses == lapses && model.interval(stability) == interval)
                 continue;
             // One failure per history, naming the answer and the history.
             ADD_FAILURE() << "answer " << i + 1 << " of " << shown(history) << "S " << card.stability << " against "
                           << stability << ", D " << card.difficulty << " against " << difficulty << ", reviews "
-                          << card.reviews << " against " << reviews << ", lapses " << card.lapses << " against " << lapses;
+                          << card.reviews << " against " << reviews << ", lapses " << card.lapses << " against "
+                          << lapses << ", interval of S " << model.interval(stability) << " against " << interval;
             ++disagreeing;
             break;
         }
@@ -141,5 +176,13 @@ TEST(SchedulerPeer, AgreesWithTsFsrsAfterEveryAnswer) {
               << " on the day of the one before), " << disagreeing << " disagreeing\n";
     EXPECT_GT(same_day, 0u) << "the histories hold same-day repeats";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Grades, SchedulerPeer,
+    testing::Values(PeerCase{"AgainAndGoodAtNinetyPercent", 0.9, false}, PeerCase{"AllGradesAtNinetyPercent", 0.9, true},
+                    PeerCase{"AllGradesAtSeventyPercent", 0.7, true}, PeerCase{"AllGradesAtEightyPercent", 0.8, true},
+                    PeerCase{"AllGradesAtNinetySevenPercent", 0.97, true},
+                    PeerCase{"OtherParametersAtEightyFivePercent", 0.85, true, moved_parameters}),
+    [](const auto &c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -23,23 +23,39 @@ struct Kept {
     int32_t second;
     review::Direction direction;
     bool right;
-    bool operator==(const Kept &) const = default;
+    int grade = 0;  // 0: the grade `right` gives, 3 or 1
+    int choices = review::most_choices_before;
+    bool ahead = false;
+    int effective_grade() const { return grade != 0 ? grade : right ? 3 : 1; }
+    bool operator==(const Kept &o) const {
+        return word == o.word && meaning == o.meaning && day == o.day && second == o.second && direction == o.direction &&
+               right == o.right && effective_grade() == o.effective_grade() && choices == o.choices && ahead == o.ahead;
+    }
 };
 
 inline std::ostream &operator<<(std::ostream &out, const Kept &a) {
     return out << "{" << a.word << " / " << a.meaning << ", " << a.day << " " << a.second << ", "
                << (a.direction == review::Direction::word_to_meaning ? "W" : "M") << ", "
-               << (a.right ? "right" : "wrong") << "}";
+               << (a.right ? "right" : "wrong") << ", grade " << a.effective_grade() << ", " << a.choices << " choices"
+               << (a.ahead ? ", ahead" : "") << "}";
 }
 
 inline review::Answer answer_of(const Kept &a) {
-    return {a.word, a.meaning, {a.day, a.second}, a.direction, a.right};
+    return {a.word,
+            a.meaning,
+            {a.day, a.second},
+            a.direction,
+            a.right,
+            static_cast<uint8_t>(a.grade),
+            static_cast<uint8_t>(a.choices),
+            a.ahead};
 }
 
 inline std::vector<Kept> read_all(review::ReviewLog &log, std::vector<review::SkippedRecord> *skipped = nullptr) {
     std::vector<Kept> answers;
     EXPECT_EQ(log.read([&](const review::Answer &a) {
-        answers.push_back({std::string(a.word), std::string(a.meaning), a.moment.day, a.moment.second, a.direction, a.right});
+        answers.push_back({std::string(a.word), std::string(a.meaning), a.moment.day, a.moment.second, a.direction, a.right,
+                           a.grade, a.choices, a.ahead});
     }, skipped), 0);
     return answers;
 }
@@ -65,7 +81,7 @@ inline void expect_read_as(const std::vector<std::vector<std::string>> &rows, co
     ASSERT_EQ(rows.size(), answers.size());
     for (size_t r = 0; r < answers.size(); ++r) {
         const std::vector<std::string> &row = rows[r];
-        ASSERT_EQ(row.size(), 6u) << "record " << r + 1;
+        ASSERT_EQ(row.size(), 9u) << "record " << r + 1;
         const Kept &a = answers[r];
         EXPECT_EQ(trimmed(row[0]), trimmed(a.word)) << "record " << r + 1;
         EXPECT_EQ(trimmed(row[1]), a.meaning) << "record " << r + 1;
@@ -74,6 +90,10 @@ inline void expect_read_as(const std::vector<std::vector<std::string>> &rows, co
         EXPECT_EQ(trimmed(row[4]), a.direction == review::Direction::word_to_meaning ? "W" : "M") << "record " << r + 1;
         EXPECT_EQ(!row[5].empty() && std::string("TtYy1").find(row[5][0]) != std::string::npos, a.right)
             << "record " << r + 1 << ": RIGHT read as \"" << row[5] << "\"";
+        EXPECT_EQ(digits_of(row[6]), std::to_string(a.effective_grade())) << "record " << r + 1;
+        EXPECT_EQ(digits_of(row[7]), std::to_string(a.choices)) << "record " << r + 1;
+        EXPECT_EQ(!row[8].empty() && std::string("TtYy1").find(row[8][0]) != std::string::npos, a.ahead)
+            << "record " << r + 1 << ": AHEAD read as \"" << row[8] << "\"";
     }
 }
 

@@ -34,6 +34,7 @@ inline const std::string word_prompts = "<CLEAR>\n\t\t\tEnter a Word : \n\t\t\tE
 inline const std::string count_prompt = "\t\t\tHow many words : ";
 inline const std::string answer_prompt = "\t\t\tEnter Answer 0,1,2,3,4 : ";
 inline const std::string wait_line = "\t\t\tWait...  <PAUSE 500>";
+inline const std::string enter_wait = "\t\t\tPress Enter to go on ";
 inline const std::string no_words = "\t\t\tThere are no words yet: choose 1 to enter one.\n<PAUSE 1500>";
 
 // How a text of a 24-byte field shows: by default as a UTF-8 table keeps it,
@@ -103,8 +104,8 @@ protected:
         return testing_tables::read_file(dir_ / "output");
     }
 
-    std::string run_program(const std::string &input, TestKind kind = TestKind::random_words) {
-        return run(input, [this, kind] { status_ = run_trainer(kind); });
+    std::string run_program(const std::string &input, TestKind kind = TestKind::random_words, const ReviewOptions &options = {}) {
+        return run(input, [this, kind, &options] { status_ = run_trainer(kind, std::nullopt, options); });
     }
 
     void open_demo() {

@@ -34,7 +34,8 @@ const std::string menu = menu_screen(clear);
 const std::string sign_off = sign_off_screen(clear);
 const std::string list_heading = list_heading_screen(clear);
 const std::string usage =
-    "usage: trainer [--review [--reverse]] [--encoding NAME]\n"
+    "usage: trainer [--review [--reverse] [--typed | --choices N] [--new N] [--retention R]]\n"
+    "               [--encoding NAME]\n"
     "       trainer --help | --version\n";
 
 std::string words_table(const Words &words) {
@@ -426,6 +427,18 @@ TEST(Arguments, AnythingElseIsAUsageErrorWithStatus2) {
         {{"--encoding", "UTF-8//TRANSLIT"}, "trainer: unknown encoding 'UTF-8//TRANSLIT' (iconv -l lists the names it knows)"},
         {{"--encoding", "cp850", "--encoding=cp850"}, unexpected + "'--encoding=cp850'"},
         {{"--encoding=cp850", "--reverse"}, "trainer: --reverse needs --review"},
+        {{"--typed"}, "trainer: --typed needs --review"},
+        {{"--new", "3"}, "trainer: --new needs --review"},
+        {{"--review", "--choices", "1"}, "trainer: --choices needs a whole number from 2 to 10"},
+        {{"--review", "--choices=11"}, "trainer: --choices needs a whole number from 2 to 10"},
+        {{"--review", "--choices"}, "trainer: --choices needs a whole number from 2 to 10"},
+        {{"--review", "--typed", "--choices", "3"}, "trainer: --choices is for multiple choice, not with --typed"},
+        {{"--review", "--choices", "3", "--choices", "4"}, unexpected + "'--choices'"},
+        {{"--review", "--new", "-1"}, "trainer: --new needs a whole number of new words a day, 0 or more"},
+        {{"--review", "--new", "2x"}, "trainer: --new needs a whole number of new words a day, 0 or more"},
+        {{"--review", "--retention", "0.98"}, "trainer: --retention needs a share of recall from 0.70 to 0.97"},
+        {{"--review", "--retention=nan"}, "trainer: --retention needs a share of recall from 0.70 to 0.97"},
+        {{"--review", "--retention", "0.9,5"}, "trainer: --retention needs a share of recall from 0.70 to 0.97"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.error);

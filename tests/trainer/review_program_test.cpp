@@ -15,6 +15,7 @@
 
 #include "clock.h"
 #include "log.h"
+#include "settings.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -98,32 +100,39 @@ std::vector<Kept> logged(const std::filesystem::path &log_path) {
 
 const Words four_words = {{"APPLE", "FRUIT"}, {"DOG", "ANIMAL"}, {"SUN", "STAR"}, {"ROSE", "FLOWER"}};
 
-// Every answer is in the log once its "Wait..." shows, before the next
-// question; a third-party reader sees the same records.
+// Every answer is in the log once its "Wait..." or its "Press Enter to go
+// on" shows, before the next question; a third-party reader sees the same
+// records. A correction waits for Enter. All four words are new, so each is
+// asked again after the three others: a right pick of a word never asked
+// is no proof of knowing it.
 TEST(ReviewOnTerminal, EachAnswerIsLoggedBeforeTheNextQuestion) {
     ScratchDir dir;
     write_table(dir / "data.d", word_table(four_words));
     ConsoleProgram trainer(dir.path(), Console::terminal, {.before_exec = on_christmas_morning(), .arguments = {"--review"}});
     ASSERT_TRUE(trainer.expect(menu));
     trainer.type("2\r");
+    ASSERT_TRUE(trainer.expect("0 words due today, 4 new words\n"));
     ASSERT_TRUE(trainer.expect("How many words : "));
     trainer.type("9\r");
     std::vector<Kept> expected;
-    for (size_t k = 0; k < four_words.size(); ++k) {
+    for (size_t k = 0; k < 2 * four_words.size(); ++k) {
         const size_t from = trainer.output().size();
         ASSERT_TRUE(trainer.expect("Enter Answer 0,1,2,3 : "));
         const std::vector<Shown> shown = questions_in(trainer.output().substr(from));
         ASSERT_EQ(shown.size(), 1u) << trainer.output().substr(from);
-        const auto &[word, meaning] = four_words[k];  // all new: asked in table order
+        const auto &[word, meaning] = four_words[k % four_words.size()];  // all new: asked in table order, then again
         EXPECT_EQ(shown[0].asked, word);
-        const bool right = k % 2 == 0;
+        const bool again = k >= four_words.size(), right = again || k % 2 == 0;
         const int answer = (position_of(shown[0], meaning) + (right ? 0 : 1)) % 4;
         trainer.type(std::to_string(answer) + "\r");
-        ASSERT_TRUE(trainer.expect("Wait...  "));
-        expected.push_back({word, meaning, today, ten_o_clock, Direction::word_to_meaning, right});
+        ASSERT_TRUE(trainer.expect(right ? "Wait...  " : "The correct answer is : " + pad24(meaning) + "\n\t\t\tPress Enter to go on "));
+        expected.push_back({word, meaning, today, ten_o_clock, Direction::word_to_meaning, right, again ? 3 : 1, 4});
         EXPECT_EQ(logged(dir / "data.log.d"), expected) << "after answer " << k + 1;
+        if (right) continue;
+        EXPECT_TRUE(trainer.waits_for_input()) << "the correction waits for Enter";
+        trainer.type("\r");
     }
-    ASSERT_TRUE(trainer.expect("Your overall score is 2 out of 4"));
+    ASSERT_TRUE(trainer.expect("Your overall score is 6 out of 8"));
     ASSERT_TRUE(trainer.expect(menu));
     trainer.type("4\r");
     EXPECT_EQ(trainer.exit_status(), 0);
@@ -138,28 +147,69 @@ TEST(ReviewOnTerminal, EachAnswerIsLoggedBeforeTheNextQuestion) {
     expect_read_as(read[0], expected);
 }
 
+// Typed answers on a terminal in UTF-8: été typed for ÉTÉ stored, thé typed
+// with a combining accent (NFD) for THÉ stored composed, both right; an
+// empty line is "I don't know", shown the answer and asked again.
+TEST(ReviewOnTerminal, TypedAnswersInUtf8) {
+    ScratchDir dir;
+    write_table(dir / "data.d", word_table({{"SUMMER", "\xC3\x89T\xC3\x89"}, {"TEA", "TH\xC3\x89"}, {"SEA", "MER"}}));
+    ConsoleProgram trainer(dir.path(), Console::terminal,
+                           {.before_exec = on_christmas_morning(), .arguments = {"--review", "--typed"}});
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("2\r");
+    ASSERT_TRUE(trainer.expect("How many words : "));
+    trainer.type("3\r");
+    for (const std::string typed : {"\xC3\xA9t\xC3\xA9", "the\xCC\x81"}) {
+        ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+        trainer.type(typed + "\r");
+        ASSERT_TRUE(trainer.expect("Wait...  "));
+    }
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("The correct answer is : " + pad24("MER") + "\n\t\t\tPress Enter to go on "));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("SEA"));
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("mer\r");
+    ASSERT_TRUE(trainer.expect("Your overall score is 3 out of 4"));
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("4\r");
+    EXPECT_EQ(trainer.exit_status(), 0);
+    const auto W = Direction::word_to_meaning;
+    EXPECT_EQ(logged(dir / "data.log.d"), (std::vector<Kept>{{"SUMMER", "\xC3\x89T\xC3\x89", today, ten_o_clock, W, true, 3, 0},
+                                                            {"TEA", "TH\xC3\x89", today, ten_o_clock, W, true, 3, 0},
+                                                            {"SEA", "MER", today, ten_o_clock, W, false, 1, 0},
+                                                            {"SEA", "MER", today, ten_o_clock, W, true, 3, 0}}));
+}
+
 // Typed ahead on pipes, in reverse: the meanings asked, the words offered,
-// each answer judged as the screen showed it and logged that way.
+// each answer judged as the screen showed it and logged that way. Each word
+// is new, so it is asked again; an empty line after each answer is the
+// Enter a correction waits for, and the next prompt passes over it.
 TEST(ReviewOnPipes, ReverseLogsEachAnswerAsJudged) {
     ScratchDir dir;
-    write_table(dir / "data.d", word_table({{"DOG", "ANIMAL"}, {"SUN", "STAR"}, {"OAK", "TREE"}}));
+    const Words words = {{"DOG", "ANIMAL"}, {"SUN", "STAR"}, {"OAK", "TREE"}};
+    write_table(dir / "data.d", word_table(words));
     ConsoleProgram trainer(dir.path(), Console::pipes,
                            {.before_exec = on_christmas_morning(), .arguments = {"--review", "--reverse"}});
-    trainer.type("2\n5\n0\n0\n0\n4\n");
+    std::string input = "2\n5\n";
+    for (int k = 0; k < 6; ++k) input += "0\n\n";
+    trainer.type(input + "4\n");
     EXPECT_EQ(trainer.exit_status(), 0);
     const std::vector<Shown> shown = questions_in(trainer.output());
-    ASSERT_EQ(shown.size(), 3u) << trainer.output();
+    ASSERT_EQ(shown.size(), 6u) << trainer.output();
     std::vector<Kept> expected;
     int right_answers = 0;
-    for (const auto &[word, meaning] : Words{{"DOG", "ANIMAL"}, {"SUN", "STAR"}, {"OAK", "TREE"}}) {
-        const Shown &question = shown[expected.size()];
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const auto &[word, meaning] = words[k % words.size()];
+        const Shown &question = shown[k];
         EXPECT_EQ(question.asked, meaning);
         EXPECT_EQ(question.choices.size(), 3u);
         const bool right = question.choices[0] == word;
         right_answers += right;
-        expected.push_back({word, meaning, today, ten_o_clock, Direction::meaning_to_word, right});
+        expected.push_back({word, meaning, today, ten_o_clock, Direction::meaning_to_word, right, right && k >= 3 ? 3 : 1, 3});
     }
-    EXPECT_NE(trainer.output().find("Your overall score is " + std::to_string(right_answers) + " out of 3"), std::string::npos);
+    EXPECT_NE(trainer.output().find("Your overall score is " + std::to_string(right_answers) + " out of 6"), std::string::npos);
     EXPECT_EQ(logged(dir / "data.log.d"), expected);
 }
 
@@ -192,8 +242,10 @@ TEST(ReviewOnPipes, SaysOnceThatAnswersDatedAfterTodayAreTakenAsToday) {
 TEST(ReviewTwoSessions, AnsweringAtOnceLogEveryAnswer) {
     Words words;
     for (int k = 0; k < 6; ++k) words.push_back({"WORD " + std::to_string(k), "MEANING " + std::to_string(k)});
+    // Each word is new, so asked twice; an empty line after each answer is
+    // the Enter a correction waits for.
     std::string keys = "2\n6\n";
-    for (size_t k = 0; k < words.size(); ++k) keys += "0\n";
+    for (size_t k = 0; k < 2 * words.size(); ++k) keys += "0\n\n";
     keys += "4\n";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -209,15 +261,17 @@ TEST(ReviewTwoSessions, AnsweringAtOnceLogEveryAnswer) {
         for (size_t s = 0; s < sessions.size(); ++s) {
             ASSERT_EQ(sessions[s]->exit_status(), 0) << sessions[s]->output();
             const Direction direction = s == 0 ? Direction::word_to_meaning : Direction::meaning_to_word;
+            std::set<std::string> asked;
             for (const Shown &question : questions_in(sessions[s]->output())) {
                 const auto pair = std::find_if(words.begin(), words.end(), [&](const auto &w) {
                     return (direction == Direction::word_to_meaning ? w.first : w.second) == question.asked;
                 });
                 ASSERT_NE(pair, words.end()) << question.asked;
                 const std::string &answer = direction == Direction::word_to_meaning ? pair->second : pair->first;
-                expected[s].push_back({pair->first, pair->second, today, ten_o_clock, direction, question.choices[0] == answer});
+                const bool right = question.choices[0] == answer, again = !asked.insert(question.asked).second;
+                expected[s].push_back({pair->first, pair->second, today, ten_o_clock, direction, right, right && again ? 3 : 1});
             }
-            EXPECT_EQ(expected[s].size(), words.size()) << "every word asked, the log read before the other's answers";
+            EXPECT_EQ(expected[s].size(), 2 * words.size()) << "every word asked twice, the log read before the other's answers";
         }
         std::vector<Kept> by_direction[2];
         for (const Kept &answer : logged(dir / "data.log.d"))
@@ -259,11 +313,12 @@ TEST(ReviewKilled, KeepsEveryCompletedAnswer) {
                 trainer.type(answer + "\r");
                 if (k == answered) {
                     usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
-                    expected.push_back({word, meaning, today, ten_o_clock, Direction::word_to_meaning, right});
+                    expected.push_back({word, meaning, today, ten_o_clock, Direction::word_to_meaning, right, 1});
                     break;
                 }
-                ASSERT_TRUE(trainer.expect("Wait...  "));
-                expected.push_back({word, meaning, today, ten_o_clock, Direction::word_to_meaning, right});
+                ASSERT_TRUE(trainer.expect(right ? "Wait...  " : "Press Enter to go on "));
+                if (!right) trainer.type("\r");
+                expected.push_back({word, meaning, today, ten_o_clock, Direction::word_to_meaning, right, 1});
             }
             trainer.kill_now();
         }
@@ -309,7 +364,9 @@ TEST(ReviewFullDisk, StopsReviewModeAndKeepsTheEarlierAnswers) {
     }
     ConsoleProgram trainer(folder, Console::pipes,
                            {.before_exec = on_christmas_morning(dir / "errors"), .arguments = {"--review"}});
-    trainer.type("2\n6\n0\n0\n0\n0\n0\n0\n4\n");
+    std::string input = "2\n6\n";
+    for (int k = 0; k < 6; ++k) input += "0\n\n";  // an answer, and the Enter a correction waits for
+    trainer.type(input + "4\n");
     EXPECT_EQ(trainer.exit_status(), EXIT_FAILURE);
     const std::string why = "data.log.d: cannot record the answer: No space left on device";
     const std::string output = trainer.output();
@@ -321,7 +378,7 @@ TEST(ReviewFullDisk, StopsReviewModeAndKeepsTheEarlierAnswers) {
     std::vector<Kept> expected = earlier;
     for (size_t k = 0; k + 1 < shown.size(); ++k) {  // the last one shown is the answer that did not fit
         const auto &[word, meaning] = words[k];
-        expected.push_back({word, meaning, today, ten_o_clock, Direction::word_to_meaning, shown[k].choices[0] == meaning});
+        expected.push_back({word, meaning, today, ten_o_clock, Direction::word_to_meaning, shown[k].choices[0] == meaning, 1});
     }
     EXPECT_EQ(logged(folder / "data.log.d"), expected);
 }
@@ -386,18 +443,57 @@ TEST(ReviewOnPipes, ALogRecordThatHoldsNoAnswerIsLeftOutWithAWarning) {
                                                  record(widths, {"DOG", "ANIMAL", "2026XX24", "    0", "W", "T"})}});
     ConsoleProgram trainer(dir.path(), Console::pipes,
                            {.before_exec = on_christmas_morning(dir / "errors"), .arguments = {"--review"}});
-    trainer.type("2\n5\n0\n4\n");
+    trainer.type("2\n5\n0\n\n0\n\n4\n");  // DOG, new, is asked again
     EXPECT_EQ(trainer.exit_status(), 0);
     EXPECT_EQ(read_file(dir / "errors"),
+              "trainer: data.log.d: a log of the older layout, without GRADE, CHOICES and AHEAD: its answers keep right "
+              "or wrong only\n"
               "trainer: data.log.d: record 2 holds no answer and is left out (DATE \"2026XX24\" is not a date); 1 in all\n");
     const std::vector<Shown> shown = questions_in(trainer.output());
-    ASSERT_EQ(shown.size(), 1u) << trainer.output();
+    ASSERT_EQ(shown.size(), 2u) << trainer.output();
     EXPECT_EQ(shown[0].asked, "DOG");
     auto log = review::ReviewLog::open_to_read((dir / "data.log.d").string());
     ASSERT_NE(log, nullptr);
-    EXPECT_EQ(log->count(), 3) << "the record left out stays, and the answer is added";
-    EXPECT_EQ(read_all(*log).back(), (Kept{"DOG", "ANIMAL", today, ten_o_clock, Direction::word_to_meaning,
-                                           shown[0].choices[0] == "ANIMAL"}));
+    EXPECT_EQ(log->count(), 4) << "the record left out stays, and the answers are added";
+    // A log of the older layout: it keeps it, and the answer reads as RIGHT says.
+    const std::vector<Kept> read = read_all(*log);
+    ASSERT_EQ(read.size(), 3u);
+    for (size_t k = 0; k < 2; ++k)
+        EXPECT_EQ(read[k + 1], (Kept{"DOG", "ANIMAL", today, ten_o_clock, Direction::word_to_meaning,
+                                     shown[k].choices[0] == "ANIMAL"}));
+}
+
+// The settings beside the table set the model: SUN, right yesterday, is
+// due today at a desired retention of 0.97 (its first stability of 2.3 days
+// then gives an interval of one day), not at the default 0.9. A settings
+// file that holds a bad value stops review mode, naming the file and the key.
+TEST(ReviewOnPipes, SchedulesWithTheSettingsBesideTheTable) {
+    ScratchDir dir;
+    write_table(dir / "data.d", word_table({{"SUN", "STAR"}, {"DOG", "ANIMAL"}}));
+    {
+        auto log = review::ReviewLog::open_or_create((dir / "data.log.d").string(), 24, 24);
+        ASSERT_NE(log, nullptr);
+        append_all(*log, {{"SUN", "STAR", today - 1, 0, Direction::word_to_meaning, true}});
+    }
+    ASSERT_TRUE(review::write_settings((dir / "data.settings.d").string(), {std::nullopt, 0.97, std::nullopt}).written);
+    ConsoleProgram trainer(dir.path(), Console::pipes, {.before_exec = on_christmas_morning(), .arguments = {"--review"}});
+    // DOG, new, is asked again, and so is SUN when answered wrong; each
+    // answer is followed by the Enter a correction waits for.
+    trainer.type("2\n5\n0\n\n0\n\n0\n\n0\n\n4\n");
+    EXPECT_EQ(trainer.exit_status(), 0);
+    const std::vector<Shown> shown = questions_in(trainer.output());
+    ASSERT_GE(shown.size(), 3u) << trainer.output();
+    EXPECT_EQ(shown[0].asked, "SUN");
+    EXPECT_EQ(shown[1].asked, "DOG");
+
+    write_table(dir / "data.settings.d", {{{"KEY", 'C', 20}, {"VALUE", 'C', 254}}, {record({20, 254}, {"RETENTION", "2"})}});
+    ConsoleProgram refused(dir.path(), Console::pipes,
+                           {.before_exec = on_christmas_morning(dir / "errors"), .arguments = {"--review"}});
+    refused.end_input();
+    EXPECT_EQ(refused.exit_status(), 1);
+    const std::string why = "data.settings.d: record 1: RETENTION: \"2\" is not from 0.70 to 0.97";
+    EXPECT_EQ(refused.output(), "\n\t\t\tReview mode stops: " + why + "\n");
+    EXPECT_EQ(read_file(dir / "errors"), "trainer: " + why + "\n");
 }
 
 // Without --review the trainer is as it always was: the test of random

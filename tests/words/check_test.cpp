@@ -334,6 +334,28 @@ TEST_F(CheckKilledLog, AnAnswerDatedAfterTodayIsNamed) {
                                      "clock was ahead): review mode takes them as given today"}));
 }
 
+// The log's later fields: a typed answer graded Hard, given ahead of time,
+// reads as an answer; a GRADE out of range holds none.
+TEST(Check, ReadsTheGradeAndChoicesOfTheLog) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", words_spec({first, second}, true));
+    const review::Day day = *review::day_of(2026, 12, 20);
+    {
+        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
+        ASSERT_NE(log, nullptr);
+        logged_answers::append_all(*log, {{"APPLE", "POMME", day, 1, review::Direction::word_to_meaning, true, 2, 0, true}});
+    }
+    EXPECT_EQ(run_words(dir.path(), {"check", "t.d"}).out, prefixed({"no problems found"}));
+    DBF log{};
+    ASSERT_NE(db_open((dir / "t.log.d").c_str(), &log), nullptr);
+    const char *out_of_range[] = {"APPLE", "POMME", "20261220", "2", "W", "T", "9", "5", "F"};
+    ASSERT_EQ(db_append_records(&log, out_of_range, 1, 9), 0);
+    ASSERT_EQ(db_close(&log), 0);
+    const interop::RunResult r = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, prefixed({"review log t.log.d: record 2 holds no answer (GRADE \"9\" is not a grade from 1 to 4)"}));
+}
+
 TEST(Info, ShowsCountFieldsWidthDateSizeAndMark) {
     ScratchDir dir;
     testing_tables::write_table(dir / "t.d", words_spec({first}, true));

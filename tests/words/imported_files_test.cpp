@@ -46,9 +46,17 @@ const Records sheet_pairs = {
     {"CAFÉ & THÉ", "COFFEE & TEA"}, {"ΕΛΛΆΔΑ", "GREECE"}, {"ÜBER", "OVER"}, {"1000", "THOUSAND"},
 };
 
+// Answers as the log's records hold them after an import: each given its
+// grade by RIGHT (3 or 1), no choices (recalled, as on a flash card), none
+// ahead of time.
+Records as_logged(Records answers) {
+    for (std::vector<std::string> &a : answers) a.insert(a.end(), {a[5] == "T" ? "3" : "1", " 0", "F"});
+    return answers;
+}
+
 // The answers of the deck's revlog, in its order, as log records: a manual
 // and a rescheduled entry (for NAÏVE and ŒUVRE) are no answers.
-const Records anki_answers = {
+const Records anki_answers = as_logged({
     {"MAISON", "HOUSE", "20261102", "33300", "W", "T"},
     {"ÊTRE", "TO BE", "20261102", "33420", "W", "T"},
     {"ÊTRE", "TO BE", "20261102", "33480", "M", "F"},
@@ -58,10 +66,10 @@ const Records anki_answers = {
     {"MAISON", "HOUSE", "20261103", "33360", "M", "T"},
     {"CHAT", "CAT", "20261104", "33300", "W", "F"},
     {"CAFÉ & THÉ", "COFFEE & TEA", "20261104", "33360", "W", "T"},
-};
+});
 
 // The repetitions of Mnemosyne's log, in its order: grades 0 and 1 wrong.
-const Records mnemosyne_answers = {
+const Records mnemosyne_answers = as_logged({
     {"MAISON", "HOUSE", "20261102", "33300", "W", "T"},
     {"MAISON", "HOUSE", "20261103", "33300", "W", "F"},
     {"MAISON", "HOUSE", "20261103", "33360", "M", "T"},
@@ -70,7 +78,7 @@ const Records mnemosyne_answers = {
     {"GARÇON", "BOY", "20261102", "33540", "W", "T"},
     {"STRAßE", "STREET", "20261102", "33600", "M", "T"},
     {"CAFÉ & THÉ", "COFFEE & TEA", "20261104", "33360", "W", "T"},
-};
+});
 
 // The fixtures' answers are at known moments in UTC.
 class ImportedFiles : public testing::Test {
@@ -193,8 +201,8 @@ TEST_F(ImportedFiles, ColumnsChooseADecksFieldsAndTurnItsHistory) {
     const Records log = read_records(dir / "t.log.d");
     ASSERT_EQ(log.size(), anki_answers.size());
     // ÊTRE's first card asked from the word: now the word is the meaning.
-    EXPECT_EQ(log[1], (std::vector<std::string>{"TO BE", "ÊTRE", "20261102", "33420", "M", "T"}));
-    EXPECT_EQ(log[2], (std::vector<std::string>{"TO BE", "ÊTRE", "20261102", "33480", "W", "F"}));
+    EXPECT_EQ(log[1], (std::vector<std::string>{"TO BE", "ÊTRE", "20261102", "33420", "M", "T", "3", " 0", "F"}));
+    EXPECT_EQ(log[2], (std::vector<std::string>{"TO BE", "ÊTRE", "20261102", "33480", "W", "F", "1", " 0", "F"}));
 
     // The third field, each note's own, as the meaning.
     const auto third = run_words(dir.path(), {"import", "--no-history", "--columns", "1,3", "deck.apkg", "u.d"});

@@ -229,8 +229,8 @@ TEST_F(FixWithALog, TheLogsRecordsOfThePairFollowIt) {
     // A record of the pair that holds no answer (no date) follows it too.
     DBF log{};
     ASSERT_NE(db_open((dir / "t.log.d").c_str(), &log), nullptr);
-    const char *no_answer[] = {"ELEPHANT", "HUGE", nullptr, "99999", "X", "T"};
-    ASSERT_EQ(db_append_records(&log, no_answer, 1, 6), 0);
+    const char *no_answer[] = {"ELEPHANT", "HUGE", nullptr, "99999", "X", "T", nullptr, nullptr, "F"};
+    ASSERT_EQ(db_append_records(&log, no_answer, 1, 9), 0);
     ASSERT_EQ(db_close(&log), 0);
 
     const interop::RunResult r = run_words(dir.path(), {"fix", "elephantine", "huge", "--meaning", "enormous", "--table", "t.d"});
@@ -241,7 +241,7 @@ TEST_F(FixWithALog, TheLogsRecordsOfThePairFollowIt) {
     std::vector<Kept> expected = answers;
     expected[0].meaning = expected[2].meaning = "ENORMOUS";
     EXPECT_EQ(logged(), expected);
-    EXPECT_EQ(read_records(dir / "t.log.d").back(), (std::vector<std::string>{"ELEPHANT", "ENORMOUS", "", "99999", "X", "T"}));
+    EXPECT_EQ(read_records(dir / "t.log.d").back(), (std::vector<std::string>{"ELEPHANT", "ENORMOUS", "", "99999", "X", "T", "", "", "F"}));
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.d", "t.log.d"}));
 
     setenv(review::clock_variable, "2026-12-25", 1);
