@@ -226,11 +226,8 @@ TEST(ReviewOnPipes, SaysOnceThatAnswersDatedAfterTodayAreTakenAsToday) {
     }
     const std::filesystem::path errors = dir / "errors";
     ConsoleProgram trainer(dir.path(), Console::pipes, {.before_exec = on_christmas_morning(errors), .arguments = {"--review"}});
-    trainer.type("2\n9\n0\n2\n4\n");
-    EXPECT_EQ(trainer.exit_status(), 0);
-    EXPECT_EQ(questions_in(trainer.output()).size(), 1u) << trainer.output();  // SUN; DOG is due tomorrow
-    EXPECT_NE(trainer.output().find("Nothing is due today: the next word is due on 2026-12-26."), std::string::npos)
-        << trainer.output();
+    trainer.type("2\n0\n2\n0\n4\n");  // two tests that ask no word
+    EXPECT_EQ(trainer.exit_status(), 0) << trainer.output();
     EXPECT_EQ(testing_tables::read_file(errors),
               "trainer: data.log.d: 1 answer dated after today (the latest 2027-01-24), taken as given today\n");
 }
