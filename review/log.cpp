@@ -1,4 +1,5 @@
-// The review log on the table library: made with db_create, found again by
+// The review log on the table library: made whole beside its name and
+// linked into place (db_begin_create, db_commit_replace), found again by
 // its field names (db_field), read in large pieces of whole records
 // (db_read_records), and written with db_append_records and db_flush: one
 // answer at a time, so that a kill or a full disk costs at most the answer
@@ -13,6 +14,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace review {
@@ -38,6 +41,11 @@ constexpr Required required_fields[log_field_count] = {
     {"WORD", 'C', 1},  {"MEANING", 'C', 1}, {"DATE", 'D', 8},  {"TIME", 'N', 5}, {"DIRECTION", 'C', 1},
     {"RIGHT", 'L', 1}, {"GRADE", 'N', 1},   {"CHOICES", 'N', 2}, {"AHEAD", 'L', 1},
 };
+
+// The bytes of the header of a log with just these fields: 32, a
+// descriptor of 32 each, and the byte that ends them. A smaller file holds
+// no answer.
+constexpr off_t least_log_size = 32 + 32 * log_field_count + 1;
 
 // Field `field` of the open table `d`, which has it.
 DBF_FIELD_INFO field_info(DBF *d, uint16_t field) {
@@ -180,13 +188,42 @@ std::string unusable_log_reason(const std::vector<std::string> &problems) {
     return "not a review log (" + fields + ")";
 }
 
-int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &rewritten) {
+int rewrite_pairs(DBF *d, const PairRewrite &rewrite, int32_t &rewritten) {
     std::vector<std::string> problems;
     const LogFields fields = locate_fields(d, problems);
     if (!problems.empty()) {
         errno = EINVAL;
         return -1;
     }
+    const size_t word_width = fields.width[word_field], meaning_width = fields.width[meaning_field];
+    struct Rewritten {
+        int32_t record;
+        std::string word, meaning;
+    };
+    std::vector<Rewritten> changed;
+    std::string new_word, new_meaning;
+    const int read = wordtable::for_each_record(d, [&](int32_t n, std::string_view record) {
+        const auto text = [&](LogField which) { return text::without_trailing_spaces(field_of(record, fields, which, false)); };
+        const std::string_view word = text(word_field), meaning = text(meaning_field);
+        new_word.assign(word);
+        new_meaning.assign(meaning);
+        if (!rewrite(word, meaning, new_word, new_meaning)) return;
+        std::string kept_word = logged_text(new_word, word_width), kept_meaning = logged_text(new_meaning, meaning_width);
+        if (kept_word != word || kept_meaning != meaning) changed.push_back({n, std::move(kept_word), std::move(kept_meaning)});
+    });
+    if (read != 0) return -1;
+    for (const Rewritten &r : changed) {
+        if (db_goto(d, r.record) < 0 || db_store(d, static_cast<int16_t>(fields.at[word_field]), r.word.c_str()) != 0 ||
+            db_store(d, static_cast<int16_t>(fields.at[meaning_field]), r.meaning.c_str()) != 0)
+            return -1;
+        ++rewritten;
+    }
+    return 0;
+}
+
+int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &rewritten) {
+    std::vector<std::string> problems;  // rewrite_pairs refuses a log with any
+    const LogFields fields = locate_fields(d, problems);
     // The old pairs as the log keeps them, numbered; their new pairs by
     // those numbers.
     struct Kept {
@@ -197,21 +234,36 @@ int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &r
     const size_t word_width = fields.width[word_field], meaning_width = fields.width[meaning_field];
     for (const PairChange &c : changes)
         if (old_pairs.add(logged_text(c.word, word_width), logged_text(c.meaning, meaning_width)))
-            new_pair_of.push_back({logged_text(c.new_word, word_width), logged_text(c.new_meaning, meaning_width)});
-    std::vector<std::pair<int32_t, const Kept *>> followed;
-    const int read = wordtable::for_each_record(d, [&](int32_t n, std::string_view record) {
-        const auto text = [&](LogField which) { return text::without_trailing_spaces(field_of(record, fields, which, false)); };
-        const int64_t found = old_pairs.find(text(word_field), text(meaning_field));
-        if (found >= 0) followed.emplace_back(n, &new_pair_of[static_cast<size_t>(found)]);
-    });
-    if (read != 0) return -1;
-    for (const auto &[n, pair] : followed) {
-        if (db_goto(d, n) < 0 || db_store(d, static_cast<int16_t>(fields.at[word_field]), pair->word.c_str()) != 0 ||
-            db_store(d, static_cast<int16_t>(fields.at[meaning_field]), pair->meaning.c_str()) != 0)
-            return -1;
-        ++rewritten;
+            new_pair_of.push_back({std::string(c.new_word), std::string(c.new_meaning)});
+    return rewrite_pairs(
+        d,
+        [&](std::string_view word, std::string_view meaning, std::string &new_word, std::string &new_meaning) {
+            const int64_t found = old_pairs.find(word, meaning);
+            if (found < 0) return false;
+            new_word = new_pair_of[static_cast<size_t>(found)].word;
+            new_meaning = new_pair_of[static_cast<size_t>(found)].meaning;
+            return true;
+        },
+        rewritten);
+}
+
+int remove_left_unfinished(const std::string &path) {
+    if (!left_unfinished(path)) {
+        errno = EEXIST;
+        return -1;
     }
-    return 0;
+    return unlink(path.c_str());
+}
+
+bool left_unfinished(const std::string &path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= least_log_size) return false;
+    DBF d{};
+    if (db_open_read(path.c_str(), &d) != nullptr) {
+        db_close(&d);
+        return false;
+    }
+    return db_open_reason(&d) != nullptr;
 }
 
 ReviewLog::ReviewLog(std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields)
@@ -262,13 +314,16 @@ std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, in
         fields[r] = {required_fields[r].name, required_fields[r].type, required_fields[r].width, 0};
     fields[word_field].width = static_cast<uint8_t>(word_width);
     fields[meaning_field].width = static_cast<uint8_t>(meaning_width);
-    auto d = std::make_unique<DBF>();
-    if (db_create(path.c_str(), fields, log_field_count, d.get()) == nullptr) {
+    // Made whole beside its name and linked into place, so that a kill
+    // leaves either no log or one with its header, never a part of one.
+    DBF copy{};
+    DBF_REPLACEMENT *made = db_begin_create(path.c_str(), fields, log_field_count, &copy);
+    if (made == nullptr || db_commit_replace(made) < 0) {
         // Another process made it meanwhile: take that one.
         if (errno == EEXIST) return open(path, problems);
         return nullptr;
     }
-    return opened(std::move(d), problems);
+    return open(path, problems);
 }
 
 int32_t ReviewLog::count() {

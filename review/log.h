@@ -104,6 +104,29 @@ struct PairChange {
     std::string_view new_word, new_meaning;
 };
 
+// Rewrites the pairs of the open log `d` (for an all-or-nothing change, the
+// copy of a replacement): `rewrite` is given every record's WORD and
+// MEANING texts (without trailing spaces, records that read as no answer
+// too) and the same in `new_word` and `new_meaning`, and says whether it
+// changed those; the new texts are kept cut as logged_text cuts them, and a
+// record whose bytes they leave as they were is not stored. Adds the
+// records stored to `rewritten`. Returns 0; or -1 with errno: EINVAL for a
+// table that is no log (see log_field_problems), or errno from the read or
+// store that failed, records before it changed.
+using PairRewrite =
+    std::function<bool(std::string_view word, std::string_view meaning, std::string &new_word, std::string &new_meaning)>;
+int rewrite_pairs(DBF *d, const PairRewrite &rewrite, int32_t &rewritten);
+
+// Whether the file `path` is what a kill left of a log being made by a
+// version that wrote it in place: a file too short to hold a log's header,
+// and no table. It holds no answer; removed, the next review session makes
+// the log anew.
+bool left_unfinished(const std::string &path);
+
+// Removes the file `path` if it is what left_unfinished says: 0; or -1 with
+// errno (EEXIST when it is no longer such a file, or from the removal).
+int remove_left_unfinished(const std::string &path);
+
 // Makes the log records of changed pairs follow them: in the open log `d`
 // (for an all-or-nothing change, the copy of a replacement), every record
 // whose WORD and MEANING hold a changed pair's texts as the log keeps them
@@ -127,7 +150,8 @@ class ReviewLog {
 public:
     // Opens the log `path`, or creates it as an empty log when there is no
     // such file, its WORD and MEANING fields `word_width` and `meaning_width`
-    // bytes wide (1 to 254). Null with errno when it can do neither: from
+    // bytes wide (1 to 254): made whole beside its name and linked into
+    // place, so that a kill leaves no log or a whole empty one. Null with errno when it can do neither: from
     // the library's open or create (EACCES for a read-only folder or file,
     // ENOSPC, ...), or EINVAL for a file that is no table or a table that is
     // no log; what is wrong with it then goes to `problems` when given

@@ -81,7 +81,12 @@ void Deck::take(std::span<const Answer> answers) {
 }
 
 void Deck::keep(const Answer &answer, int32_t word) {
-    const Taken taken{word, answer.moment, answer.direction, answer.right, static_cast<fsrs::Grade>(grade_of(answer))};
+    Taken taken{word, answer.moment, answer.direction, answer.right, static_cast<fsrs::Grade>(grade_of(answer))};
+    if (today_ && taken.moment.day > *today_) {
+        latest_later_day_ = std::max(latest_later_day_, taken.moment.day);
+        taken.moment.day = *today_;
+        ++later_;
+    }
     answers_.push_back(taken);
     if (taken.word < 0) {
         ++unmatched_;

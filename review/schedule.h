@@ -54,6 +54,14 @@ public:
     // for many, whose words it looks up ahead.
     void take(std::span<const Answer> answers);
 
+    // Takes every answer dated after `today` (logged while the clock was
+    // ahead) as given today, at its second, so that no word waits for a day
+    // that has not come; counted in later_answers(). Called before the
+    // first answer is taken; without it, answers are taken as dated.
+    void take_later_as_of(Day today) { today_ = today; }
+    int32_t later_answers() const { return later_; }
+    Day latest_later_day() const { return latest_later_day_; }  // when later_answers() > 0
+
     // Once the last answer is taken: works out again, in date order, each
     // card whose answers the log held out of date order (a clock put back,
     // another tool's edit). Answers of one card at one moment stay in log order.
@@ -106,6 +114,9 @@ private:
     std::vector<Taken> answers_;
     int32_t unmatched_ = 0;
     bool disordered_ = false;
+    std::optional<Day> today_;
+    int32_t later_ = 0;
+    Day latest_later_day_ = 0;
 };
 
 // The answers a review session may add to a deck before its room runs out:

@@ -150,6 +150,9 @@ bool ReviewTest::load() {
     if (options_.retention) settings.retention = options_.retention;
     new_per_day_ = options_.new_per_day ? options_.new_per_day : settings.new_per_day;
     deck_ = std::make_unique<review::Deck>(std::move(pairs), settings.model());
+    const std::optional<review::Moment> now = review::now();
+    if (!now) return stop("clock", "cannot tell today's date", errno);
+    deck_->take_later_as_of(now->day);
     std::vector<review::SkippedRecord> skipped;
     // An answer appended after the count would lie far past the file's end.
     if (const std::string lie = log_->count_problem(); !lie.empty()) {
@@ -157,12 +160,24 @@ bool ReviewTest::load() {
         return false;
     }
     if (review::take_log(*log_, *deck_, &skipped) != 0) return stop(log_name_, "cannot read it", errno);
+    say_later_answers();
     if (!skipped.empty()) {
         const auto &[number, why] = skipped.front();
         std::fprintf(stderr, "trainer: %s: record %d holds no answer and is left out (%s); %zu in all\n",
                      log_name_.c_str(), number, text::printable(why).c_str(), skipped.size());
     }
     return true;
+}
+
+// Answers dated after today (the clock was ahead when they were given) are
+// taken as of today, said once a session.
+void ReviewTest::say_later_answers() const {
+    static bool said = false;
+    if (said || deck_->later_answers() == 0) return;
+    said = true;
+    std::fprintf(stderr, "trainer: %s: %d %s dated after today (the latest %s), taken as given today\n", log_name_.c_str(),
+                 deck_->later_answers(), deck_->later_answers() == 1 ? "answer" : "answers",
+                 review::iso_date(deck_->latest_later_day()).c_str());
 }
 
 void ReviewTest::index_choices(const std::vector<review::Pair> &pairs) {

@@ -44,6 +44,7 @@ private:
     ReviewTest(review::Direction direction, const ReviewOptions &options, std::unique_ptr<review::ReviewLog> log,
                std::string log_name);
     bool load();
+    void say_later_answers() const;
     void index_choices(const std::vector<review::Pair> &pairs);
     std::vector<int32_t> one_of_each_text(const std::vector<int32_t> &records) const;
     std::optional<int32_t> new_words_left(review::Day today) const;

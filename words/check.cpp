@@ -2,6 +2,7 @@
 
 #include "encoding.h"
 #include "encoding_options.h"
+#include "log.h"
 #include "messages.h"
 #include "review_log.h"
 #include "table_encoding.h"
@@ -11,6 +12,7 @@
 #include "word_table_shape.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace words {
@@ -183,13 +185,16 @@ std::string count_problem(const Layout &l) {
 // be a problem the next check finds), the bytes after them dropped, the end
 // mark put back when the file had one. Returns what it changed, or nothing
 // when there is nothing to mend.
-std::vector<std::string> repair(wordtable::Table &table, const Layout &l, const std::string &path, bool &sure) {
+// `keep_partial` false: a partly held record is dropped whatever it holds
+// (a review log's: a part of an answer is no answer).
+std::vector<std::string> repair(wordtable::Table &table, const Layout &l, const std::string &path, bool &sure,
+                                bool keep_partial = true) {
     const int width = table.record_width();
     auto kept = static_cast<int32_t>(l.file.records_held);
     const DBF_LAYOUT &file = l.file;
     const std::string partial =
         file.partial_size > 0 ? table.bytes(file.first_record + file.records_held * width, file.partial_size) : "";
-    const bool partial_has_text = !partial.empty() && !text::only_spaces(std::string_view(partial).substr(1));
+    const bool partial_has_text = keep_partial && !partial.empty() && !text::only_spaces(std::string_view(partial).substr(1));
     if (partial_has_text && !wordtable::Table::deleted(partial.data())) ++kept;
     const bool had_mark = l.ends_with_mark || (!l.tail.empty() && l.tail.front() == end_mark);
     std::vector<std::string> changes;
@@ -209,6 +214,45 @@ std::vector<std::string> repair(wordtable::Table &table, const Layout &l, const 
         throw wordtable::TableError{path + ": changed while it was checked; nothing repaired: check it again"};
     mended.table().truncate(kept, had_mark);
     sure = mended.commit();
+    return changes;
+}
+
+// What a kill can leave of the review log beside a table, besides its
+// unfinished making (check_log): its records and header disagreeing, an
+// answer partly or wholly appended and not counted.
+struct LogLayout {
+    std::string path;
+    std::optional<Layout> mendable;  // when they disagree
+};
+
+LogLayout log_layout(const std::string &table_path, std::vector<std::string> &problems) {
+    LogLayout found{review::log_path(table_path), std::nullopt};
+    if (!wordtable::exists(found.path) || review::left_unfinished(found.path)) return found;
+    try {
+        const wordtable::Table log(found.path, wordtable::Access::read);
+        const Layout l = layout_of(log);
+        const size_t before = problems.size();
+        for (const std::string &p : {count_problem(l), tail_problem(l, log.record_width())})
+            if (!p.empty()) problems.push_back("review log " + found.path + ": " + p + " (an answer whose appending was cut short)");
+        if (problems.size() > before) found.mendable = l;
+    } catch (const wordtable::TableError &) {
+        // check_log names why it cannot be read.
+    }
+    return found;
+}
+
+// Mends what a kill left of the log: the unfinished one removed, the
+// uncounted answer dropped. Returns what it changed.
+std::vector<std::string> repair_log(const LogLayout &log, bool unfinished, bool &sure) {
+    if (unfinished) {
+        if (review::remove_left_unfinished(log.path) != 0)
+            throw wordtable::TableError{log.path + ": cannot remove: " + std::string(std::strerror(errno))};
+        return {"removed the review log " + log.path + ", which a kill left unfinished"};
+    }
+    if (!log.mendable) return {};
+    wordtable::Table table(log.path, wordtable::Access::write);
+    std::vector<std::string> changes;
+    for (const std::string &change : repair(table, *log.mendable, log.path, sure, false)) changes.push_back("review log " + log.path + ": " + change);
     return changes;
 }
 
@@ -249,12 +293,17 @@ const Usage check_usage{check_option_list, 1, "words check [--repair] [--encodin
     "record width the fields do not give, fields the trainer cannot use as words,\n"
     "records marked deleted, texts holding control characters, texts that mix\n"
     "encodings or that the .cpg file or the language-driver byte (or --encoding\n"
-    "NAME) contradict; in the review log beside it, if any (NAME.log.d), fields a\n"
-    "log lacks and records that hold no answer, and it names the pairs it holds\n"
-    "answers of that the table does not (kept, as history: no problem).\n"
+    "NAME) contradict; in the review log beside it, if any (NAME.log.d), what a\n"
+    "kill left (a log whose making was cut short, an answer partly appended),\n"
+    "fields a log lacks and records that hold no answer, answers dated after\n"
+    "today; the new .cpg file a kill left beside the old one once the table was\n"
+    "replaced (.NAME.cpg.replacement-XXXXXX); and it names the pairs\n"
+    "it holds answers of that the table does not (kept, as history: no problem).\n"
     "--repair drops uncounted bytes, puts the end mark back and lowers the count\n"
     "to the records held, never losing a record with text (a partly written one\n"
-    "marked deleted is dropped); it leaves the log as it is.\n"
+    "marked deleted is dropped), puts such a new .cpg file in place; in the log\n"
+    "it drops an answer partly appended and removes a log whose making was cut\n"
+    "short, and leaves the rest as is.\n"
     "Exits 0 when nothing is (left) wrong, 1 otherwise.\n"};
 
 int cmd_check(const Arguments &arguments) {
@@ -288,8 +337,13 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         for (const std::string &p : {survey.deleted_problem(), survey.control_problem()})
             if (!p.empty()) problems.push_back(p);
         for (const wordtable::EncodingProblem &p : wordtable::encoding_problems(claims, survey.census())) problems.push_back(p.sentence);
+        const std::optional<wordtable::UnplacedCodePageFile> unplaced = wordtable::unplaced_code_page_file(*table);
+        if (unplaced) problems.push_back(wordtable::unplaced_said(*unplaced) + " (--repair puts it in place)");
         const LogFindings log = check_log(*table);
         problems.insert(problems.end(), log.problems.begin(), log.problems.end());
+        const size_t before_log = problems.size();
+        const LogLayout log_file = log_layout(path, problems);
+        const size_t side_mendable = problems.size() - before_log + (log.unfinished ? 1 : 0) + (unplaced ? 1 : 0);
         Report report(path);
         for (const std::string &p : problems) report.line(p);
         for (const std::string &note : log.notes) report.line(note);
@@ -301,14 +355,21 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
             report.line("nothing repaired: the library does not write this table");
             return report.print(refused);
         }
-        if (mendable == 0) {
+        if (mendable == 0 && side_mendable == 0) {
             report.line("nothing to repair");
             return report.print(found);
         }
         if (report.print(done) != done) return refused;
         bool sure = true;
-        for (const std::string &change : repair(*table, l, path, sure)) report.line("repaired: " + change);
-        return report.write_after_change(problems.size() == mendable ? done : refused, sure);
+        if (mendable > 0)
+            for (const std::string &change : repair(*table, l, path, sure)) report.line("repaired: " + change);
+        if (unplaced) {
+            if (const std::string why = wordtable::put_in_place(*unplaced); !why.empty())
+                throw wordtable::TableError{unplaced->cpg_path + ": cannot put " + unplaced->copy + " in place: " + why};
+            report.line("repaired: put " + unplaced->copy + " in place as " + unplaced->cpg_path);
+        }
+        for (const std::string &change : repair_log(log_file, log.unfinished, sure)) report.line("repaired: " + change);
+        return report.write_after_change(problems.size() == mendable + side_mendable ? done : refused, sure);
     });
 }
 

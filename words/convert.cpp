@@ -3,6 +3,7 @@
 #include "encoding.h"
 #include "encoding_options.h"
 #include "messages.h"
+#include "review_log.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
@@ -43,6 +44,7 @@ public:
         bool piece_changed = false;
         for (int32_t k = 0; k < count; ++k) {
             const char *record = records + static_cast<size_t>(k) * width;
+            bool pair_changed = false;
             for (const uint16_t f : text_fields_) {
                 const std::string_view stored = table_.text(record, f);
                 if (text::is_ascii(stored)) continue;
@@ -52,6 +54,11 @@ public:
                 ++converted_;
                 if (converted_text_ == stored) continue;
                 ++changed_;
+                if (f < 2 && keeps_pairs_) {
+                    if (!pair_changed) pairs_.push_back({std::string(table_.text(record, 0)), std::string(table_.text(record, 1)), {}, {}});
+                    pair_changed = true;
+                    (f == 0 ? pairs_.back().new_word : pairs_.back().new_meaning) = converted_text_;
+                }
                 if (failed_ > 0) continue;
                 if (!piece_changed) piece_.assign(records, static_cast<size_t>(count) * width);
                 piece_changed = true;
@@ -60,8 +67,22 @@ public:
                 char *place = piece_.data() + at;
                 std::fill(std::copy(converted_text_.begin(), converted_text_.end(), place), place + field.size(), ' ');
             }
+            if (pair_changed) {
+                OwnedPairChange &c = pairs_.back();
+                if (c.new_word.empty()) c.new_word = c.word;
+                if (c.new_meaning.empty()) c.new_meaning = c.meaning;
+            }
         }
         if (piece_changed && failed_ == 0) copy.write_records(first, piece_.data(), count);
+    }
+
+    // Keeps the word table's changed pairs (its first two fields), for a
+    // review log to follow.
+    void keep_pairs() { keeps_pairs_ = table_.field_count() >= 2 && table_.field_type(0) == 'C' && table_.field_type(1) == 'C'; }
+    std::vector<review::PairChange> pair_changes() const {
+        std::vector<review::PairChange> changes;
+        for (const OwnedPairChange &c : pairs_) changes.push_back({c.word, c.meaning, c.new_word, c.new_meaning});
+        return changes;
     }
 
     int64_t failed() const { return failed_; }
@@ -140,10 +161,27 @@ private:
     std::vector<uint16_t> text_fields_;
     std::string converted_text_;  // room reused from text to text
     std::string piece_;           // the piece being written back
+    struct OwnedPairChange {
+        std::string word, meaning, new_word, new_meaning;
+    };
+    bool keeps_pairs_ = false;
+    std::vector<OwnedPairChange> pairs_;
     std::vector<std::string> named_;
     int64_t named_failures_ = 0, named_cuts_ = 0;
     int64_t failed_ = 0, overlong_ = 0, cut_ = 0, converted_ = 0, changed_ = 0;
 };
+
+// Puts in place the new .cpg file of a conversion that a kill stopped
+// after the table was replaced (see unplaced_code_page_file), so that the
+// table is known in its encoding again; this run then finds it converted.
+void finish_unplaced_code_page_file(const std::string &path) {
+    const wordtable::Table table(path, wordtable::Access::read);
+    const std::optional<wordtable::UnplacedCodePageFile> unplaced = wordtable::unplaced_code_page_file(table);
+    if (!unplaced) return;
+    if (const std::string why = wordtable::put_in_place(*unplaced); !why.empty())
+        throw wordtable::TableError{unplaced->cpg_path + ": cannot put " + unplaced->copy + " in place: " + why};
+    complain(path + ": " + wordtable::unplaced_said(*unplaced) + ": put in place");
+}
 
 constexpr Option convert_option_list[] = {{"--to", "NAME"}, {"--encoding", "NAME"}, {"--cut"}, {"--all-errors"}};
 
@@ -156,7 +194,11 @@ const Usage convert_usage{convert_option_list, 1, "words convert --to NAME [--en
     "names, else UTF-8 when every text is. The language-driver byte becomes\n"
     "NAME's (0 for UTF-8 and where NAME has none), and the .cpg file beside TABLE\n"
     "names NAME (one is made where NAME has no byte). A text that NAME cannot\n"
-    "hold, or that does not fit its field in NAME, is named and nothing changed.\n"
+    "hold, or that does not fit its field in NAME, is named and nothing changed;\n"
+    "so is a .cpg file or byte that the texts contradict (words check tells),\n"
+    "unless --encoding names the source. The review log's records of the pairs\n"
+    "follow them into NAME, the log put in place first: if a run is stopped,\n"
+    "run the same command again.\n"
     "  --cut          texts too long for their field are cut at a whole character\n"
     "  --all-errors   every such text named, not the first 100\n"};
 
@@ -170,18 +212,30 @@ int cmd_convert(const Arguments &arguments) {
 int convert_table(const ConvertRequest &request) {
     const std::string &path = request.table;
     return reporting_errors(path, [&] {
+        finish_unplaced_code_page_file(path);
         wordtable::Replacement replacement(path);  // held alone from here on
         wordtable::Table &copy = replacement.table();
         if (const std::string why = copy.unwritable_reason(); !why.empty()) throw wordtable::TableError{path + ": " + why};
-        const wordtable::TableEncoding from = wordtable::decide_encoding(copy, wordtable::encoding_claims(copy, request.from));
+        const wordtable::EncodingClaims claims = wordtable::encoding_claims(copy, request.from);
+        const wordtable::TableEncoding from = wordtable::decide_encoding(copy, claims);
         if (!from.known())
             throw wordtable::TableError{path + ": its encoding is " + wordtable::describe(from) + ", as in: words convert --encoding cp1252 --to " +
                              request.to + " " + path};
         TextConversion conversion(copy, from.name, request.to, request);
-        copy.read_records(1, copy.count(), [&](int32_t first, const char *records, int32_t count) {
-            conversion.take_piece(copy, first, records, count);
-            return true;
-        });
+        FollowingLog log(path);
+        if (log.present()) conversion.keep_pairs();
+        // The texts counted as check counts them, in the same reading.
+        wordtable::TextCensus census(claims);
+        census.add_ascii(wordtable::each_text_beyond_ascii(
+            copy, 1, copy.count(), [&](std::string_view text, wordtable::TextPlace place) { census.add(text, place); },
+            [&](int32_t first, const char *records, int32_t count) { conversion.take_piece(copy, first, records, count); }));
+        if (const std::vector<std::string> doubts = wordtable::doubts_of_decision(claims, from, census); !doubts.empty()) {
+            for (const std::string &doubt : doubts) complain(path + ": " + doubt);
+            complain(path + ": its texts contradict its encoding " + wordtable::describe(from) +
+                     ", as words check tells; nothing changed: name the encoding they are in, as in: words convert --encoding UTF-8 --to " +
+                     request.to + " " + path);
+            return refused;
+        }
         conversion.report();
         if (conversion.failed() > 0) {
             complain(path + ": " + counted(conversion.failed(), "text", "texts") + " cannot be converted to " + request.to +
@@ -194,11 +248,22 @@ int convert_table(const ConvertRequest &request) {
             return write_out("nothing changed: " + path + " is in " + request.to + " already (" + wordtable::marks_said(marks) + ")\n")
                        ? done
                        : refused;
-        const bool sure = wordtable::commit_marked(replacement, marks);
+        // As fix does: the log's copy in place first, then the table's, then
+        // the .cpg file. A kill after the log leaves its pairs in the new
+        // encoding and the table's in the old: the same command run again
+        // converts the table, and the log, holding none of the old pairs,
+        // changes no more. A kill after the table leaves the .cpg file's
+        // copy beside it, which words check names and check --repair (or
+        // this command run again) puts in place.
+        const int32_t followed = log.present() ? log.follow(conversion.pair_changes(), "the conversion") : 0;
+        const bool sure = log.commit_before([&] { return wordtable::commit_marked(replacement, marks); },
+                                            "the same command");
         std::string line = "converted " + counted(conversion.converted(), "text", "texts") + " in " + path + " from " +
                            from_said + " to " + request.to;
         if (conversion.cut() > 0) line += " (" + grouped(conversion.cut()) + " cut)";
-        const bool reported = write_out(line + "; " + wordtable::marks_said(marks) + "\n");
+        line += "; " + wordtable::marks_said(marks) + "\n";
+        if (log.present()) line += "changed " + counted(followed, "record", "records") + " in " + log.path() + "\n";
+        const bool reported = write_out(line);
         if (!reported) complain("warning: " + path + ": the table is converted, but this report could not be written");
         return sure && reported ? done : done_but;
     });

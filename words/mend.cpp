@@ -18,6 +18,7 @@
 #include "encoding_options.h"
 #include "log.h"
 #include "messages.h"
+#include "review_log.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
@@ -25,9 +26,6 @@
 #include "word_table_shape.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace words {
@@ -212,18 +210,11 @@ std::vector<Change> changes_of(const Found &found, const Wanted &fixed, bool new
     return changes;
 }
 
-// Makes the log `log_path`'s records of the changed pairs follow them, in
-// the copy `log`; gives the records changed.
-int32_t follow_in_log(wordtable::Replacement &log, const std::string &log_path, const std::vector<Change> &changes) {
+// The changed pairs, as the log follows them.
+std::vector<review::PairChange> pair_changes(const std::vector<Change> &changes) {
     std::vector<review::PairChange> pairs;
     for (const Change &c : changes) pairs.push_back({c.word, c.meaning, c.new_word, c.new_meaning});
-    int32_t followed = 0;
-    DBF *d = log.table().library_handle();
-    if (review::follow_changed_pairs(d, pairs, followed) == 0) return followed;
-    if (errno == EINVAL)
-        throw wordtable::TableError{log_path + ": " + review::unusable_log_reason(review::log_field_problems(d)) +
-                         ": its records cannot follow the fix; nothing changed"};
-    throw wordtable::TableError{log_path + ": cannot write: " + std::strerror(errno)};
+    return pairs;
 }
 
 // The new texts as the table stores them, each said when it had to be cut.
@@ -401,30 +392,18 @@ int fix_records(const std::string &path, const Wanted &given, const std::optiona
         if (found.wanted.empty() || found.also != 0) throw changed_meanwhile(path);
         const std::vector<Change> changes = changes_of(found, fixed, new_word.has_value(), new_meaning.has_value());
 
-        const std::string log_path = review::log_path(path);
-        std::unique_ptr<wordtable::Replacement> log_copy;
-        int32_t followed = 0;
-        if (wordtable::exists(log_path)) {
-            log_copy = std::make_unique<wordtable::Replacement>(log_path);
-            followed = follow_in_log(*log_copy, log_path, changes);
-        }
+        FollowingLog log(path);
+        const int32_t followed = log.present() ? log.follow(pair_changes(changes), "the fix") : 0;
         for (const Change &c : changes) {
             std::vector<std::pair<uint16_t, std::string>> texts;
             if (c.new_word != c.word) texts.emplace_back(0, c.new_word);
             if (c.new_meaning != c.meaning) texts.emplace_back(1, c.new_meaning);
             table.store(c.number, texts);
         }
-        bool sure = log_copy == nullptr || log_copy->commit();
-        try {
-            sure = table_copy.commit() && sure;
-        } catch (const wordtable::TableError &e) {
-            if (log_copy == nullptr) throw;
-            throw wordtable::TableError{e.message + "; the review log " + log_path +
-                             " follows the fix already: run the same command again to make the table follow too"};
-        }
+        const bool sure = log.commit_before([&] { return table_copy.commit(); }, "the same command");
         std::string lines = named +
             "changed " + counted(static_cast<int64_t>(changes.size()), "record", "records") + " in " + path + "\n";
-        if (log_copy != nullptr) lines += "changed " + counted(followed, "record", "records") + " in " + log_path + "\n";
+        if (log.present()) lines += "changed " + counted(followed, "record", "records") + " in " + log.path() + "\n";
         return report_change(path, lines, sure);
     });
 }

@@ -82,8 +82,48 @@ std::vector<review::Pair> table_pairs(const wordtable::Table &table) {
     return pairs;
 }
 
+FollowingLog::FollowingLog(const std::string &table_path) : path_(review::log_path(table_path)) {
+    errno = 0;
+    if (!wordtable::exists(path_)) {
+        if (errno != ENOENT)
+            throw wordtable::TableError{path_ + ": cannot look for the review log: " + std::strerror(errno) + "; nothing changed"};
+        return;
+    }
+    copy_ = std::make_unique<wordtable::Replacement>(path_);
+}
+
+int32_t FollowingLog::follow(std::span<const review::PairChange> changes, const std::string &change) {
+    const std::string cannot = ": its records cannot follow " + change + "; nothing changed";
+    if (const std::string why = copy_->table().unwritable_reason(); !why.empty())
+        throw wordtable::TableError{path_ + ": " + why + cannot};
+    int32_t followed = 0;
+    DBF *d = copy_->table().library_handle();
+    if (review::follow_changed_pairs(d, changes, followed) == 0) return followed;
+    if (errno != EINVAL) throw wordtable::TableError{path_ + ": cannot write: " + std::strerror(errno)};
+    const std::vector<std::string> problems = review::log_field_problems(d);
+    throw wordtable::TableError{path_ + ": " + (problems.empty() ? std::strerror(EINVAL) : review::unusable_log_reason(problems)) +
+                                cannot};
+}
+
+bool FollowingLog::commit_before(const std::function<bool()> &commit_table, const std::string &again) {
+    const bool log_sure = copy_ == nullptr || copy_->commit();
+    try {
+        return commit_table() && log_sure;
+    } catch (const wordtable::TableError &e) {
+        if (copy_ == nullptr) throw;
+        throw wordtable::TableError{e.message + "; the review log " + path_ + " follows already: run " + again +
+                                    " again to make the table follow too"};
+    }
+}
+
 LogFindings check_log(const wordtable::Table &table) {
     LogFindings found;
+    if (const std::string path = review::log_path(table.path()); review::left_unfinished(path)) {
+        found.problems.push_back("review log " + path + ": shorter than a log's header, no table: what a kill left of its "
+                                 "making, holding no answer (--repair removes it; the next review session makes it anew)");
+        found.unfinished = true;
+        return found;
+    }
     const TableLog opened = open_log_to_read(table.path());
     const std::string about = "review log " + opened.path + ": ";
     if (!opened.problem.empty()) found.problems.push_back(about + opened.problem);
@@ -96,8 +136,15 @@ LogFindings check_log(const wordtable::Table &table) {
     std::vector<review::Pair> pairs = table_pairs(table);
     review::keep_as_logged(pairs, *opened.log);
     review::Deck deck(std::move(pairs));
+    const std::optional<review::Moment> now = review::now();
+    if (!now) throw wordtable::TableError{"cannot tell today's date: " + std::string(std::strerror(errno))};
+    deck.take_later_as_of(now->day);
     std::vector<review::SkippedRecord> skipped;
     bool read = review::take_log(*opened.log, deck, &skipped) == 0;
+    if (deck.later_answers() > 0)
+        found.problems.push_back(about + counted(deck.later_answers(), "answer", "answers") + " dated after today, the latest " +
+                                 review::iso_date(deck.latest_later_day()) +
+                                 " (given while the clock was ahead): review mode takes them as given today");
     std::vector<Orphan> orphans;
     if (read && deck.unmatched() > 0) {
         wordtable::PairIndex orphan_pairs;  // numbered as `orphans`

@@ -9,8 +9,10 @@
 #include "settings.h"
 #include "word_table.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,9 +66,41 @@ bool report_skipped(const Progress &progress);
 struct LogFindings {
     std::vector<std::string> problems;
     std::vector<std::string> notes;
+    bool unfinished = false;  // the log is what a kill left of its making (review::left_unfinished)
 };
 
-// Checks the log of `table`, if there is one: that it is a log, that every
+// The review log of a table that a command changes, in a copy made only
+// when there is a log: its pairs follow the table's change in the copy, and
+// the copy is put in place before the table's (see mend.cpp, convert.cpp).
+class FollowingLog {
+public:
+    // Throws TableError when looking for the log fails other than by its
+    // absence (ENOENT), or when it is there but cannot be copied: nothing
+    // changes then.
+    explicit FollowingLog(const std::string &table_path);
+
+    bool present() const { return copy_ != nullptr; }
+    const std::string &path() const { return path_; }
+
+    // Makes the copy's records of each changed pair hold its new texts;
+    // gives the records changed. Throws TableError, naming the log and
+    // saying that `change` ("the fix") cannot be followed, for a log the
+    // library does not write or that is no log.
+    int32_t follow(std::span<const review::PairChange> changes, const std::string &change);
+
+    // Puts the copy in place, then the table through `commit_table` (which
+    // returns whether its change is sure). When the table's commit throws,
+    // the error says that the log follows already and `again` ("the same
+    // command") finishes it. Returns whether both are sure.
+    bool commit_before(const std::function<bool()> &commit_table, const std::string &again);
+
+private:
+    std::string path_;
+    std::unique_ptr<wordtable::Replacement> copy_;
+};
+
+// Checks the log of `table`, if there is one: that its making was finished,
+// that it is a log, that every
 // record reads as an answer, and which pairs it holds answers of that the
 // table no longer holds (kept: the history of a pair that may come back).
 LogFindings check_log(const wordtable::Table &table);

@@ -179,4 +179,20 @@ std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, con
     return problems;
 }
 
+std::vector<std::string> doubts_of_decision(const EncodingClaims &claims, const TableEncoding &decided, const TextCensus &census) {
+    EncodingClaims alone;
+    if (decided.source == EncodingSource::cpg) {
+        alone.cpg = claims.cpg;
+        alone.cpg_name = claims.cpg_name;
+    } else if (decided.source == EncodingSource::language_driver) {
+        alone.language_driver = claims.language_driver;
+    } else {
+        return {};
+    }
+    std::vector<std::string> doubts;
+    for (const EncodingProblem &p : encoding_problems(alone, census))
+        if (p.kind == EncodingProblem::Kind::texts_look_utf8) doubts.push_back(p.sentence);
+    return doubts;
+}
+
 }  // namespace wordtable

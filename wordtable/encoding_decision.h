@@ -118,6 +118,15 @@ struct EncodingProblem {
 };
 std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, const TextCensus &census);
 
+// What the texts say against the claim that decided `decided` (a .cpg file
+// or a language-driver byte; none for an option or the texts), as
+// encoding_problems says it of that claim alone: the sentence of texts that
+// look like UTF-8 a code page is claimed for. A program that would rewrite
+// the texts from that code page refuses on it: every text would convert,
+// encoded a second time. (A text that is no text of the claimed encoding
+// fails its conversion, and is named there.)
+std::vector<std::string> doubts_of_decision(const EncodingClaims &claims, const TableEncoding &decided, const TextCensus &census);
+
 }  // namespace wordtable
 
 #endif

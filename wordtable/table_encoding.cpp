@@ -3,6 +3,7 @@
 #include "table_encoding.h"
 
 #include "code_page_file.h"
+#include "code_page_leftover.h"
 #include "language_driver.h"
 #include "quoted.h"
 #include "warning.h"
@@ -134,6 +135,36 @@ bool commit_marked(Replacement &replacement, const EncodingMarks &marks) {
         replacement.set_code_page(marks.cpg_contents, "it names another encoding than the table's, " + marks.encoding +
                                                           "; write " + wordtable::quoted(marks.cpg_contents) + " into it");
     return replacement.commit();
+}
+
+std::optional<UnplacedCodePageFile> unplaced_code_page_file(const Table &table) {
+    const std::string cpg_path = code_page_file_path(table.path());
+    const std::vector<std::string> copies = replacement_copies(cpg_path);
+    if (copies.empty() || !replacement_copies(table.path()).empty()) return std::nullopt;
+    for (const std::string &copy : copies) {
+        const CodePageFile read = read_copy(copy);
+        if (!read.contents) continue;
+        const std::optional<std::string> encoding = cpg_encoding(*read.contents);
+        if (!encoding || language_driver_for(*encoding).value_or(0) != table.language()) continue;
+        const EncodingClaims claims{.option = {}, .cpg = read.contents, .cpg_name = copy, .language_driver = table.language()};
+        TextCensus census(claims);
+        census.add_ascii(each_text_beyond_ascii(table, 1, table.count(), [&](std::string_view text, TextPlace place) { census.add(text, place); }));
+        const std::vector<EncodingProblem> problems = encoding_problems(claims, census);
+        const bool doubted = std::any_of(problems.begin(), problems.end(), [](const EncodingProblem &p) {
+            return p.kind == EncodingProblem::Kind::texts_not_utf8 || p.kind == EncodingProblem::Kind::texts_not_in_encoding ||
+                   p.kind == EncodingProblem::Kind::texts_look_utf8;
+        });
+        if (!doubted) return UnplacedCodePageFile{copy, cpg_path, *read.contents, *encoding};
+    }
+    return std::nullopt;
+}
+
+std::string put_in_place(const UnplacedCodePageFile &unplaced) { return put_copy_in_place(unplaced.copy, unplaced.cpg_path); }
+
+std::string unplaced_said(const UnplacedCodePageFile &unplaced) {
+    return unplaced.copy + ", naming " + unplaced.encoding + " (" + wordtable::quoted(unplaced.contents) +
+           "), is the new " + unplaced.cpg_path + " of a change a kill stopped after the table was replaced: the texts are in " +
+           unplaced.encoding;
 }
 
 std::string marks_said(const EncodingMarks &marks) {

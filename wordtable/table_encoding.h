@@ -81,6 +81,27 @@ EncodingMarks marks_for(const std::string &table, const std::string &encoding);
 // the texts and the byte).
 bool commit_marked(Replacement &replacement, const EncodingMarks &marks);
 
+// A new .cpg file that a kill left unplaced beside `table`'s .cpg name:
+// the table's copy was renamed into place (no copy of the table is left
+// beside it, so no replacement of it is under way), the .cpg's copy not yet.
+// Such a copy is believed only when the table's language-driver byte is the
+// one its encoding gives, and the texts do not contradict it as words check
+// judges them: then the table is in that encoding, and the copy belongs in
+// place.
+struct UnplacedCodePageFile {
+    std::string copy;      // ".NAME.cpg.replacement-XXXXXX"
+    std::string cpg_path;  // where it goes
+    std::string contents;
+    std::string encoding;  // what it names
+};
+std::optional<UnplacedCodePageFile> unplaced_code_page_file(const Table &table);
+
+// Puts `unplaced` in place: the empty text when done, else why not.
+std::string put_in_place(const UnplacedCodePageFile &unplaced);
+
+// The sentences that name it, for a report.
+std::string unplaced_said(const UnplacedCodePageFile &unplaced);
+
 // The marks as a report says them: "language-driver byte 0x02",
 // "language-driver byte 0x00, t.cpg".
 std::string marks_said(const EncodingMarks &marks);

@@ -8,6 +8,7 @@
 #include "table_file.h"
 #include "review_seed.h"
 #include "test_support/small_disk.h"
+#include "test_support/syscall_stops.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,42 @@ TEST(LogKill, KeepsEveryAnswerCompletedBeforeIt) {
         ASSERT_EQ(log->append(Numbered(kept).answer), 0) << std::strerror(errno);
         expect_numbered_answers(*log, kept + 1);
     }
+}
+
+// The first session's log, its making killed at the entry of each of its
+// system calls in turn: afterwards there is no log, or a whole empty one
+// that takes answers, never a file too short to be one (which would stop
+// every later session). The kill points and what each left are printed.
+TEST(LogKill, ItsMakingLeavesNoLogOrAWholeOne) {
+    long kills = 0, none = 0, whole = 0;
+    for (long at = 1;; ++at) {
+        ScratchDir dir;
+        const std::string path = (dir / "data.log.d").string();
+        const test_support::TracedRun run = test_support::run_traced(
+            [&] { return ReviewLog::open_or_create(path, 24, 24) != nullptr ? 0 : 1; }, [at](long n, long) { return n == at; });
+        ASSERT_NE(run.status, -1) << "the child could not be traced";
+        if (!run.killed) {
+            ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+            break;
+        }
+        ++kills;
+        EXPECT_FALSE(left_unfinished(path)) << "killed at call " << at;
+        if (!std::filesystem::exists(path)) {
+            ++none;
+        } else {
+            ++whole;
+            std::vector<std::string> problems;
+            auto log = ReviewLog::open(path, &problems);
+            ASSERT_NE(log, nullptr) << "killed at call " << at << ": " << (problems.empty() ? std::strerror(errno) : problems[0]);
+            EXPECT_EQ(log->count(), 0);
+        }
+        auto log = ReviewLog::open_or_create(path, 24, 24);
+        ASSERT_NE(log, nullptr) << "killed at call " << at;
+        EXPECT_EQ(log->append({"SUN", "SOLEIL", {20812, 10}, Direction::word_to_meaning, true}), 0);
+    }
+    std::cout << kills << " kill points: no log " << none << ", a whole empty log " << whole << "\n";
+    EXPECT_GT(kills, 5);
+    EXPECT_GT(none, 0);
 }
 
 TEST(LogFullDisk, RefusesTheAnswerThatDoesNotFitAndKeepsTheOthers) {

@@ -199,6 +199,26 @@ TEST(Deck, TakesALogOutOfDateOrderAsInDateOrder) {
         for (Direction d : {W, M}) EXPECT_TRUE(same_card(deck.card(w, d), expected.card(w, d))) << "word " << w;
 }
 
+// Answers dated after today (a clock that was ahead) count as given today:
+// the word is asked when an answer today would make it due, not when the
+// later date would.
+TEST(Deck, TakesAnswersDatedAfterTodayAsGivenToday) {
+    const std::vector<Pair> pairs{{"ALPHA", "1"}, {"BETA", "2"}};
+    const std::vector<Logged> later{{"ALPHA", "1", 10, true}, {"ALPHA", "1", 25, false}, {"BETA", "2", 40, false}};
+    const std::vector<Logged> today{{"ALPHA", "1", 10, true}, {"ALPHA", "1", 20, false}, {"BETA", "2", 20, false}};
+    Deck deck(pairs);
+    deck.take_later_as_of(20);
+    for (const Logged &a : later) deck.take({a.word, a.meaning, {a.day, a.second}, a.direction, a.right});
+    deck.settle();
+    const Deck expected = deck_of(pairs, today);
+    for (int32_t w = 0; w < deck.words(); ++w) EXPECT_TRUE(same_card(deck.card(w, W), expected.card(w, W))) << "word " << w;
+    EXPECT_EQ(deck.later_answers(), 2);
+    EXPECT_EQ(deck.latest_later_day(), 40);
+    EXPECT_EQ(review_questions(deck, W, 21, 10), review_questions(expected, W, 21, 10));
+    EXPECT_FALSE(review_questions(deck, W, 21, 10).empty());
+    EXPECT_EQ(deck_of(pairs, later).later_answers(), 0);  // without a today, answers are taken as dated
+}
+
 // take_log hands the deck a piece of the log at a time, whose words it looks
 // up ahead: the cards come out as answer by answer, over pieces of 4,096
 // records, with answers of pairs not in the table and out of date order.

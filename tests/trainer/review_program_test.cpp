@@ -213,6 +213,25 @@ TEST(ReviewOnPipes, ReverseLogsEachAnswerAsJudged) {
     EXPECT_EQ(logged(dir / "data.log.d"), expected);
 }
 
+// An answer dated after today (given while the clock was ahead) is taken
+// as given today, and standard error says so once in a session, however
+// often the test is started.
+TEST(ReviewOnPipes, SaysOnceThatAnswersDatedAfterTodayAreTakenAsToday) {
+    ScratchDir dir;
+    write_table(dir / "data.d", word_table({{"DOG", "ANIMAL"}, {"SUN", "STAR"}}));
+    {
+        auto log = review::ReviewLog::open_or_create((dir / "data.log.d").string(), 24, 24);
+        ASSERT_NE(log, nullptr);
+        append_all(*log, {{"DOG", "ANIMAL", today + 30, 10, Direction::word_to_meaning, false}});
+    }
+    const std::filesystem::path errors = dir / "errors";
+    ConsoleProgram trainer(dir.path(), Console::pipes, {.before_exec = on_christmas_morning(errors), .arguments = {"--review"}});
+    trainer.type("2\n0\n2\n0\n4\n");  // two tests that ask no word
+    EXPECT_EQ(trainer.exit_status(), 0) << trainer.output();
+    EXPECT_EQ(testing_tables::read_file(errors),
+              "trainer: data.log.d: 1 answer dated after today (the latest 2027-01-24), taken as given today\n");
+}
+
 // Two review sessions on one table answering at once, typed ahead on pipes,
 // one asking words and one meanings so that their answers differ: every
 // answer of each is in the shared log, in its session's order, and the log's

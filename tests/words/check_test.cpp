@@ -4,6 +4,7 @@
 // cannot use, and the review log beside a table. The repair is compared
 // byte for byte with the sound table.
 #include "table_file.h"
+#include "test_support/little_endian.h"
 #include "test_support/logged_answers.h"
 #include "words_run.h"
 
@@ -257,6 +258,80 @@ TEST(Check, LooksAtTheReviewLog) {
     EXPECT_EQ(repair.status, 1);
     EXPECT_EQ(repair.out, report + prefixed({"nothing to repair"}));
     EXPECT_EQ(read_file(dir / "t.log.d"), log_before);
+}
+
+// What a kill leaves of a log: an answer partly appended (named, and dropped
+// by the repair), and a log whose making it cut short, empty or holding a
+// part of its header (named, and removed by the repair, so that the next
+// review session makes it anew).
+class CheckKilledLog : public testing::Test {
+protected:
+    void SetUp() override {
+        testing_tables::write_table(dir / "t.d", words_spec({first, second}, true));
+        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
+        ASSERT_NE(log, nullptr);
+        logged_answers::append_all(*log, answers);
+    }
+    const review::Day day = *review::day_of(2026, 12, 20);
+    const std::vector<logged_answers::Kept> answers{{"APPLE", "POMME", day, 1, review::Direction::word_to_meaning, true},
+                                                    {"HELLO", "BONJOUR", day, 2, review::Direction::word_to_meaning, false}};
+    ScratchDir dir;
+};
+
+TEST_F(CheckKilledLog, AnAnswerPartlyAppendedIsNamedAndDropped) {
+    const std::string sound = read_file(dir / "t.log.d");
+    const auto width = static_cast<size_t>(test_support::get_le(sound, 10, 2));
+    const bool mark = sound.back() == '\x1a';
+    const std::string records = sound.substr(0, sound.size() - (mark ? 1 : 0));
+    testing_tables::write_file(dir / "t.log.d", records + records.substr(records.size() - width, 20));
+    const interop::RunResult checked = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, prefixed({"review log t.log.d: 20 bytes after the last counted record (a partly written record); no "
+                                     "end mark 0x1A after the records (an answer whose appending was cut short)"}));
+    const interop::RunResult repaired = run_words(dir.path(), {"check", "--repair", "t.d"});
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_NE(repaired.out.find("t.d: repaired: review log t.log.d: dropped the 20 bytes after the last counted record\n"),
+              std::string::npos) << repaired.out;
+    EXPECT_EQ(run_words(dir.path(), {"check", "t.d"}).out, prefixed({"no problems found"}));
+    auto log = review::ReviewLog::open_to_read(dir / "t.log.d");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(logged_answers::read_all(*log), answers);
+}
+
+TEST_F(CheckKilledLog, ALogWhoseMakingWasCutShortIsNamedAndRemoved) {
+    const std::string sound = read_file(dir / "t.log.d");
+    for (const size_t left : {size_t{0}, size_t{100}}) {
+        testing_tables::write_file(dir / "t.log.d", sound.substr(0, left));
+        const std::string named = prefixed({"review log t.log.d: shorter than a log's header, no table: what a kill left of its "
+                                            "making, holding no answer (--repair removes it; the next review session makes it anew)"});
+        const interop::RunResult checked = run_words(dir.path(), {"check", "t.d"});
+        EXPECT_EQ(checked.status, 1);
+        EXPECT_EQ(checked.out, named) << left << " bytes";
+        const interop::RunResult repaired = run_words(dir.path(), {"check", "--repair", "t.d"});
+        EXPECT_EQ(repaired.status, 0) << repaired.err;
+        EXPECT_EQ(repaired.out, named + prefixed({"repaired: removed the review log t.log.d, which a kill left unfinished"}));
+        EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"t.d"});
+    }
+    // A table that is a log's beginning but whole is no such leftover.
+    testing_tables::write_table(dir / "t.log.d", {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, {}, true});
+    EXPECT_EQ(run_words(dir.path(), {"check", "--repair", "t.d"}).out,
+              prefixed({"review log t.log.d: not a review log (no field DATE, no field TIME, no field DIRECTION, no field RIGHT)",
+                        "nothing to repair"}));
+}
+
+TEST_F(CheckKilledLog, AnAnswerDatedAfterTodayIsNamed) {
+    {
+        auto log = review::ReviewLog::open(dir / "t.log.d");
+        ASSERT_NE(log, nullptr);
+        logged_answers::append_all(*log, {{"APPLE", "POMME", day + 3, 5, review::Direction::word_to_meaning, true},
+                                          {"HELLO", "BONJOUR", day + 1, 6, review::Direction::meaning_to_word, true}});
+    }
+    setenv(review::clock_variable, "2026-12-20", 1);
+    const interop::RunResult checked = run_words(dir.path(), {"check", "t.d"});
+    unsetenv(review::clock_variable);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, prefixed({"review log t.log.d: 2 answers dated after today, the latest 2026-12-23 (given while the "
+                                     "clock was ahead): review mode takes them as given today"}));
 }
 
 // The log's later fields: a typed answer graded Hard, given ahead of time,

@@ -1,12 +1,21 @@
 // `words convert`: tables in code page 850 as a spreadsheet, python3-dbf
 // and GDAL write them become UTF-8 tables once, which third-party readers
 // then read right; what does not fit or cannot be held is named and nothing
-// changes; the .cpg file follows the table.
+// changes; the .cpg file follows the table, the review log's pairs too
+// (killed between the two, the same command finishes); a byte the texts
+// contradict is not believed.
+#include "convert.h"
+#include "kill_sweep.h"
 #include "table_file.h"
+#include "test_support/logged_answers.h"
+#include "test_support/syscall_stops.h"
 #include "words_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <map>
+#include <sys/syscall.h>
 
 using namespace words_run;
 using testing_tables::read_file;
@@ -285,6 +294,230 @@ TEST(Convert, RewritesATableOfManyPiecesAndKeepsEveryOtherByte) {
     EXPECT_EQ(refused.err, "words: t.d: record 12000, field 1: a character cp1252 cannot hold (\"\xe2\x95\x94\"): \"\xe2\x95\x94\"\n"
                            "words: t.d: 1 text cannot be converted to cp1252; nothing changed\n");
     EXPECT_EQ(read_file(dir / "t.d"), testing_tables::table_bytes(unholdable));
+}
+
+}  // namespace
+
+namespace {
+
+// A cp1252 table (its byte 0x03) of three words, two beyond ASCII, and a
+// review log with an answer of each, and one of a pair the table no
+// longer holds.
+class ConvertWithALog : public testing::Test {
+protected:
+    void SetUp() override {
+        testing_tables::write_table(dir / "t.d", word_table({{"\xc9T\xc9", "SUMMER"}, {"SUN", "SOLEIL"}, {"NA\xcfVE", "CREDULOUS"}}, 0x03));
+        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
+        ASSERT_NE(log, nullptr);
+        logged_answers::append_all(*log, answers);
+    }
+    std::vector<logged_answers::Kept> logged() {
+        auto log = review::ReviewLog::open_to_read(dir / "t.log.d");
+        return log ? logged_answers::read_all(*log) : std::vector<logged_answers::Kept>{};
+    }
+    std::string never_asked() {
+        setenv(review::clock_variable, "2026-12-25", 1);
+        const interop::RunResult stats = run_words(dir.path(), {"stats", "t.d"});
+        unsetenv(review::clock_variable);
+        const size_t at = stats.out.find("never asked: ");
+        return at == std::string::npos ? stats.out : stats.out.substr(at, stats.out.find('\n', at) - at);
+    }
+    const review::Day today = *review::day_of(2026, 12, 25);
+    const std::vector<logged_answers::Kept> answers{
+        {"\xc9T\xc9", "SUMMER", today - 2, 10, review::Direction::word_to_meaning, true},
+        {"SUN", "SOLEIL", today - 2, 20, review::Direction::word_to_meaning, true},
+        {"NA\xcfVE", "CREDULOUS", today - 1, 30, review::Direction::word_to_meaning, false},
+        {"\xc0 GONE", "OLD", today - 1, 40, review::Direction::word_to_meaning, true}};
+    // The answers once the table's pairs are UTF-8: the pair the table does
+    // not hold keeps its bytes.
+    std::vector<logged_answers::Kept> converted() const {
+        std::vector<logged_answers::Kept> c = answers;
+        c[0].word = "\xc3\x89T\xc3\x89";
+        c[2].word = "NA\xc3\x8fVE";
+        return c;
+    }
+    ScratchDir dir;
+};
+
+TEST_F(ConvertWithALog, TheLogsPairsFollowTheTableIntoTheNewEncoding) {
+    ASSERT_EQ(never_asked(), "never asked: 0");
+    const interop::RunResult r = run_words(dir.path(), {"convert", "--to", "UTF-8", "t.d"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "converted 2 texts in t.d from cp1252 (language-driver byte 0x03) to UTF-8; language-driver byte 0x00\n"
+                     "changed 2 records in t.log.d\n");
+    EXPECT_EQ(logged(), converted());
+    EXPECT_EQ(never_asked(), "never asked: 0");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.d", "t.log.d"}));
+}
+
+// Killed as it enters its second rename: the log's copy is in place, the
+// table's not. The same command run again converts the table, and the log,
+// holding no pair of the old bytes, is not converted twice.
+TEST_F(ConvertWithALog, KilledBetweenTheLogAndTheTableIsFinishedByRunningItAgain) {
+    const std::string table_before = read_file(dir / "t.d");
+    int renames = 0;
+    const test_support::TracedRun run = test_support::run_traced(
+        [&] { return words::convert_table({dir / "t.d", "UTF-8", std::nullopt, false, false}); },
+        [&](long, long nr) { return (nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2) && ++renames == 2; });
+    ASSERT_NE(run.status, -1) << "the child could not be traced";
+    ASSERT_TRUE(run.killed) << "convert ended before its second rename";
+    EXPECT_EQ(read_file(dir / "t.d"), table_before);
+    EXPECT_EQ(logged(), converted());
+
+    const interop::RunResult again = run_words(dir.path(), {"convert", "--to", "UTF-8", "t.d"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "converted 2 texts in t.d from cp1252 (language-driver byte 0x03) to UTF-8; language-driver byte 0x00\n"
+                         "changed 0 records in t.log.d\n");
+    EXPECT_EQ(logged(), converted());
+    EXPECT_EQ(never_asked(), "never asked: 0");
+}
+
+// A UTF-8 table whose byte says cp1252, as other tools leave them: check
+// doubts the byte, and convert believes it no more than check does.
+TEST(Convert, RefusesAnEncodingTheTextsContradictUnlessNamed) {
+    ScratchDir dir;
+    const std::string ete_upper = "\xc3\x89T\xc3\x89";  // ÉTÉ
+    testing_tables::write_table(dir / "t.d", word_table({{ete_upper, "SUMMER"}, {"SUN", "SOLEIL"}}, 0x03));
+    const std::string before = read_file(dir / "t.d");
+    const interop::RunResult refused = run_words(dir.path(), {"convert", "--to", "UTF-8", "t.d"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "words: t.d: the language-driver byte 0x03 (cp1252), but every text that is not ASCII is UTF-8 (1 text): the table "
+              "looks like UTF-8\n"
+              "words: t.d: its texts contradict its encoding cp1252 (language-driver byte 0x03), as words check tells; nothing "
+              "changed: name the encoding they are in, as in: words convert --encoding UTF-8 --to UTF-8 t.d\n");
+    EXPECT_EQ(read_file(dir / "t.d"), before);
+
+    const interop::RunResult named = run_words(dir.path(), {"convert", "--encoding", "UTF-8", "--to", "cp850", "t.d"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(read_records(dir / "t.d"), (std::vector<std::vector<std::string>>{{"\x90T\x90", "SUMMER"}, {"SUN", "SOLEIL"}}));
+    EXPECT_EQ(language_driver(dir / "t.d"), 0x02);
+
+    // Into the encoding it has: nothing is rewritten.
+    const std::string converted = read_file(dir / "t.d");
+    const interop::RunResult same = run_words(dir.path(), {"convert", "--to", "cp850", "t.d"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "nothing changed: t.d is in cp850 already (language-driver byte 0x02)\n");
+    EXPECT_EQ(read_file(dir / "t.d"), converted);
+}
+
+}  // namespace
+
+namespace {
+
+// Killed between the table's rename and the new .cpg file's, in a
+// conversion into an encoding no language-driver byte names: the texts are
+// in ISO-8859-15 and only the .cpg file's copy beside says so. Check names
+// it, and check --repair, or the same command run again, puts it in place.
+struct Finisher {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+class KilledBeforeTheCpg : public testing::TestWithParam<Finisher> {};
+
+TEST_P(KilledBeforeTheCpg, IsNamedByCheckAndFinished) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"\x82t\x82", "SUMMER"}, {"SUN", "SOLEIL"}}, 0x02));
+    const std::filesystem::path table = dir / "t.d";
+    int renames = 0;
+    const test_support::TracedRun run = test_support::run_traced(
+        [&] { return words::convert_table({table, "ISO-8859-15", std::nullopt, false, false}); },
+        [&](long, long nr) { return (nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2) && ++renames == 2; });
+    ASSERT_NE(run.status, -1) << "the child could not be traced";
+    ASSERT_TRUE(run.killed) << "convert ended before its second rename";
+    const std::vector<std::string> left = files_in(dir.path());
+    ASSERT_EQ(left.size(), 2u);
+    const std::string copy = left[0];
+    ASSERT_TRUE(copy.starts_with(".t.cpg.replacement-")) << copy;
+    EXPECT_EQ(read_records(dir / "t.d")[0], (std::vector<std::string>{"\xe9t\xe9", "SUMMER"}));
+    const std::string named = copy + ", naming ISO-8859-15 (\"885915\"), is the new t.cpg of a change a kill stopped after the "
+                                     "table was replaced: the texts are in ISO-8859-15";
+
+    const interop::RunResult checked = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, "t.d: " + named + " (--repair puts it in place)\n");
+
+    const interop::RunResult finished = run_words(dir.path(), GetParam().args);
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    if (GetParam().args[0] == "convert") {
+        EXPECT_EQ(finished.err, "words: t.d: " + named + ": put in place\n");
+        EXPECT_EQ(finished.out, "nothing changed: t.d is in ISO-8859-15 already (language-driver byte 0x00)\n");
+    } else {
+        EXPECT_EQ(finished.out, "t.d: " + named + " (--repair puts it in place)\nt.d: repaired: put " + copy + " in place as t.cpg\n");
+    }
+    EXPECT_EQ(read_file(dir / "t.cpg"), "885915");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.cpg", "t.d"}));
+    EXPECT_EQ(run_words(dir.path(), {"check", "t.d"}).out, "t.d: no problems found\n");
+}
+
+// Killed before the table's rename: the .cpg file's copy beside belongs to
+// a change that never was, and is not believed.
+TEST(KilledBeforeTheTable, LeavesACpgCopyCheckDoesNotBelieve) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"\x82t\x82", "SUMMER"}}, 0x02));
+    const std::string before = read_file(dir / "t.d");
+    const std::filesystem::path table = dir / "t.d";
+    const test_support::TracedRun run = test_support::run_traced(
+        [&] { return words::convert_table({table, "ISO-8859-15", std::nullopt, false, false}); },
+        [&](long, long nr) { return nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2; });
+    ASSERT_NE(run.status, -1) << "the child could not be traced";
+    ASSERT_TRUE(run.killed) << "convert ended before its first rename";
+    EXPECT_EQ(read_file(dir / "t.d"), before);
+    EXPECT_EQ(files_in(dir.path()).size(), 3u);
+    EXPECT_EQ(run_words(dir.path(), {"check", "--repair", "t.d"}).out, "t.d: no problems found\nt.d: nothing to repair\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.cpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Finishers, KilledBeforeTheCpg,
+                         testing::Values(Finisher{"CheckRepair", {"check", "--repair", "t.d"}},
+                                         Finisher{"ConvertAgain", {"convert", "--to", "ISO-8859-15", "t.d"}}),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A conversion with a review log and a new .cpg file, killed at the entry
+// of each of its system calls in turn, then run again: every kill ends,
+// after the rerun, in the table, log and .cpg file of a run never killed.
+TEST(ConvertKilled, AtEveryCallIsFinishedByRunningItAgain) {
+    const review::Day today = *review::day_of(2026, 12, 25);
+    kill_sweep::Sweep sweep{
+        {"t.d", "t.log.d", "t.cpg"},
+        [&](const ScratchDir &dir) {
+            testing_tables::write_table(dir / "t.d", word_table({{"\x82t\x82", "SUMMER"}, {"SUN", "SOLEIL"}}, 0x02));
+            auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
+            ASSERT_NE(log, nullptr);
+            logged_answers::append_all(*log, {{"\x82t\x82", "SUMMER", today, 10, review::Direction::word_to_meaning, true},
+                                              {"SUN", "SOLEIL", today, 20, review::Direction::word_to_meaning, false}});
+        },
+        [](const std::filesystem::path &folder) {
+            return words::convert_table({folder / "t.d", "ISO-8859-15", std::nullopt, false, false});
+        },
+        {"convert", "--to", "ISO-8859-15", "t.d"},
+        [](const kill_sweep::State &before, const kill_sweep::State &done, const kill_sweep::State &left) -> std::string {
+            const bool table = left.bytes[0] == done.bytes[0], log = left.bytes[1] == done.bytes[1];
+            const bool cpg_old = left.bytes[2] == before.bytes[2];
+            if (left == before) return "as before";
+            if (left == done) return "done";
+            if (log && !table && cpg_old) return "the log converted, the table not";
+            if (log && table && cpg_old) return "log and table converted, the .cpg unplaced";
+            return "other";
+        },
+        [](const std::string &kind, const std::filesystem::path &folder) {
+            if (kind != "log and table converted, the .cpg unplaced") return;
+            EXPECT_NE(run_words(folder, {"check", "t.d"}).out.find("--repair puts it in place"), std::string::npos);
+        }};
+    long kills = 0;
+    std::map<std::string, int> outcomes = kill_sweep::run(sweep, kills);
+    EXPECT_GT(kills, 20);
+    EXPECT_GT(outcomes["the log converted, the table not"], 0);
+    // The kill between the table's rename and the .cpg's is one call wide,
+    // which a run whose calls vary by one may step over: KilledBeforeTheCpg
+    // kills there by the rename itself.
 }
 
 }  // namespace

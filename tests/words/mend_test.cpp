@@ -3,6 +3,7 @@
 // their extra fields, deleted records and end marks), the review log
 // following a fixed pair, and what they refuse. A fix killed between
 // putting the log and the table in place is mended by running it again.
+#include "kill_sweep.h"
 #include "mend.h"
 #include "table_file.h"
 #include "test_support/little_endian.h"
@@ -256,6 +257,51 @@ TEST_F(FixWithALog, ALogThatIsNoLogStopsTheFix) {
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.d", "t.log.d"}));
 }
 
+// A log whose header states a record width its fields do not make: the
+// library reads it but does not write it, and the fix stops before either file changes.
+TEST_F(FixWithALog, ALogTheLibraryDoesNotWriteStopsTheFix) {
+    std::string log = read_file(dir / "t.log.d");
+    const auto width = static_cast<uint32_t>(test_support::get_le(log, 10, 2));
+    std::string wider;
+    test_support::put_le(wider, width + 1, 2);
+    log.replace(10, 2, wider);
+    testing_tables::write_file(dir / "t.log.d", log);
+    const std::string table = read_file(dir / "t.d");
+    const interop::RunResult r = run_words(dir.path(), {"fix", "cat", "chat", "--word", "kitten", "--table", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "words: t.log.d: the header stores a record width of " + std::to_string(width + 1) + " bytes, its fields make " +
+                         std::to_string(width) + ": other tools place its records by the stored width, so the library does not "
+                         "write it: its records cannot follow the fix; nothing changed\n");
+    EXPECT_EQ(read_file(dir / "t.d"), table);
+    EXPECT_EQ(read_file(dir / "t.log.d"), log);
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"t.d", "t.log.d"}));
+}
+
+// Only the log's absence is no log: when looking for it fails otherwise
+// (EIO here, made by the tracer), the fix stops and nothing changes.
+TEST_F(FixWithALog, ALogThatCannotBeLookedForStopsTheFix) {
+#if defined(__x86_64__)
+    std::filesystem::remove(dir / "t.log.d");
+    const std::string table = read_file(dir / "t.d");
+    const std::filesystem::path path = dir / "t.d";
+    const test_support::TracedRun run = test_support::run_failing(
+        [&] { return words::fix_records(path, {"cat", "chat"}, "kitten", std::nullopt, std::nullopt); },
+        [&](long nr, const uint64_t *args, const test_support::TextReader &text) {
+            const bool looks = nr == SYS_newfstatat || nr == SYS_lstat || nr == SYS_stat || nr == SYS_statx;
+            const uint64_t name = nr == SYS_lstat || nr == SYS_stat ? args[0] : args[1];
+            return looks && text(name).ends_with("t.log.d") ? EIO : 0;
+        });
+    ASSERT_NE(run.status, -1) << "the child could not be traced";
+    EXPECT_GT(run.calls, 0) << "the fix never looked for the log";
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(read_file(dir / "t.d"), table);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"t.d"});
+#else
+    GTEST_SKIP() << "the tracer sets a call's result on x86-64 only";
+#endif
+}
+
 // The fix run in a child of this process, killed as it enters its second
 // rename: the log's copy is in place, the table's not. The same fix run
 // again puts the table's pair in step with the history.
@@ -278,6 +324,36 @@ TEST_F(FixWithALog, KilledBetweenTheLogAndTheTableIsMendedByRunningItAgain) {
     EXPECT_EQ(again.out, "changed 1 record in t.d\nchanged 0 records in t.log.d\n");
     EXPECT_EQ(read_records(dir / "t.d"), (std::vector<std::vector<std::string>>{{"ELEPHANTINE", "HUGE"}, {"KITTEN", "CHAT"}}));
     EXPECT_EQ(logged(), followed);
+}
+
+// A fix with a review log, killed at the entry of each of its system calls
+// in turn, then run again: every kill ends in the table and log of a fix
+// never killed.
+TEST(FixKilled, AtEveryCallIsFinishedByRunningItAgain) {
+    const review::Day today = *review::day_of(2026, 12, 25);
+    kill_sweep::Sweep sweep{
+        {"t.d", "t.log.d"},
+        [&](const ScratchDir &dir) {
+            testing_tables::write_table(dir / "t.d", word_table({{"CAT", "CHAT"}, {"DOG", "CHIEN"}}));
+            auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
+            ASSERT_NE(log, nullptr);
+            logged_answers::append_all(*log, {{"CAT", "CHAT", today, 10, Direction::word_to_meaning, true},
+                                              {"DOG", "CHIEN", today, 20, Direction::word_to_meaning, false}});
+        },
+        [](const std::filesystem::path &folder) {
+            return words::fix_records(folder / "t.d", {"cat", "chat"}, "kitten", std::nullopt, std::nullopt);
+        },
+        {"fix", "cat", "chat", "--word", "kitten", "--table", "t.d"},
+        [](const kill_sweep::State &before, const kill_sweep::State &done, const kill_sweep::State &left) -> std::string {
+            if (left == before) return "as before";
+            if (left == done) return "done";
+            if (left.bytes[1] == done.bytes[1] && left.bytes[0] == before.bytes[0]) return "the log fixed, the table not";
+            return "other";
+        }};
+    long kills = 0;
+    std::map<std::string, int> outcomes = kill_sweep::run(sweep, kills);
+    EXPECT_GT(kills, 20);
+    EXPECT_GT(outcomes["the log fixed, the table not"], 0);
 }
 
 // Tables each writing tool makes, with a number and a date after the words
