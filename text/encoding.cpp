@@ -241,7 +241,7 @@ struct Converter::Descriptors {
                 const char one = static_cast<char>(byte);
                 auto unit = unit_of({&one, 1});
                 if (!unit) return;
-                by_byte[byte] = std::move(*unit);
+                by_byte[byte] = *unit;
             }
             from_single_byte = true;
         } else if (is_utf8_name(source) && single_byte(target)) {
