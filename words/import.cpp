@@ -22,7 +22,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <variant>
 #include <unistd.h>
 
 namespace words {
@@ -752,14 +751,13 @@ int import_list(const ImportRequest &request) {
         std::optional<text::ListText> utf8;
         if (imported) list.bytes.reset();
         if (!imported) {
-            auto as_utf8 = text::list_as_utf8(list.view(), request.list_encoding.value_or(""));
-            if (const auto *problem = std::get_if<text::ListProblem>(&as_utf8)) {
-                complain(list_name + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") + " " +
-                         problem->sentence());
+            try {
+                utf8.emplace(text::list_as_utf8(list.view(), list_name, request.list_encoding.value_or("")));
+            } catch (const text::TextError &e) {
+                complain(e.what());
                 complain(list_name + ": nothing imported into " + request.table);
                 return refused;
             }
-            utf8.emplace(std::move(std::get<text::ListText>(as_utf8)));
         }
         if (utf8 && utf8->converted()) list.bytes.reset();  // the converted copy is read from here on
         const std::string_view bytes = utf8 ? utf8->text() : std::string_view(sheet_list);
