@@ -62,7 +62,12 @@ void use(const std::optional<std::string> &table, const std::string &terminal) {
 
 bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why) {
     std::optional<std::string> table;
-    if (!wordtable::claimed_encoding_at(table_path, db_language(session::table()), option, table, why)) return false;
+    try {
+        table = wordtable::claimed_encoding_at(table_path, db_language(session::table()), option);
+    } catch (const wordtable::TableError &e) {
+        why = e.what();
+        return false;
+    }
     use(table, text::terminal_encoding());
     return true;
 }

@@ -325,8 +325,8 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         for (const std::string &p : {count_problem(l), tail_problem(l, table->record_width())})
             if (!p.empty()) problems.push_back(p);
         const size_t mendable = problems.size();
-        const std::string unwritable = table->unwritable_reason();
-        if (!unwritable.empty()) problems.push_back(unwritable);
+        const std::optional<std::string> unwritable = table->unwritable_reason();
+        if (unwritable) problems.push_back(*unwritable);
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
         const wordtable::EncodingClaims claims = wordtable::encoding_claims(*table, encoding);
         RecordSurvey survey(*table, claims);
@@ -350,7 +350,7 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         if (problems.empty()) report.line("no problems found");
         const int found = problems.empty() ? done : refused;
         if (!mend) return report.print(found);
-        if (!unwritable.empty()) {
+        if (unwritable) {
             // Other tools place its records by another width: what lies after them is unknown.
             report.line("nothing repaired: the library does not write this table");
             return report.print(refused);
@@ -364,8 +364,7 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         if (mendable > 0)
             for (const std::string &change : repair(*table, l, path, sure)) report.line("repaired: " + change);
         if (unplaced) {
-            if (const std::string why = wordtable::put_in_place(*unplaced); !why.empty())
-                throw wordtable::TableError{unplaced->cpg_path + ": cannot put " + unplaced->copy + " in place: " + why};
+            wordtable::put_in_place(*unplaced);
             report.line("repaired: put " + unplaced->copy + " in place as " + unplaced->cpg_path);
         }
         for (const std::string &change : repair_log(log_file, log.unfinished, sure)) report.line("repaired: " + change);

@@ -178,8 +178,7 @@ void finish_unplaced_code_page_file(const std::string &path) {
     const wordtable::Table table(path, wordtable::Access::read);
     const std::optional<wordtable::UnplacedCodePageFile> unplaced = wordtable::unplaced_code_page_file(table);
     if (!unplaced) return;
-    if (const std::string why = wordtable::put_in_place(*unplaced); !why.empty())
-        throw wordtable::TableError{unplaced->cpg_path + ": cannot put " + unplaced->copy + " in place: " + why};
+    wordtable::put_in_place(*unplaced);
     complain(path + ": " + wordtable::unplaced_said(*unplaced) + ": put in place");
 }
 
@@ -215,7 +214,7 @@ int convert_table(const ConvertRequest &request) {
         finish_unplaced_code_page_file(path);
         wordtable::Replacement replacement(path);  // held alone from here on
         wordtable::Table &copy = replacement.table();
-        if (const std::string why = copy.unwritable_reason(); !why.empty()) throw wordtable::TableError{path + ": " + why};
+        if (const auto why = copy.unwritable_reason()) throw wordtable::TableError{path + ": " + *why};
         const wordtable::EncodingClaims claims = wordtable::encoding_claims(copy, request.from);
         const wordtable::TableEncoding from = wordtable::decide_encoding(copy, claims);
         if (!from.known())

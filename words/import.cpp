@@ -16,6 +16,7 @@
 #include "word_table_shape.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -241,7 +242,7 @@ std::unique_ptr<wordtable::Replacement> begin_import(const std::string &path, bo
     try {
         return std::make_unique<wordtable::Replacement>(path, wordtable::Waiting::not_at_all);
     } catch (const wordtable::TableError &e) {
-        if (!e.busy) throw;
+        if (e.error != EBUSY) throw;
     }
     wordtable::Table table(path, wordtable::Access::read);
     there = pairs_in_table(table, pairs, encoding);

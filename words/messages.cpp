@@ -33,7 +33,7 @@ int reporting_errors(const std::string &subject, const std::function<int()> &com
     try {
         return command();
     } catch (const wordtable::TableError &e) {
-        complain(e.message);
+        complain(e.what());
     } catch (const std::bad_alloc &) {
         complain(subject + ": not enough memory");
     }

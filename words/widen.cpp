@@ -170,7 +170,7 @@ int widen_table(const std::string &path, const FieldWidths &widths) {
             sure = table_copy->commit() && sure;
         } catch (const wordtable::TableError &e) {
             if (log_copy == nullptr) throw;
-            throw wordtable::TableError{e.message + "; the review log " + log_path +
+            throw wordtable::TableError{std::string(e.what()) + "; the review log " + log_path +
                                         " is widened already: run the same command again to widen the table too"};
         }
         std::string lines = "widened " + path + ": fields of " + std::to_string(widths[0]) + " and " +

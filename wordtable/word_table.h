@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,10 +23,12 @@
 namespace wordtable {
 
 // Raised with the message to show (without the program's name) when a
-// table cannot be opened, read or written.
-struct TableError {
-    std::string message;
-    bool busy = false;  // another program has the table open, so it cannot be replaced now
+// table cannot be opened, read or written; how the whole layer fails.
+struct TableError : std::runtime_error {
+    explicit TableError(const std::string &message, int errno_value = 0) : std::runtime_error(message), error(errno_value) {}
+    // errno of the call that failed, where one did; EBUSY: another program
+    // has the table open, so it cannot be replaced now.
+    int error;
 };
 
 // What a command does to a table: reads it, or changes it (by a replacement
@@ -53,8 +57,8 @@ public:
     // Up to `size` bytes of the file from `offset` (at or after the first
     // record); throws TableError.
     std::string bytes(int64_t offset, int64_t size) const;
-    // Why the library would not write the table, or the empty text when it would.
-    std::string unwritable_reason() const;
+    // Why the library would not write the table; nothing when it would.
+    std::optional<std::string> unwritable_reason() const;
     // The header's date of last update as YYYY-MM-DD.
     std::string date() const;
     // The language-driver byte (header offset 29), which names the table's
