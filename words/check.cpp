@@ -211,7 +211,7 @@ std::vector<std::string> repair(wordtable::Table &table, const Layout &l, const 
     wordtable::Replacement mended(path);
     // Held alone only now: a record appended since the check must not be cut.
     if (layout_of(mended.table()) != l)
-        throw wordtable::TableError{path + ": changed while it was checked; nothing repaired: check it again"};
+        throw CommandError(path + ": changed while it was checked; nothing repaired: check it again");
     mended.table().truncate(kept, had_mark);
     sure = mended.commit();
     return changes;

@@ -1,6 +1,7 @@
 #include "list_input.h"
 
 #include "large_room.h"
+#include "messages.h"
 #include "word_table.h"
 
 #include <cerrno>
@@ -30,7 +31,7 @@ ListBytes read_all(int fd, const std::string &name, size_t expected) {
         }
         const ssize_t got = read(fd, list.bytes.get() + list.size, room - list.size);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw wordtable::TableError{name + ": cannot read: " + std::strerror(errno)};
+        if (got < 0) throw CommandError(name + ": cannot read: " + std::strerror(errno));
         if (got == 0) return list;
         list.size += static_cast<size_t>(got);
     }
@@ -48,7 +49,7 @@ size_t expected_size(int fd) {
 ListBytes read_list(const std::string &list, const std::string &name) {
     if (list == "-") return read_all(STDIN_FILENO, name, expected_size(STDIN_FILENO));
     const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw wordtable::TableError{name + ": cannot read: " + std::strerror(errno)};
+    if (fd < 0) throw CommandError(name + ": cannot read: " + std::strerror(errno));
     try {
         ListBytes bytes = read_all(fd, name, expected_size(fd));
         close(fd);  // read-only: nothing that closing could lose

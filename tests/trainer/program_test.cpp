@@ -450,6 +450,21 @@ TEST(Arguments, AnythingElseIsAUsageErrorWithStatus2) {
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "data.d") << "no log was made";
 }
 
+// iconv failing on an encoding it knows (GCONV_PATH names a cp1252 module
+// that cannot start) is said with its reason, not as an unknown name, and
+// is no usage error.
+TEST(Arguments, AnEncodingIconvFailsOnIsSaidWithItsReason) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+    ASSERT_EQ(setenv("GCONV_PATH", STARVING_GCONV_PATH, 1), 0);
+    const interop::RunResult run = run_with_arguments(dir.path(), {"--encoding", "windows-1252"});
+    unsetenv("GCONV_PATH");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "trainer: --encoding: iconv cannot open the conversion from UTF-8 to cp1252 (Cannot allocate memory)\n");
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "data.d") << "no log was made";
+}
+
 // A clock for tests that holds no date is refused as an argument would be.
 TEST(Arguments, ReviewModeRefusesATrainerTodayThatIsNoDate) {
     ScratchDir dir;

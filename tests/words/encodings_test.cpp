@@ -173,6 +173,31 @@ TEST(Info, RefusesAnEncodingNoTableCanBeIn) {
     EXPECT_TRUE(utf16.err.starts_with("words: --encoding: a table cannot be in UTF-16: ")) << utf16.err;
 }
 
+// iconv failing on an encoding it knows (GCONV_PATH names a cp1252 module
+// that cannot start) is said with its reason, not as an unknown name, and
+// is no usage error: for a list's encoding and a table's alike, nothing
+// written.
+TEST(Info, AnEncodingIconvFailsOnIsSaidWithItsReason) {
+    ScratchDir dir;
+    const std::string list = write_list(dir.path(), "list.txt", "\xE9t\xE9\tsummer\n").string();
+    const std::string table = (dir / "t.d").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"import", "--encoding", "cp1252", list, table},
+        {"import", "--table-encoding=WINDOWS-1252", list, table},
+        {"new", "--encoding", "1252", table},
+    };
+    for (const std::vector<std::string> &command : commands) {
+        SCOPED_TRACE(testing::PrintToString(command));
+        std::vector<std::string> argv{"/usr/bin/env", "GCONV_PATH=" STARVING_GCONV_PATH, WORDS_PROGRAM};
+        argv.insert(argv.end(), command.begin(), command.end());
+        const interop::RunResult r = interop::run(argv);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "words: " + std::string(command[1].starts_with("--table-encoding") ? "--table-encoding" : "--encoding") +
+                             ": iconv cannot open the conversion from UTF-8 to cp1252 (Cannot allocate memory)\n");
+        EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"list.txt"});
+    }
+}
+
 struct CheckCase {
     const char *name;
     TableSpec table;
