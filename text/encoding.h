@@ -6,6 +6,9 @@
 // Names: an encoding is named by its canonical name (canonical_encoding):
 // "UTF-8", "cp850", "cp1252", "ISO-8859-1", or whatever other name iconv
 // knows, as given. Every function here takes any spelling of a name.
+//
+// Failures: every function that asks iconv throws TextError when iconv
+// fails other than by not knowing a name (see encoding_known).
 #ifndef TEXT_ENCODING_H
 #define TEXT_ENCODING_H
 
