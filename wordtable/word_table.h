@@ -8,28 +8,19 @@
 #define WORDTABLE_WORD_TABLE_H
 
 #include "dbf.h"
+#include "table_error.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace wordtable {
-
-// Raised with the message to show (without the program's name) when a
-// table cannot be opened, read or written; how the whole layer fails.
-struct TableError : std::runtime_error {
-    explicit TableError(const std::string &message, int errno_value = 0) : std::runtime_error(message), error(errno_value) {}
-    // errno of the call that failed, where one did; EBUSY: another program
-    // has the table open, so it cannot be replaced now.
-    int error;
-};
 
 // What a command does to a table: reads it, or changes it (by a replacement
 // or in place), which a table the caller may only read refuses at once.
