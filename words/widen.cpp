@@ -11,6 +11,7 @@
 
 #include "log.h"
 #include "messages.h"
+#include "side_file.h"
 #include "word_table.h"
 #include "word_table_shape.h"
 
@@ -149,6 +150,7 @@ int widen_table(const std::string &path, const FieldWidths &widths) {
             std::optional<Fields> log_fields;
             {
                 wordtable::Table log(log_path, wordtable::Access::write);
+                wordtable::require_usable_side_file(log.library_handle(), log_path, wordtable::side_file_owners(path));
                 log_fields.emplace(log);
                 log.close();
             }
