@@ -428,6 +428,65 @@ INSTANTIATE_TEST_SUITE_P(Folders, ReviewReadOnlyFolder,
                          testing::Values(ReadOnlyCase{"WithoutALog", false}, ReadOnlyCase{"WithAReadOnlyLog", true}),
                          [](const testing::TestParamInfo<ReadOnlyCase> &c) { return std::string(c.param.name); });
 
+// Review mode of user nobody on its table in a sticky folder anyone may
+// write, as /tmp is: a log that root put there, and others may write, is
+// refused before the menu and gets no answer; nobody's own log is used.
+struct SharedCase {
+    const char *name;
+    uid_t log_owner;
+    mode_t log_mode;
+    std::string refusal;  // empty: the log is used
+};
+
+class ReviewSharedFolder : public testing::TestWithParam<SharedCase> {};
+
+TEST_P(ReviewSharedFolder, TakesOnlyTheOwnersLog) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the trainer as user nobody beside root's files";
+    ScratchDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    const std::filesystem::path folder = dir / "shared";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    write_table(folder / "data.d", word_table({{"SUN", "STAR"}}));
+    ASSERT_EQ(chown((folder / "data.d").c_str(), nobody, nobody), 0);
+    {
+        auto log = review::ReviewLog::open_or_create((folder / "data.log.d").string(), 24, 24);
+        ASSERT_NE(log, nullptr);
+        append_all(*log, {{"SUN", "STAR", today - 3, 0, Direction::word_to_meaning, true}});
+        ASSERT_EQ(log->close(), 0);
+    }
+    ASSERT_EQ(chown((folder / "data.log.d").c_str(), GetParam().log_owner, GetParam().log_owner), 0);
+    ASSERT_EQ(chmod((folder / "data.log.d").c_str(), GetParam().log_mode), 0);
+    const std::string log_before = read_file(folder / "data.log.d");
+    ConsoleProgram trainer(folder, Console::pipes,
+                           {.program = test_support::runnable_by_others(TRAINER_PROGRAM),
+                            .before_exec = on_christmas_morning(dir / "errors", true),
+                            .arguments = {"--review"}});
+    trainer.type("2\n1\n0\n\n0\n\n4\n");
+    const int status = trainer.exit_status();
+    if (!GetParam().refusal.empty()) {
+        EXPECT_EQ(status, EXIT_FAILURE);
+        const std::string why = "data.log.d: " + GetParam().refusal;
+        EXPECT_EQ(trainer.output(), "\n\t\t\tReview mode stops: " + why + "\n");
+        EXPECT_EQ(read_file(dir / "errors"), "trainer: " + why + "\n");
+        EXPECT_EQ(read_file(folder / "data.log.d"), log_before);
+        return;
+    }
+    EXPECT_EQ(status, 0) << read_file(dir / "errors");
+    // Read here by root as the table's owner's.
+    auto log = review::ReviewLog::open_to_read((folder / "data.log.d").string(), nullptr,
+                                               wordtable::side_file_owners((folder / "data.d").string()));
+    ASSERT_NE(log, nullptr);
+    EXPECT_GT(read_all(*log).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ReviewSharedFolder,
+    testing::Values(SharedCase{"RootsWorldWritableLog", 0, 0666, "belongs to another user (uid 0), not used"},
+                    SharedCase{"OwnWorldWritableLog", nobody, 0666, "other users may write it (permissions 0666), not used"},
+                    SharedCase{"OwnLog", nobody, 0644, ""}),
+    [](const testing::TestParamInfo<SharedCase> &c) { return std::string(c.param.name); });
+
 // A log record another tool left without a date counts for nothing, and
 // the start says so on standard error: DOG is new, SUN not yet due.
 TEST(ReviewOnPipes, ALogRecordThatHoldsNoAnswerIsLeftOutWithAWarning) {
