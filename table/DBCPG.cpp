@@ -349,6 +349,10 @@ int16_t db_set_code_page(DBF_REPLACEMENT *r, const char *bytes, size_t size, DBF
 
 int32_t db_code_page_leftover(const char *table, int32_t which, char *name, size_t name_size, char *buffer, size_t size,
                               DBF_FILE_STATUS *status) {
+    if (which < 0) {
+        errno = EINVAL;
+        return -1;
+    }
     char *place = code_page_without_replacement(table);
     if (place == nullptr) return -1;
     CopyNames copies;

@@ -674,7 +674,7 @@ DBF_API int32_t db_read_code_page_status(const char *table, char *buffer, size_t
 // bytes into `buffer` and a zero byte, as db_read_code_page reads them, and
 // its status into `status` (which may be null), as db_file_status gives
 // one. Returns the bytes read; or -1 with errno: ENOENT when there is no
-// `which`-th one (none at all for 0), EBUSY when a copy of the table itself
+// `which`-th one (none at all for 0), EINVAL for a negative `which`, EBUSY when a copy of the table itself
 // lies beside it (a replacement may be under way, whose new .cpg is no
 // leftover: none is given while it is there), ERANGE for a `name_size` or
 // `size` of no room, ENOMEM, or errno from reading the folder (EACCES,

@@ -149,8 +149,10 @@ int widen_table(const std::string &path, const FieldWidths &widths) {
         if (wordtable::exists(log_path)) {
             std::optional<Fields> log_fields;
             {
+                // Judged before it is opened to be written, which another user's may not be.
+                wordtable::require_usable_side_file(wordtable::Table(log_path, wordtable::Access::read).library_handle(),
+                                                    log_path, wordtable::side_file_owners(path));
                 wordtable::Table log(log_path, wordtable::Access::write);
-                wordtable::require_usable_side_file(log.library_handle(), log_path, wordtable::side_file_owners(path));
                 log_fields.emplace(log);
                 log.close();
             }

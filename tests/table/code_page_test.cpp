@@ -425,6 +425,7 @@ TEST_F(CodePageTest, ALeftoverCpgIsFoundAndFinishedOrRemoved) {
     EXPECT_TRUE(found.name.starts_with((dir / ".t.cpg.replacement-").string())) << found.name;
     EXPECT_EQ(said(found.status), said_of(found.name, dir.path()));
     EXPECT_EQ(leftover(1).error, ENOENT);
+    EXPECT_EQ(leftover(-1).error, EINVAL);
     char small[4];
     EXPECT_EQ(db_code_page_leftover(path.c_str(), 0, small, sizeof small, small, sizeof small, nullptr), -1);
     EXPECT_EQ(errno, ERANGE);

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"fix", "--table", "t.d", "SUN", "--word", "STERN"}},
                     SideCase{"StickyFolderRootsLogConvert", Folder::shared_sticky, Side::log, 0, 0666, others, false,
                              {"convert", "--to", "cp1252", "t.d"}},
-                    SideCase{"StickyFolderRootsLogWiden", Folder::shared_sticky, Side::log, 0, 0666, others, false,
+                    SideCase{"StickyFolderRootsLogWiden", Folder::shared_sticky, Side::log, 0, 0644, others, false,
                              {"widen", "--width", "30", "t.d"}},
                     SideCase{"StickyFolderRootsSettingsTune", Folder::shared_sticky, Side::settings, 0, 0644, others, false,
                              {"tune", "t.d"}},
