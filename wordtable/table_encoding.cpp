@@ -172,7 +172,10 @@ std::optional<UnplacedCodePageFile> unplaced_code_page_file(const Table &table) 
         const int32_t got = db_code_page_leftover(table.path().c_str(), which, name.data(), name.size(), contents.data(),
                                                   contents.size(), &status);
         if (got < 0 && (errno == ENOENT || errno == EBUSY)) return std::nullopt;  // none, or a replacement under way
-        if (got < 0) throw TableError{cpg_path + ": cannot look for a new .cpg file a kill left: " + std::strerror(errno)};
+        if (got < 0) {
+            const std::string folder = std::filesystem::path(cpg_path).parent_path().string();
+            throw TableError{(folder.empty() ? std::string(".") : folder) + ": cannot read: " + std::strerror(errno)};
+        }
         const std::string copy = name.c_str();
         if (const auto refusal = side_file_refusal(status, owners)) throw TableError{copy + ": " + *refusal};
         const std::string bytes = contents.substr(0, static_cast<size_t>(got));
