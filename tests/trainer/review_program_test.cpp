@@ -5,6 +5,7 @@
 // on a full disk; in a folder it may not write. Also the plain trainer, which
 // writes no log.
 #include "console_program.h"
+#include "peers.h"
 #include "readers.h"
 #include "review/review_seed.h"
 #include "table_file.h"
@@ -441,7 +442,10 @@ struct SharedCase {
 class ReviewSharedFolder : public testing::TestWithParam<SharedCase> {};
 
 TEST_P(ReviewSharedFolder, TakesOnlyTheOwnersLog) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the trainer as user nobody beside root's files";
+    if (geteuid() != 0) {
+        if (interop::peers_required()) FAIL() << "needs root to run the trainer as user nobody beside root's files";
+        GTEST_SKIP() << "needs root to run the trainer as user nobody beside root's files";
+    }
     ScratchDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
     const std::filesystem::path folder = dir / "shared";
