@@ -597,7 +597,8 @@ DBF_API DBF_REPLACEMENT *db_begin_create(const char *name, const DBF_FIELD *fiel
 // the .cpg are as they were and the copy removed. A process killed between
 // the table's rename and the .cpg's leaves the new table beside the old
 // .cpg, and the new .cpg under its ".NAME.replacement-XXXXXX" name, which
-// may be renamed over the old one by hand or removed.
+// db_code_page_leftover finds and db_finish_code_page renames over the old
+// one or removes.
 DBF_API int16_t db_commit_replace(DBF_REPLACEMENT *r);
 
 // The .cpg file beside a table, in which other dBASE tools name its code
