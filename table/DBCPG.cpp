@@ -142,11 +142,11 @@ bool make_new_code_page(DBF_REPLACEMENT &r, const char *bytes, size_t size, DBF_
     return made;
 }
 
-// The owner and mode of the file open on `fd`, and of the folder that holds
-// its name `name`, into `status`; false with errno.
+// The owner and mode of the file open on `fd`, of its name `name` and of
+// the folder that holds that, into `status`; false with errno.
 bool status_of(int fd, const char *name, DBF_FILE_STATUS &status) {
-    struct stat file {}, folder {};
-    if (fstat(fd, &file) != 0) return false;
+    struct stat file {}, link {}, folder {};
+    if (fstat(fd, &file) != 0 || lstat(name, &link) != 0) return false;
     char *place = folder_name_of(name);
     if (place == nullptr) return false;
     const bool found = stat(place, &folder) == 0;
@@ -156,7 +156,8 @@ bool status_of(int fd, const char *name, DBF_FILE_STATUS &status) {
     if (!found) return false;
     status = DBF_FILE_STATUS{static_cast<uint64_t>(file.st_dev), static_cast<uint64_t>(file.st_ino),
                              static_cast<uint32_t>(file.st_uid), static_cast<uint32_t>(file.st_gid),
-                             static_cast<uint32_t>(file.st_mode & 07777), static_cast<uint32_t>(folder.st_uid),
+                             static_cast<uint32_t>(file.st_mode & 07777), static_cast<uint32_t>(link.st_uid),
+                             static_cast<uint32_t>(folder.st_uid),
                              static_cast<uint32_t>(folder.st_mode & 07777)};
     return true;
 }

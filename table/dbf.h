@@ -641,6 +641,7 @@ typedef struct DBF_FILE_STATUS {
     uint32_t owner;         // its owner (user id)
     uint32_t group;         // its group (group id)
     uint32_t mode;          // its permission bits (st_mode & 07777: 020 the group, 02 others may write)
+    uint32_t name_owner;    // the owner of its name now: of a symbolic link, the link's
     uint32_t folder_owner;  // the owner of the folder that holds its name
     uint32_t folder_mode;   // that folder's permission bits (01000: sticky)
 } DBF_FILE_STATUS;
@@ -648,8 +649,9 @@ typedef struct DBF_FILE_STATUS {
 // The status of the open table `d`'s file, its folder the one of the name
 // it was opened by. Returns 0; or -1 with errno: EBADF for a handle with no
 // table, ENAMETOOLONG for one opened by a name longer than its `fname`
-// keeps, or errno from fstat or from the stat of the folder. Touches
-// neither the handle nor the file.
+// keeps, or errno from fstat, from the lstat of the name (ENOENT when it is
+// gone) or from the stat of the folder. Touches neither the handle nor the
+// file.
 DBF_API int16_t db_file_status(const DBF *d, DBF_FILE_STATUS *status);
 
 // Reads the .cpg of the table named `table` as db_read_code_page does, and

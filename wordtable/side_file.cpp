@@ -33,8 +33,10 @@ SideFileOwners side_file_owners(const std::string &table_path) {
 
 std::optional<std::string> side_file_refusal(const DBF_FILE_STATUS &status, const SideFileOwners &owners) {
     if ((status.folder_mode & others_write) == 0) return std::nullopt;  // only its owner may put files there
-    if (status.owner != owners.user && status.owner != owners.table_owner)
-        return "belongs to another user (uid " + std::to_string(status.owner) + ")" + std::string(not_used);
+    // A symbolic link another user put there leads elsewhere: its owner counts as the file's.
+    for (const uint32_t owner : {status.name_owner, status.owner})
+        if (owner != owners.user && owner != owners.table_owner)
+            return "belongs to another user (uid " + std::to_string(owner) + ")" + std::string(not_used);
     if ((status.mode & others_write) != 0)
         return "other users may write it (permissions " + permissions(status.mode) + ")" + std::string(not_used);
     return std::nullopt;

@@ -34,8 +34,9 @@ SideFileOwners side_file_owners(const std::string &table_path);
 
 // Why the file the library opened, whose status is `status`, is not to be
 // used, as a message says it after the file's name: "belongs to another
-// user (uid 65534), not used", "other users may write it (permissions
-// 0666), not used"; nothing when it may be used.
+// user (uid 65534), not used" (the file, or a symbolic link to it as its
+// name), "other users may write it (permissions 0666), not used"; nothing
+// when it may be used.
 std::optional<std::string> side_file_refusal(const DBF_FILE_STATUS &status, const SideFileOwners &owners);
 
 // The same for the table open in `side` (a log, the settings); a status

@@ -340,7 +340,7 @@ std::string said(const DBF_FILE_STATUS &s) {
 std::string said_of(const std::filesystem::path &file, const std::filesystem::path &folder) {
     struct stat f {}, g {};
     if (stat(file.c_str(), &f) != 0 || stat(folder.c_str(), &g) != 0) return "cannot stat";
-    return said(DBF_FILE_STATUS{0, 0, f.st_uid, f.st_gid, f.st_mode & 07777u, g.st_uid, g.st_mode & 07777u});
+    return said(DBF_FILE_STATUS{0, 0, f.st_uid, f.st_gid, f.st_mode & 07777u, f.st_uid, g.st_uid, g.st_mode & 07777u});
 }
 
 }  // namespace
@@ -371,11 +371,17 @@ TEST_F(CodePageTest, TheStatusIsTheOpenFilesAndItsFolders) {
     write_file(dir / "real" / "x.cpg", "850");
     ASSERT_EQ(chmod((dir / "real" / "x.cpg").c_str(), 0604), 0);
     std::filesystem::create_symlink("real/x.cpg", cpg);
+    const bool root = geteuid() == 0;  // only root gives a link to another user
+    if (root) {
+        ASSERT_EQ(lchown(cpg.c_str(), 65534, 65534), 0);
+    }
     char buffer[DBF_CODE_PAGE_MAX + 1];
     status = DBF_FILE_STATUS{};
     EXPECT_EQ(db_read_code_page_status(path.c_str(), buffer, sizeof buffer, &status), 3);
     EXPECT_EQ(std::string(buffer), "850");
     EXPECT_EQ(status.mode, 0604u);
+    EXPECT_EQ(status.owner, geteuid());
+    EXPECT_EQ(status.name_owner, root ? 65534u : geteuid());
     EXPECT_EQ(status.folder_mode, 01777u);
     errno = 0;
     EXPECT_EQ(db_read_code_page_status((dir / "none.d").c_str(), buffer, sizeof buffer, &status), -1);

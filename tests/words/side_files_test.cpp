@@ -67,13 +67,19 @@ std::vector<std::string> command_for(Side side) {
 // The language-driver byte of cp1252, which the leftover names.
 constexpr uint8_t cp1252_driver = 0x03;
 
+// Skips, or fails where peers are required, unless this is root.
+#define REQUIRE_ROOT()                                                                                \
+    do {                                                                                              \
+        if (geteuid() != 0) {                                                                         \
+            if (interop::peers_required()) FAIL() << "needs root to run words as user nobody beside root's files"; \
+            GTEST_SKIP() << "needs root to run words as user nobody beside root's files";             \
+        }                                                                                             \
+    } while (0)
+
 class SideFiles : public testing::TestWithParam<SideCase> {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) {
-            if (interop::peers_required()) FAIL() << "needs root to run words as user nobody beside root's files";
-            GTEST_SKIP() << "needs root to run words as user nobody beside root's files";
-        }
+        REQUIRE_ROOT();
         std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
         std::filesystem::create_directory(folder);
         const Folder kind = GetParam().folder;
@@ -136,6 +142,30 @@ TEST_P(SideFiles, AreRefusedByNameOrUsed) {
         EXPECT_EQ(read_file(folder / "t.cpg"), "1252");
         break;
     }
+}
+
+// A symbolic link that root put in a folder anyone may write, leading to a
+// log of nobody's own: the link counts as root's file, not as the log.
+TEST(SideFileLinks, AnotherUsersLinkToTheOwnersFileIsRefused) {
+    REQUIRE_ROOT();
+    ScratchDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    const std::filesystem::path folder = dir / "words";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    write_table(folder / "t.d", word_table({{"SUN", "SOLEIL"}}));
+    {
+        auto log = review::ReviewLog::open_or_create((folder / "other.log.d").string(), 24, 24);
+        ASSERT_NE(log, nullptr);
+        ASSERT_EQ(log->close(), 0);
+    }
+    for (const char *file : {"t.d", "other.log.d"}) ASSERT_EQ(chown((folder / file).c_str(), nobody, nogroup), 0);
+    std::filesystem::create_symlink("other.log.d", folder / "t.log.d");
+    const interop::RunResult r = run_words_as({nobody, {}, ""}, folder, {"stats", "t.d"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "words: t.log.d: belongs to another user (uid 0), not used\n");
+    ASSERT_EQ(lchown((folder / "t.log.d").c_str(), nobody, nogroup), 0);  // nobody's own link: used
+    EXPECT_EQ(run_words_as({nobody, {}, ""}, folder, {"stats", "t.d"}).status, 0);
 }
 
 // check names a log it does not use among the table's problems.

@@ -18,6 +18,7 @@ struct JudgedCase {
     uint32_t owner;
     uint32_t mode;
     std::string refusal;  // empty: used
+    uint32_t name_owner = owner;  // of a symbolic link as its name: the link's
     friend void PrintTo(const JudgedCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -25,7 +26,7 @@ class SideFileJudgement : public testing::TestWithParam<JudgedCase> {};
 
 TEST_P(SideFileJudgement, RefusesOnlyWhatOthersCouldHavePutOrChanged) {
     const JudgedCase &c = GetParam();
-    const DBF_FILE_STATUS status{1, 2, c.owner, c.owner, c.mode, 0, c.folder_mode};
+    const DBF_FILE_STATUS status{1, 2, c.owner, c.owner, c.mode, c.name_owner, 0, c.folder_mode};
     const std::optional<std::string> refusal =
         wordtable::side_file_refusal(status, wordtable::SideFileOwners{user, table_owner});
     EXPECT_EQ(refusal.value_or(""), c.refusal);
@@ -43,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                     JudgedCase{"GroupFolderStrangersFile", 02775, stranger, 0644, strangers},
                     JudgedCase{"StickyFolderUsersFile", 01777, user, 0600, ""},
                     JudgedCase{"StickyFolderTableOwnersFile", 01777, table_owner, 0644, ""},
+                    JudgedCase{"OpenFolderStrangersLinkToUsersFile", 0777, user, 0644, strangers, stranger},
+                    JudgedCase{"OpenFolderUsersLinkToTableOwnersFile", 0777, table_owner, 0644, "", user},
+                    JudgedCase{"OwnersFolderStrangersLink", 0755, user, 0644, "", stranger},
                     JudgedCase{"StickyFolderUsersWorldWritableFile", 01777, user, 0646,
                                "other users may write it (permissions 0646), not used"},
                     JudgedCase{"GroupFolderTableOwnersGroupWritableFile", 0770, table_owner, 0660,
@@ -54,7 +58,7 @@ TEST(SideFileOwners, OfATableNotThereAreTheUserRunningAlone) {
     const wordtable::SideFileOwners owners = wordtable::side_file_owners("/nonexistent/folder/data.d");
     EXPECT_EQ(owners.user, geteuid());
     EXPECT_FALSE(owners.table_owner.has_value());
-    const DBF_FILE_STATUS theirs{1, 2, geteuid() + 1, 0, 0644, 0, 01777};
+    const DBF_FILE_STATUS theirs{1, 2, geteuid() + 1, 0, 0644, geteuid() + 1, 0, 01777};
     EXPECT_TRUE(wordtable::side_file_refusal(theirs, owners).has_value());
 }
 
