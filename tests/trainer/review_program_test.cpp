@@ -99,6 +99,17 @@ std::vector<Kept> logged(const std::filesystem::path &log_path) {
     return log == nullptr ? std::vector<Kept>{} : read_all(*log);
 }
 
+// Types `keys` at a trainer that may stop before it reads any (review mode
+// refusing its log at the start): its input is then closed, which is no
+// failure here; what it said and left is what the test checks.
+void type_unless_stopped(ConsoleProgram &trainer, const std::string &keys) {
+    try {
+        trainer.type(keys);
+    } catch (const std::runtime_error &) {
+        // It ended before the keys were written.
+    }
+}
+
 const Words four_words = {{"APPLE", "FRUIT"}, {"DOG", "ANIMAL"}, {"SUN", "STAR"}, {"ROSE", "FLOWER"}};
 
 // Every answer is in the log once its "Wait..." or its "Press Enter to go
@@ -412,7 +423,7 @@ TEST_P(ReviewReadOnlyFolder, StopsReviewModeBeforeTheMenu) {
                            {.program = test_support::runnable_by_others(TRAINER_PROGRAM),
                             .before_exec = on_christmas_morning(dir / "errors", geteuid() == 0),
                             .arguments = {"--review"}});
-    trainer.type("2\n1\n0\n4\n");
+    type_unless_stopped(trainer, "2\n1\n0\n4\n");
     const int status = trainer.exit_status();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     EXPECT_EQ(status, EXIT_FAILURE);
@@ -476,7 +487,7 @@ TEST_P(ReviewSharedFolder, TakesOnlyTheOwnersFiles) {
                            {.program = test_support::runnable_by_others(TRAINER_PROGRAM),
                             .before_exec = on_christmas_morning(dir / "errors", true),
                             .arguments = {"--review"}});
-    trainer.type("2\n1\n0\n\n0\n\n4\n");
+    type_unless_stopped(trainer, "2\n1\n0\n\n0\n\n4\n");
     const int status = trainer.exit_status();
     // The answers in the log, read here by root as the table's owner's; 0 without one.
     const auto answers_logged = [&] {
