@@ -1,8 +1,9 @@
 // `words import` run for real on the files other programs keep, as those
 // programs wrote them (tests/words/fixtures/formats, README there): every
 // pair imported exact, the review history logged once with its dates and
-// directions, the choices of sheet and columns, and the files it refuses,
-// named for what they look like, archives that unpack too far among them.
+// directions, the choices of sheet and columns, a dictd dictionary cut from
+// a real one, and the files it refuses, named for what they look like,
+// archives that unpack too far among them.
 #include "words_run.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,10 @@
 #include <zip.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 using namespace words_run;
 using testing_tables::ScratchDir;
@@ -309,3 +312,96 @@ TEST_F(ImportedFiles, RefusesTheOptionsOfAnotherKindOfList) {
 }
 
 }  // namespace
+
+// The dictd database cut from Debian's dict-freedict-deu-eng 2022.04.21-1
+// (the fixtures' README): each headword with its first translation, the
+// database's own entries, an entry indexed twice (under "a" and "ampere")
+// and an entry of examples only left out; named by its index or its data.
+const std::string freedict_cut = "freedict-deu-eng_2022.04.21-1";
+const Records freedict_pairs = {
+    {"Akut-Zeichen", "acute accent"},
+    {"1900 verließ er England und kehrte nie wieder zurück.", "In 1900 he left England, never to return."},
+    {"2 hoch drei ist 8.", "2 cubed equals 8."},
+    {"Ampere", "ampere"},
+    {"Abend", "evening"},
+    {"Abend", "night"},
+    {"auf Zuruf von jdm. etw. tun", "do sth. on the say-so of sb."},
+    {"Aushubmasse / Aushub", "backfill"},
+    {"Folio", "folio"},
+    {"Größe", "magnitude"},
+    {"Harnleiterbruch", "ureterocele"},
+    {"kauzig", "dotty"},
+    {"mittelmäßig", "undistinguished"},
+    {"Straße", "avenue"},
+    {"Vorsitzende", "chairman"},
+};
+
+TEST_F(ImportedFiles, ADictdDictionaryGivesEachHeadwordWithItsFirstTranslation) {
+    copy(freedict_cut + ".index", "de-en.index");
+    copy(freedict_cut + ".dict.dz", "de-en.dict.dz");
+    for (const char *named : {"de-en.index", "de-en.dict.dz"}) {
+        SCOPED_TRACE(named);
+        const auto run = run_words(dir.path(), {"import", "--keep-case", named, "t.d"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "added 15 words to t.d (0 already there)\nmade t.d with fields of 55 and 41 bytes, as its longest texts need\n");
+        EXPECT_EQ(read_records(dir / "t.d"), freedict_pairs);
+        std::filesystem::remove(dir / "t.d");
+    }
+    // The entries' plain text beside the index, as dictd also keeps it.
+    std::filesystem::remove(dir / "de-en.dict.dz");
+    ASSERT_EQ(std::system(("gzip -dc " + (fixtures / (freedict_cut + ".dict.dz")).string() + " > " + (dir / "de-en.dict").string()).c_str()), 0);
+    const auto plain = run_words(dir.path(), {"import", "--keep-case", "de-en.index", "t.d"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(read_records(dir / "t.d"), freedict_pairs);
+}
+
+TEST_F(ImportedFiles, RefusesADictdDictionaryWithoutItsOtherFileOrPointingPastItsData) {
+    copy(freedict_cut + ".index", "lone.index");
+    copy(freedict_cut + ".dict.dz", "alone.dict.dz");
+    copy(freedict_cut + ".dict.dz", "unnamed");
+    // An index line past the data's end, the last entry's length made longer.
+    copy(freedict_cut + ".dict.dz", "long.dict.dz");
+    std::string index = testing_tables::read_file(fixtures / (freedict_cut + ".index"));
+    ASSERT_TRUE(index.ends_with("\tIN\n"));
+    testing_tables::write_file(dir / "long.index", index.substr(0, index.size() - 3) + "/IN\n");
+    // Gzip's data that is no dictzip's is no dictionary.
+    ASSERT_EQ(std::system(("printf 'maison\\thouse\\n' | gzip > " + (dir / "list.gz").string()).c_str()), 0);
+    const struct {
+        const char *list;
+        std::string problem;
+    } cases[] = {
+        {"lone.index", "a dictd dictionary's index without its data beside it (the same name ending in .dict.dz)"},
+        {"alone.dict.dz", "a dictd dictionary's data without its index beside it (the same name ending in .index)"},
+        {"unnamed", "a dictd dictionary's data without its index beside it (the same name ending in .index)"},
+        {"long.index", "line 23 of the dictd index points past the end of its data"},
+        {"list.gz", "a gzip-compressed file, not a word list"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        const auto run = run_words(dir.path(), {"import", c.list, "t.d"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "words: " + std::string(c.list) + ": " + c.problem + "\nwords: " + c.list + ": nothing imported into t.d\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
+    }
+}
+
+// Debian's dict-freedict-deu-eng itself: its half a million entries go in
+// whole or with --cut, and a few known ones pair as the dictionary does.
+TEST(Dictionary, TheRealFreedictDatabaseGivesItsHeadwordsAndFirstTranslations) {
+    const std::filesystem::path real = "/usr/share/dictd/freedict-deu-eng.index";
+    if (!std::filesystem::exists(real)) {
+        const std::string why = real.string() + " is missing: install the package dict-freedict-deu-eng";
+        if (interop::peers_required()) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    ScratchDir dir;
+    const auto run = run_words(dir.path(), {"import", "--keep-case", "--cut", "--skip-bad", "--quiet", real.string(), "t.d"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::cout << run.out;
+    const Records records = read_records(dir / "t.d");
+    EXPECT_GT(records.size(), 500000U);
+    for (const std::vector<std::string> &pair :
+         {std::vector<std::string>{"Absatzgebiet", "trading area"}, {"Brunftzeit", "mating season"}, {"kapitulieren", "capitulate"},
+          {"Luftloch", "air bump"}, {"Weißer Kapokbaum", "Java cotton tree"}})
+        EXPECT_NE(std::find(records.begin(), records.end(), pair), records.end()) << pair[0];
+}
