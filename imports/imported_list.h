@@ -16,12 +16,13 @@ namespace imports {
 
 // One answer of the history: of the row `row` (from 0), at `unix_time`
 // (seconds since 1970-01-01 UTC), asked from the row's first column to its
-// second, or the other way (`reverse`).
+// second, or the other way (`reverse`), with the grade the memory model
+// takes for it: 1 Again (wrong), 2 Hard, 3 Good, 4 Easy.
 struct HistoryAnswer {
     size_t row;
     int64_t unix_time;
     bool reverse;
-    bool right;
+    uint8_t grade;
 };
 
 struct ImportedList {

@@ -4,6 +4,7 @@
 // directions, the choices of sheet and columns, a dictd dictionary cut from
 // a real one, and the files it refuses, named for what they look like,
 // archives that unpack too far among them.
+#include "anki_collection.h"
 #include "words_run.h"
 
 #include <gtest/gtest.h>
@@ -49,38 +50,45 @@ const Records sheet_pairs = {
     {"CAFÉ & THÉ", "COFFEE & TEA"}, {"ΕΛΛΆΔΑ", "GREECE"}, {"ÜBER", "OVER"}, {"1000", "THOUSAND"},
 };
 
-// Answers as the log's records hold them after an import: each given its
-// grade by RIGHT (3 or 1), no choices (recalled, as on a flash card), none
-// ahead of time.
+// Answers as the log's records hold them after an import: each with the
+// grade given (RIGHT from it), no choices (recalled, as on a flash card),
+// none ahead of time.
 Records as_logged(Records answers) {
-    for (std::vector<std::string> &a : answers) a.insert(a.end(), {a[5] == "T" ? "3" : "1", " 0", "F"});
+    for (std::vector<std::string> &a : answers) {
+        a.insert(a.begin() + 5, a[5] == "1" ? "F" : "T");
+        a.insert(a.end(), {" 0", "F"});
+    }
     return answers;
 }
 
-// The answers of the deck's revlog, in its order, as log records: a manual
-// and a rescheduled entry (for NAÏVE and ŒUVRE) are no answers.
+// The answers of the deck's revlog, in its order, as log records, their
+// eases as the first scheduler's (the collection names no other): in
+// learning and relearning (all but the two reviews, MAISON's wrong one and
+// CAFÉ's) the three buttons' eases 2 and 3 are Good and Easy. A manual and
+// a rescheduled entry (for NAÏVE and ŒUVRE) are no answers.
 const Records anki_answers = as_logged({
-    {"MAISON", "HOUSE", "20261102", "33300", "W", "T"},
-    {"ÊTRE", "TO BE", "20261102", "33420", "W", "T"},
-    {"ÊTRE", "TO BE", "20261102", "33480", "M", "F"},
-    {"GARÇON", "BOY", "20261102", "33540", "W", "T"},
-    {"STRAßE", "STREET", "20261102", "33600", "M", "T"},
-    {"MAISON", "HOUSE", "20261103", "33300", "W", "F"},
-    {"MAISON", "HOUSE", "20261103", "33360", "M", "T"},
-    {"CHAT", "CAT", "20261104", "33300", "W", "F"},
-    {"CAFÉ & THÉ", "COFFEE & TEA", "20261104", "33360", "W", "T"},
+    {"MAISON", "HOUSE", "20261102", "33300", "W", "4"},  // ease 3, learning
+    {"ÊTRE", "TO BE", "20261102", "33420", "W", "3"},    // ease 2, learning
+    {"ÊTRE", "TO BE", "20261102", "33480", "M", "1"},
+    {"GARÇON", "BOY", "20261102", "33540", "W", "4"},
+    {"STRAßE", "STREET", "20261102", "33600", "M", "4"},
+    {"MAISON", "HOUSE", "20261103", "33300", "W", "1"},  // a review
+    {"MAISON", "HOUSE", "20261103", "33360", "M", "4"},  // ease 4, learning: Easy as Anki's upgrade leaves it
+    {"CHAT", "CAT", "20261104", "33300", "W", "1"},      // relearning
+    {"CAFÉ & THÉ", "COFFEE & TEA", "20261104", "33360", "W", "4"},  // a review, ease 4
 });
 
-// The repetitions of Mnemosyne's log, in its order: grades 0 and 1 wrong.
+// The repetitions of Mnemosyne's log, in its order, its grades 4, 1, 5,
+// 2, 0, 3, 3, 4 as the nearest of the memory model's.
 const Records mnemosyne_answers = as_logged({
-    {"MAISON", "HOUSE", "20261102", "33300", "W", "T"},
-    {"MAISON", "HOUSE", "20261103", "33300", "W", "F"},
-    {"MAISON", "HOUSE", "20261103", "33360", "M", "T"},
-    {"ÊTRE", "TO BE", "20261102", "33420", "W", "T"},
-    {"ÊTRE", "TO BE", "20261102", "33480", "M", "F"},
-    {"GARÇON", "BOY", "20261102", "33540", "W", "T"},
-    {"STRAßE", "STREET", "20261102", "33600", "M", "T"},
-    {"CAFÉ & THÉ", "COFFEE & TEA", "20261104", "33360", "W", "T"},
+    {"MAISON", "HOUSE", "20261102", "33300", "W", "3"},
+    {"MAISON", "HOUSE", "20261103", "33300", "W", "1"},
+    {"MAISON", "HOUSE", "20261103", "33360", "M", "4"},
+    {"ÊTRE", "TO BE", "20261102", "33420", "W", "2"},
+    {"ÊTRE", "TO BE", "20261102", "33480", "M", "1"},
+    {"GARÇON", "BOY", "20261102", "33540", "W", "2"},
+    {"STRAßE", "STREET", "20261102", "33600", "M", "2"},
+    {"CAFÉ & THÉ", "COFFEE & TEA", "20261104", "33360", "W", "3"},
 });
 
 // The fixtures' answers are at known moments in UTC.
@@ -164,6 +172,40 @@ TEST_F(ImportedFiles, ADecksAndACollectionsAnswersGoIntoTheReviewLogOnce) {
         const auto stats = run_words(dir.path(), {"stats", "t.d"});
         EXPECT_NE(stats.out.find("(" + logged + " answers)"), std::string::npos) << stats.out << stats.err;
         for (const char *f : {"list", "t.d", "t.log.d"}) std::filesystem::remove(dir / f);
+    }
+}
+
+// Under the second scheduler and the third (which names itself the second),
+// learning had Anki's four buttons too: every ease is its grade. A
+// collection names its scheduler in col.conf, or later in its config table.
+TEST_F(ImportedFiles, AnEaseIsItsGradeWhereTheCollectionNamesALaterScheduler) {
+    const auto grades = [](const Records &answers) {
+        std::string g;
+        for (const std::vector<std::string> &a : answers) g += a[6];
+        return g;
+    };
+    ASSERT_EQ(grades(anki_answers), "431441414");
+    const struct {
+        const char *name;
+        const char *sql;
+    } cases[] = {
+        {"conf", "UPDATE col SET conf = json_set(conf, '$.schedVer', 2)"},
+        {"config_table", "CREATE TABLE config (key text not null primary key, usn integer not null, mtime_secs integer not null,"
+                         " val blob not null) without rowid; INSERT INTO config VALUES ('schedVer', 0, 0, CAST('2' AS BLOB))"},
+    };
+    copy("anki_apkg_export_deck.apkg", "deck.apkg");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sql_on(collection_of(dir / "deck.apkg", dir / "collection.anki2"), c.sql);
+        const auto run = run_words(dir.path(), {"import", "collection.anki2", "t.d"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Records logged = read_records(dir / "t.log.d");
+        EXPECT_EQ(grades(logged), "321331414");
+        // Exported and imported again, Hard and Easy stay.
+        ASSERT_EQ(run_words(dir.path(), {"export", "--apkg", "back.apkg", "t.d"}).status, 0);
+        ASSERT_EQ(run_words(dir.path(), {"import", "back.apkg", "u.d"}).status, 0);
+        EXPECT_EQ(read_records(dir / "u.log.d"), logged);
+        for (const char *f : {"collection.anki2", "back.apkg", "t.d", "t.log.d", "u.d", "u.log.d"}) std::filesystem::remove(dir / f);
     }
 }
 
