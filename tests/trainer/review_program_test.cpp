@@ -182,6 +182,30 @@ TEST(ReviewOnTerminal, TypedAnswersInUtf8) {
                                                             {"SEA", "MER", today, ten_o_clock, W, true, 3, 0}}));
 }
 
+// A table imported with --keep-case keeps its case, and so do the answers
+// shown for a wrong and an almost right typed answer: as stored, ß and all.
+TEST(ReviewOnTerminal, TheRightAnswerShowsAsTheTableStoresIt) {
+    ScratchDir dir;
+    write_table(dir / "data.d", word_table({{"size", "Größe"}, {"road", "Straße"}}));
+    ConsoleProgram trainer(dir.path(), Console::terminal,
+                           {.before_exec = on_christmas_morning(), .arguments = {"--review", "--typed"}});
+    ASSERT_TRUE(trainer.expect(menu));
+    trainer.type("2\r");
+    ASSERT_TRUE(trainer.expect("How many words : "));
+    trainer.type("2\r");
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("Sorry the answer is wrong \n The correct answer is : " + pad24("Größe") + "\n"));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("strase\r");
+    ASSERT_TRUE(trainer.expect("Almost right: mind the marks and letters \n The correct answer is : " + pad24("Straße") + "\n"));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("\x04");
+    EXPECT_EQ(trainer.exit_status(), 0);
+}
+
 // Typed ahead on pipes, in reverse: the meanings asked, the words offered,
 // each answer judged as the screen showed it and logged that way. Each word
 // is new, so it is asked again; an empty line after each answer is the
