@@ -19,7 +19,6 @@ namespace {
 
 const std::filesystem::path fixtures = std::filesystem::path(LIST_FIXTURES) / "formats";
 const interop::Peer sqlite_shell{"sqlite3", "sqlite3", "sqlite3", {"-version"}};
-const interop::Peer mnemosyne{"Mnemosyne", "mnemosyne", "/usr/bin/python3", {"-c", "import mnemosyne.libmnemosyne"}};
 
 // A table and its log made by importing the Anki fixture: twelve pairs,
 // nine answers, some from the meaning; a pair with "&" in it.
@@ -82,17 +81,8 @@ TEST_F(AnkiExport, HoldsTheCollectionAnkiReads) {
 TEST_F(AnkiExport, MnemosynesAnkiImporterReadsEveryWordAndAnswer) {
     REQUIRE_PEER(mnemosyne);
     std::filesystem::create_directory(dir / "scratch");
-    const auto run = interop::run({"/usr/bin/python3", (fixtures / "import-into-mnemosyne.py").string(), (dir / "out.apkg").string(),
-                                   (dir / "scratch").string()});
+    const auto [run, facts, answers] = import_into_mnemosyne(dir / "out.apkg", dir / "scratch");
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string facts, answers;
-    for (size_t at = 0; at < run.out.size();) {
-        const size_t end = run.out.find('\n', at);
-        const std::string line = run.out.substr(at, end - at);
-        if (line.starts_with("fact\t")) facts += line.substr(5) + "\n";
-        if (line.starts_with("answer\t")) answers += line.substr(7) + "\n";
-        at = end == std::string::npos ? run.out.size() : end + 1;
-    }
     // Mnemosyne keeps a field's HTML, and makes Anki's ease its grade less one
     // (ease 4 its 5, 3 its 4, 1 its 2).
     EXPECT_EQ(facts, "MAISON\tHOUSE\nÊTRE\tTO BE\nGARÇON\tBOY\nSTRAßE\tSTREET\nNAÏVE\tNAIVE\nŒUVRE\tWORK\nCHAT\tCAT\n"
