@@ -91,6 +91,29 @@ const Records mnemosyne_answers = as_logged({
     {"CAFÉ & THÉ", "COFFEE & TEA", "20261104", "33360", "W", "3"},
 });
 
+// The dictd database cut from Debian's dict-freedict-deu-eng 2022.04.21-1
+// (the fixtures' README): each headword with its first translation, the
+// database's own entries, an entry indexed twice (under "a" and "ampere")
+// and an entry of examples only left out; named by its index or its data.
+const std::string freedict_cut = "freedict-deu-eng_2022.04.21-1";
+const Records freedict_pairs = {
+    {"Akut-Zeichen", "acute accent"},
+    {"1900 verließ er England und kehrte nie wieder zurück.", "In 1900 he left England, never to return."},
+    {"2 hoch drei ist 8.", "2 cubed equals 8."},
+    {"Ampere", "ampere"},
+    {"Abend", "evening"},
+    {"Abend", "night"},
+    {"auf Zuruf von jdm. etw. tun", "do sth. on the say-so of sb."},
+    {"Aushubmasse / Aushub", "backfill"},
+    {"Folio", "folio"},
+    {"Größe", "magnitude"},
+    {"Harnleiterbruch", "ureterocele"},
+    {"kauzig", "dotty"},
+    {"mittelmäßig", "undistinguished"},
+    {"Straße", "avenue"},
+    {"Vorsitzende", "chairman"},
+};
+
 // The fixtures' answers are at known moments in UTC.
 class ImportedFiles : public testing::Test {
 protected:
@@ -268,8 +291,20 @@ TEST_F(ImportedFiles, ColumnsNameAVocabularyDocumentsLanguages) {
     EXPECT_FALSE(std::filesystem::exists(dir / "u.d"));
 }
 
+// A dictd dictionary's file without the other beside it is refused too, and
+// so is an index line that points past the data's end.
 TEST_F(ImportedFiles, RefusesWhatHoldsNoWordListNamingWhatItLooksLike) {
     write_zip(dir / "photos.zip", {{"notes.txt", "maison\thouse\n"}});
+    copy(freedict_cut + ".index", "lone.index");
+    copy(freedict_cut + ".dict.dz", "alone.dict.dz");
+    copy(freedict_cut + ".dict.dz", "unnamed");
+    // The last entry's length made longer.
+    copy(freedict_cut + ".dict.dz", "long.dict.dz");
+    const std::string index = testing_tables::read_file(fixtures / (freedict_cut + ".index"));
+    ASSERT_TRUE(index.ends_with("\tIN\n"));
+    testing_tables::write_file(dir / "long.index", index.substr(0, index.size() - 3) + "/IN\n");
+    // Gzip's data that is no dictzip's is no dictionary.
+    ASSERT_EQ(std::system(("printf 'maison\\thouse\\n' | gzip > " + (dir / "list.gz").string()).c_str()), 0);
     copy("other_layout.sqlite", "other.db");
     testing_tables::write_file(dir / "image.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     testing_tables::write_file(dir / "page.xml", "<?xml version=\"1.0\"?>\n<html><body>maison</body></html>\n");
@@ -283,6 +318,11 @@ TEST_F(ImportedFiles, RefusesWhatHoldsNoWordListNamingWhatItLooksLike) {
         {"image.txt", "a PNG image, not a word list"},
         {"page.xml", "an XML document that holds no word list"},
         {"broken.kvtml", "the XML document is no well-formed XML"},
+        {"lone.index", "a dictd dictionary's index without its data beside it (the same name ending in .dict.dz)\n"},
+        {"alone.dict.dz", "a dictd dictionary's data without its index beside it (the same name ending in .index)\n"},
+        {"unnamed", "a dictd dictionary's data without its index beside it (the same name ending in .index)\n"},
+        {"long.index", "line 23 of the dictd index points past the end of its data\n"},
+        {"list.gz", "a gzip-compressed file, not a word list\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.list);
@@ -355,29 +395,6 @@ TEST_F(ImportedFiles, RefusesTheOptionsOfAnotherKindOfList) {
 
 }  // namespace
 
-// The dictd database cut from Debian's dict-freedict-deu-eng 2022.04.21-1
-// (the fixtures' README): each headword with its first translation, the
-// database's own entries, an entry indexed twice (under "a" and "ampere")
-// and an entry of examples only left out; named by its index or its data.
-const std::string freedict_cut = "freedict-deu-eng_2022.04.21-1";
-const Records freedict_pairs = {
-    {"Akut-Zeichen", "acute accent"},
-    {"1900 verließ er England und kehrte nie wieder zurück.", "In 1900 he left England, never to return."},
-    {"2 hoch drei ist 8.", "2 cubed equals 8."},
-    {"Ampere", "ampere"},
-    {"Abend", "evening"},
-    {"Abend", "night"},
-    {"auf Zuruf von jdm. etw. tun", "do sth. on the say-so of sb."},
-    {"Aushubmasse / Aushub", "backfill"},
-    {"Folio", "folio"},
-    {"Größe", "magnitude"},
-    {"Harnleiterbruch", "ureterocele"},
-    {"kauzig", "dotty"},
-    {"mittelmäßig", "undistinguished"},
-    {"Straße", "avenue"},
-    {"Vorsitzende", "chairman"},
-};
-
 TEST_F(ImportedFiles, ADictdDictionaryGivesEachHeadwordWithItsFirstTranslation) {
     copy(freedict_cut + ".index", "de-en.index");
     copy(freedict_cut + ".dict.dz", "de-en.dict.dz");
@@ -397,45 +414,11 @@ TEST_F(ImportedFiles, ADictdDictionaryGivesEachHeadwordWithItsFirstTranslation) 
     EXPECT_EQ(read_records(dir / "t.d"), freedict_pairs);
 }
 
-TEST_F(ImportedFiles, RefusesADictdDictionaryWithoutItsOtherFileOrPointingPastItsData) {
-    copy(freedict_cut + ".index", "lone.index");
-    copy(freedict_cut + ".dict.dz", "alone.dict.dz");
-    copy(freedict_cut + ".dict.dz", "unnamed");
-    // An index line past the data's end, the last entry's length made longer.
-    copy(freedict_cut + ".dict.dz", "long.dict.dz");
-    std::string index = testing_tables::read_file(fixtures / (freedict_cut + ".index"));
-    ASSERT_TRUE(index.ends_with("\tIN\n"));
-    testing_tables::write_file(dir / "long.index", index.substr(0, index.size() - 3) + "/IN\n");
-    // Gzip's data that is no dictzip's is no dictionary.
-    ASSERT_EQ(std::system(("printf 'maison\\thouse\\n' | gzip > " + (dir / "list.gz").string()).c_str()), 0);
-    const struct {
-        const char *list;
-        std::string problem;
-    } cases[] = {
-        {"lone.index", "a dictd dictionary's index without its data beside it (the same name ending in .dict.dz)"},
-        {"alone.dict.dz", "a dictd dictionary's data without its index beside it (the same name ending in .index)"},
-        {"unnamed", "a dictd dictionary's data without its index beside it (the same name ending in .index)"},
-        {"long.index", "line 23 of the dictd index points past the end of its data"},
-        {"list.gz", "a gzip-compressed file, not a word list"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.list);
-        const auto run = run_words(dir.path(), {"import", c.list, "t.d"});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "words: " + std::string(c.list) + ": " + c.problem + "\nwords: " + c.list + ": nothing imported into t.d\n");
-        EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
-    }
-}
-
 // Debian's dict-freedict-deu-eng itself: its half a million entries go in
 // whole or with --cut, and a few known ones pair as the dictionary does.
 TEST(Dictionary, TheRealFreedictDatabaseGivesItsHeadwordsAndFirstTranslations) {
     const std::filesystem::path real = "/usr/share/dictd/freedict-deu-eng.index";
-    if (!std::filesystem::exists(real)) {
-        const std::string why = real.string() + " is missing: install the package dict-freedict-deu-eng";
-        if (interop::peers_required()) FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_PACKAGE_FILE(real, "dict-freedict-deu-eng");
     ScratchDir dir;
     const auto run = run_words(dir.path(), {"import", "--keep-case", "--cut", "--skip-bad", "--quiet", real.string(), "t.d"});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -16,6 +16,18 @@
 
 namespace words_run {
 
+// Skips the running test when `path`, a file of the Debian package
+// `package`, is missing, or fails it when peers are required
+// (REQUIRE_PEERS=1). A macro, as REQUIRE_PEER is.
+#define REQUIRE_PACKAGE_FILE(path, package)                                                              \
+    do {                                                                                                 \
+        if (!std::filesystem::exists(path)) {                                                            \
+            const std::string why = std::string(path) + " is missing: install the package " + (package); \
+            if (::interop::peers_required()) FAIL() << why;                                              \
+            GTEST_SKIP() << why;                                                                         \
+        }                                                                                                \
+    } while (0)
+
 // Mnemosyne 2.9's own Python modules, which the tests drive without its
 // window (fixtures/formats/import-into-mnemosyne.py).
 extern const interop::Peer mnemosyne;
