@@ -19,7 +19,7 @@
 namespace imports {
 
 // The most bytes a dictionary's data may unpack to.
-inline constexpr uint64_t most_dictionary_bytes = uint64_t{1} << 30;
+inline constexpr uint64_t most_dictionary_bytes = uint64_t{256} << 20;
 
 // Whether `bytes` start as a dictzip file does: gzip's header with the
 // extra field that maps its pieces.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <zip.h>
+#include <zlib.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -367,6 +368,35 @@ TEST_F(ImportedFiles, RefusesAMemberThatUnpacksBeyondTheLimit) {
                            "words: " + std::string(list) + ": nothing imported into t.d\n");
         EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
     }
+}
+
+// A dictionary's data that unpacks beyond 256 MiB is refused as it turns
+// out: dictzip's header (gzip's with the extra field "RA", written by zlib)
+// before zeros that compress to little.
+TEST_F(ImportedFiles, RefusesADictionaryThatUnpacksBeyondTheLimit) {
+    const std::string zeros(size_t{257} << 20, '\0');
+    std::string packed(size_t{2} << 20, '\0');
+    z_stream stream{};
+    ASSERT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    unsigned char extra[] = {'R', 'A', 2, 0, 1, 0};
+    gz_header header{};
+    header.extra = extra;
+    header.extra_len = sizeof extra;
+    ASSERT_EQ(deflateSetHeader(&stream, &header), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.data()));
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    testing_tables::write_file(dir / "big.dict.dz", packed);
+    copy(freedict_cut + ".index", "big.index");
+    const auto run = run_words(dir.path(), {"import", "big.dict.dz", "t.d"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "words: big.dict.dz: a dictd dictionary's data that unpacks to more than 256 MiB\n"
+                       "words: big.dict.dz: nothing imported into t.d\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.d"));
 }
 
 TEST_F(ImportedFiles, RefusesTheOptionsOfAnotherKindOfList) {
