@@ -47,8 +47,9 @@ struct ImportChoice {
 };
 
 // Reads `bytes` as the kind of file its first bytes show (a dictionary's
-// index by its lines). Unset for a text (a word list); throws FormatError for a file of a kind it reads that
-// cannot be read, or that holds no word list, naming what it looks like.
+// index by its lines). Unset for a text (a word list); throws FormatError
+// for a file of a kind it reads that cannot be read, or that holds no word
+// list, naming what it looks like.
 std::optional<ImportedList> read_imported(std::string_view bytes, const ImportChoice &choice);
 
 }  // namespace imports
