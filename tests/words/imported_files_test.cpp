@@ -293,7 +293,7 @@ TEST_F(ImportedFiles, ColumnsNameAVocabularyDocumentsLanguages) {
 }
 
 // A dictd dictionary's file without the other beside it is refused too, and
-// so is an index line that points past the data's end.
+// so are an index line that points past the data's end and data cut short.
 TEST_F(ImportedFiles, RefusesWhatHoldsNoWordListNamingWhatItLooksLike) {
     write_zip(dir / "photos.zip", {{"notes.txt", "maison\thouse\n"}});
     copy(freedict_cut + ".index", "lone.index");
@@ -304,6 +304,10 @@ TEST_F(ImportedFiles, RefusesWhatHoldsNoWordListNamingWhatItLooksLike) {
     const std::string index = testing_tables::read_file(fixtures / (freedict_cut + ".index"));
     ASSERT_TRUE(index.ends_with("\tIN\n"));
     testing_tables::write_file(dir / "long.index", index.substr(0, index.size() - 3) + "/IN\n");
+    // Data cut short, as a broken download leaves it.
+    const std::string data = testing_tables::read_file(fixtures / (freedict_cut + ".dict.dz"));
+    testing_tables::write_file(dir / "short.dict.dz", data.substr(0, data.size() / 2));
+    copy(freedict_cut + ".index", "short.index");
     // Gzip's data that is no dictzip's is no dictionary.
     ASSERT_EQ(std::system(("printf 'maison\\thouse\\n' | gzip > " + (dir / "list.gz").string()).c_str()), 0);
     copy("other_layout.sqlite", "other.db");
@@ -323,6 +327,7 @@ TEST_F(ImportedFiles, RefusesWhatHoldsNoWordListNamingWhatItLooksLike) {
         {"alone.dict.dz", "a dictd dictionary's data without its index beside it (the same name ending in .index)\n"},
         {"unnamed", "a dictd dictionary's data without its index beside it (the same name ending in .index)\n"},
         {"long.index", "line 23 of the dictd index points past the end of its data\n"},
+        {"short.dict.dz", "a dictd dictionary's data that cannot be unpacked (it ends within its gzip stream)\n"},
         {"list.gz", "a gzip-compressed file, not a word list\n"},
     };
     for (const auto &c : cases) {
