@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <random>
 #include <sys/mount.h>
 #include <thread>
@@ -35,6 +36,7 @@ TEST(Import, KilledPartWayLeavesTheTableAsBeforeOrFullyImported) {
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
+    std::cout << "seed " << seed << " (draws the kill moments; the import's own timing varies)\n";
     // A round whose import ended before its kill halves the span the next
     // kill lands in: the import timed may have run slower than the killed
     // ones (a machine whose load falls), and then every kill could come late.
