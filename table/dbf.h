@@ -146,9 +146,10 @@ extern DBF_API char db_xcg[256];
 // ...) when the file cannot be opened read-write (the descriptor may have
 // any number), EINVAL when the file is shorter than its header, ends before
 // its descriptor terminator, holds more than 254 descriptors, counts more
-// than 2^31 - 1 records, gives a negative header length, or describes a
-// record wider than 32767 bytes, ENOMEM when the record buffer cannot be had, or errno from
-// the read or seek that failed. On an empty table both flags are 1 and the
+// than 2^31 - 1 records, gives a header length past 32767 bytes, or
+// describes a record wider than 32767 bytes (see Sizes above), ENOMEM when
+// the record buffer cannot be had, or errno from the read or seek that
+// failed. On an empty table both flags are 1 and the
 // record buffer holds spaces. Leaves the file position just past the bytes of
 // record 1 that were read.
 // The open table holds a shared flock(2) lock on its file until db_close. A
