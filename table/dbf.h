@@ -149,9 +149,9 @@ extern DBF_API char db_xcg[256];
 // than 2^31 - 1 records, gives a header length past 32767 bytes, or
 // describes a record wider than 32767 bytes (see Sizes above), ENOMEM when
 // the record buffer cannot be had, or errno from the read or seek that
-// failed. On an empty table both flags are 1 and the
-// record buffer holds spaces. Leaves the file position just past the bytes of
-// record 1 that were read.
+// failed. On an empty table both flags are 1 and the record buffer holds
+// spaces. Leaves the file position just past the bytes of record 1 that
+// were read.
 // The open table holds a shared flock(2) lock on its file until db_close. A
 // program that replaces a table by renaming a new file over it holds the old
 // file's lock exclusively until the new file is in place (db_begin_replace
@@ -386,9 +386,9 @@ DBF_API void db_replace(DBF *d, int16_t field, const char *text);
 // would pass 2^31 - 1 (see Sizes above) or the file its largest size,
 // ENOMEM when the heap has no room, errno from the lock (fcntl) or from the
 // read or write that failed (ENOSPC too for a write that makes no progress;
-// EINVAL for a header that counts more than 2^31 - 1 records by then). A failed seek to the end of the file ends the
-// process: "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit
-// status.
+// EINVAL for a header that counts more than 2^31 - 1 records by then). A
+// failed seek to the end of the file ends the process: "KESTRA FATAL ERROR:
+// ..." on standard error and a non-zero exit status.
 DBF_API int16_t db_append_blank(DBF *d);
 
 // Whether the library writes the table: 1 when an append can be written; 0
@@ -447,8 +447,9 @@ DBF_API DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count
 // record buffer, record number and flags unchanged, the file position at the
 // current record's place: errno EINVAL for a negative count or null texts,
 // EINVAL with nothing written when the table is not one the library writes
-// (see db_writable), errno from the lock or the seek to the end of the file, EFBIG when the count would pass
-// 2^31 - 1 (see Sizes above) or the file its largest size, ENOMEM when the buffers cannot be had, or the errno of the
+// (see db_writable), errno from the lock or the seek to the end of the file,
+// EFBIG when the count would pass 2^31 - 1 (see Sizes above) or the file its
+// largest size, ENOMEM when the buffers cannot be had, or the errno of the
 // system call that failed (ENOSPC for a write that makes no progress).
 DBF_API int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
 

@@ -67,8 +67,8 @@ struct FieldText {
 };
 bool field_text(const DBF *d, const char *record, int16_t field, FieldText &text);
 
-// File offset of record n (from 1; n - 1 may be the count), in 64 bits so
-// that no count can overflow it: at most largest_table_end.
+// File offset of record n (from 1 to the count + 1, where the next record
+// goes), in 64 bits so that no count can overflow it.
 int64_t record_offset(const DBF *d, int64_t n);
 
 // True when a record at file offset `at` would begin inside the header or
