@@ -153,7 +153,7 @@ TEST_F(TableTest, AppendsUpToTheLargestCountAndNoFurther) {
         EXPECT_EQ(errno, EFBIG);
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_size, offset(db_lastrec(&d) + 1) + 1);
+        EXPECT_EQ(st.st_size, offset(int64_t{db_lastrec(&d)} + 1) + 1);
         EXPECT_EQ(current(), db_lastrec(&d) == count ? " z" : " b");
     };
 
