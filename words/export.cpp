@@ -9,6 +9,9 @@
 #include "text.h"
 #include "word_table.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <unistd.h>
 
 namespace words {
@@ -34,6 +37,22 @@ struct ByteSet {
 
 constexpr ByteSet csv_specials(",\"\r\n");
 constexpr ByteSet tsv_specials("\t\r\n");
+
+// Whether `bytes` hold a byte that a cell of either format may be quoted
+// for: the separators, a quote, a line break. The least of each byte's
+// difference (its exclusive or) from each of them is 0 only where one is
+// there: no look-up and no branch, which the compiler makes into vector
+// instructions, so that a piece of records is told in about the time of
+// reading it.
+bool holds_list_special(std::string_view bytes) {
+    uint8_t nearest = 0xFF;
+    for (const char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        const auto off = [byte](char special) { return static_cast<uint8_t>(byte ^ static_cast<uint8_t>(special)); };
+        nearest = std::min({nearest, off(','), off('"'), off('\t'), off('\r'), off('\n')});
+    }
+    return nearest == 0;
+}
 
 // Whether a cell must be quoted to read back as it is, in `words import` and
 // in other readers: it holds the separator or a line break, or begins with a
@@ -79,8 +98,9 @@ class ListWriter {
 public:
     explicit ListWriter(const ExportOptions &options) : options_(options) {}
 
-    // Adds one cell to the line being written.
-    void cell(std::string_view text) {
+    // Adds one cell to the line being written. `unquoted`: the text is known
+    // to hold no byte that holds_list_special looks for.
+    void cell(std::string_view text, bool unquoted = false) {
         if (!line_empty_) out_ += options_.format == ListFormat::csv ? ',' : '\t';
         if (options_.on_terminal) {
             shown_ = text::printable(text);
@@ -95,6 +115,8 @@ public:
             out_ += text;
         else if (line_empty_ && options_.format == ListFormat::tsv && text.starts_with('#'))
             append_quoted(out_, text);  // not a comment line to a reader of TSV
+        else if (unquoted)
+            out_ += text;
         else
             append_cell(out_, text, options_.format);
         line_empty_ = false;
@@ -235,14 +257,16 @@ int export_table(const std::string &path, const ExportOptions &options) {
         std::string utf8;
         table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
             // A piece of printable ASCII needs no text looked at for UTF-8.
-            const bool plain = text::printable_ascii({records, static_cast<size_t>(count) * width});
+            const std::string_view piece(records, static_cast<size_t>(count) * width);
+            const bool plain = text::printable_ascii(piece);
+            const bool unquoted = !holds_list_special(piece);  // for the cells taken as they are stored
             for (int32_t k = 0; k < count && written; ++k) {
                 const char *record = records + static_cast<size_t>(k) * width;
                 for (uint16_t f = 0; f < fields; ++f) {
                     const std::string_view stored = table.text(record, f);
                     if (plain || !texts.converts()) {
                         if (!plain && texts.encoding().empty() && !text::is_utf8(stored)) doubts.not_utf8();
-                        writer.cell(stored);
+                        writer.cell(stored, unquoted);
                         continue;
                     }
                     utf8.clear();

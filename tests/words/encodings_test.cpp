@@ -234,4 +234,37 @@ TEST(CheckTexts, JudgesTheOptionAsAClaim) {
                      "UTF-8\n");
 }
 
+// A table large enough to be checked in parts, a thread each where the
+// machine has the processors: what the parts find is named as one pass in
+// record order would name it, the first ten of each kind and the counts of
+// all (the same report on a machine of one processor).
+TEST(CheckTexts, NamesWhatALargeTableHoldsInRecordOrder) {
+    constexpr int records = 600000, every = 50000;
+    auto words = std::vector<std::vector<std::string>>();
+    words.reserve(records);
+    for (int n = 1; n <= records; ++n) words.push_back({"W" + std::to_string(n), "M" + std::to_string(n)});
+    std::string deleted = "12 records marked deleted (the trainer shows them): ";
+    std::string controls = "12 texts hold control characters, which the trainer shows as ?: ";
+    for (int k = 0; k < 12; ++k) {
+        const int gone = 7 + k * every, tabbed = every - 1 + k * every;
+        words[static_cast<size_t>(tabbed - 1)][1] = "M\t" + std::to_string(tabbed);
+        if (k < 10) {
+            deleted += (k > 0 ? ", " : "") + std::to_string(gone);
+            controls += (k > 0 ? "; " : "") + std::string("record ") + std::to_string(tabbed) + ", field 2 \"M\\t" +
+                        std::to_string(tabbed) + "\"";
+        }
+    }
+    words[19][0] = ete_utf8;
+    words[500000 - 1][0] = "\xc9T\xc9";  // latin-1, far after it
+    testing_tables::TableSpec spec = word_table(words);
+    for (int k = 0; k < 12; ++k) spec.records[static_cast<size_t>(6 + k * every)][0] = '*';
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", spec);
+    const interop::RunResult r = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(r.out, "t.d: " + deleted + ", ...\nt.d: " + controls + "; ...\n" +
+                         "t.d: the texts mix encodings: 1 text is UTF-8 (the first: record 20, field 1) and 1 text is not "
+                         "(the first: record 500000, field 1)\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace
