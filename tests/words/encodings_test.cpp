@@ -234,6 +234,38 @@ TEST(CheckTexts, JudgesTheOptionAsAClaim) {
                      "UTF-8\n");
 }
 
+// A table large enough to be exported in rounds of parts, a thread each
+// where the machine has the processors: its lines in record order, the
+// texts with ? named in that order, the first hundred, and the rest counted
+// (the same on a machine of one processor). Cells that need quotes stand
+// in some parts only.
+TEST(Export, WritesALargeTableInRecordOrder) {
+    constexpr int records = 300000, every = 2000;
+    std::vector<std::vector<std::string>> words;
+    std::string expected = "WORD,MEANING\r\n", warnings;
+    for (int n = 1; n <= records; ++n) {
+        std::string word = "W" + std::to_string(n), meaning = n % 70001 == 0 ? "A, B" : "M" + std::to_string(n);
+        std::string shown = n % 70001 == 0 ? "\"A, B\"" : meaning;
+        if (n % every == 0) {
+            meaning = "A\x81" + std::to_string(n);
+            shown = "A?" + std::to_string(n);
+            if (n / every <= 100)
+                warnings += "words: warning: cp.d: record " + std::to_string(n) + ", field 2 is not cp1252 throughout: \"A\\x81" +
+                            std::to_string(n) + "\", exported with ? for what is not\n";
+        }
+        expected += word + "," + shown + "\r\n";
+        words.push_back({word, meaning});
+    }
+    warnings += "words: warning: cp.d: 50 more texts with ? for what is not cp1252\n";
+    ScratchDir dir;
+    testing_tables::write_table(dir / "cp.d", word_table(words));
+    testing_tables::write_file(dir / "cp.cpg", "1252");
+    const interop::RunResult r = run_words(dir.path(), {"export", "--csv", "cp.d"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.out == expected) << "the lines differ";
+    EXPECT_EQ(r.err, warnings);
+}
+
 // A table large enough to be checked in parts, a thread each where the
 // machine has the processors: what the parts find is named as one pass in
 // record order would name it, the first ten of each kind and the counts of
