@@ -205,7 +205,7 @@ private:
 
 // What records 1 to `records` hold, surveyed in parts a thread each.
 RecordSurvey survey_records(const wordtable::Table &table, const wordtable::EncodingClaims &claims, int32_t records) {
-    std::vector<RecordSurvey> parts = wordtable::in_parts(1, records, [&](int32_t, int32_t first, int32_t last) {
+    std::vector<RecordSurvey> parts = wordtable::in_parts(records, [&](int32_t first, int32_t last) {
         RecordSurvey part(table, claims);
         part.take_ascii(wordtable::each_text_beyond_ascii(
             table, first, last, [&](std::string_view stored, wordtable::TextPlace place) { part.take_text(stored, place); },

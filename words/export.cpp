@@ -4,7 +4,6 @@
 #include "encoding.h"
 #include "encoding_options.h"
 #include "messages.h"
-#include "records.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
@@ -17,6 +16,9 @@
 
 namespace words {
 namespace {
+
+// Output is written in pieces of about this size.
+constexpr size_t output_piece = size_t{1} << 20;
 
 // The bytes of `set`, as a table to look a byte up in.
 struct ByteSet {
@@ -123,6 +125,7 @@ public:
         out_ += options_.format == ListFormat::csv ? "\r\n" : "\n";
         line_empty_ = true;
     }
+    bool flush_if_full() { return out_.size() < output_piece || flush(); }
     bool flush() {
         const bool written = write_out(out_);
         out_.clear();
@@ -137,37 +140,22 @@ private:
     bool line_empty_ = true;
 };
 
-// What the texts of a part of the records were where they are not UTF-8.
-struct TextDoubts {
-    static constexpr int64_t most_named = 100;
-    // A text of a table in a known encoding that had characters stored as "?".
-    void replaced(wordtable::TextPlace place, std::string_view stored) {
-        if (++replaced_count <= most_named) replaced_named.emplace_back(place, stored);
-    }
-    std::vector<std::pair<wordtable::TextPlace, std::string>> replaced_named;  // the first most_named
-    int64_t replaced_count = 0;
-    int64_t not_utf8 = 0;  // texts of a table whose encoding is unknown that are not UTF-8
-};
-
-// What an export met in texts that are not UTF-8, for the warnings: the
-// first texts with "?" as the parts are taken in order, the counts after it.
+// What an export met in texts that are not UTF-8, for the warnings after it.
 class TextsNotUtf8 {
 public:
     TextsNotUtf8(std::string path, const std::string &encoding) : path_(std::move(path)), encoding_(encoding) {}
 
-    void take(const TextDoubts &part) {
-        for (const auto &[place, stored] : part.replaced_named) {
-            if (++named_ > TextDoubts::most_named) break;
-            complain("warning: " + path_ + ": " + wordtable::describe(place) + " is not " + encoding_ + " throughout: " +
-                     quoted(stored) + ", exported with ? for what is not");
-        }
-        replaced_ += part.replaced_count;
-        not_utf8_ += part.not_utf8;
+    // A text of a table in a known encoding that had characters stored as "?".
+    void replaced(wordtable::TextPlace place, std::string_view stored) {
+        if (++replaced_ > most_named) return;
+        complain("warning: " + path_ + ": " + wordtable::describe(place) + " is not " + encoding_ + " throughout: " +
+                 quoted(stored) + ", exported with ? for what is not");
     }
+    // A text of a table whose encoding is unknown that is not UTF-8.
+    void not_utf8() { ++not_utf8_; }
 
     // The warnings after the export; whether there were none.
     bool report() const {
-        const int64_t most_named = TextDoubts::most_named;
         if (replaced_ > most_named)
             complain("warning: " + path_ + ": " + counted(replaced_ - most_named, "more text", "more texts") +
                      " with ? for what is not " + encoding_);
@@ -178,52 +166,12 @@ public:
     }
 
 private:
+    static constexpr int64_t most_named = 100;
     std::string path_;
     std::string encoding_;
-    int64_t named_ = 0;
     int64_t replaced_ = 0;
     int64_t not_utf8_ = 0;
 };
-
-// Records an export's part holds: a round's lines of the records of a few
-// parts, one each thread, fit in the processors' caches and their room is
-// reused from round to round (grown anew, it would cost a page fault every
-// few lines).
-constexpr int64_t records_per_round_part = int64_t{1} << 15;
-
-// Records `first` to `last` of `table` (in `encoding`) as lines into
-// `lines`, on any thread: its own conversions, only db_read_records through
-// the handle. What their texts were.
-TextDoubts export_records(const wordtable::Table &table, const std::string &encoding, int32_t first, int32_t last, ListWriter &lines) {
-    TextDoubts doubts;
-    wordtable::TableTexts texts(encoding);
-    const auto width = static_cast<size_t>(table.record_width());
-    const uint16_t fields = table.field_count();
-    std::string utf8;
-    table.read_records(first, last, [&](int32_t from, const char *records, int32_t count) {
-        // A piece of printable ASCII needs no text looked at for UTF-8.
-        const std::string_view piece(records, static_cast<size_t>(count) * width);
-        const bool plain = text::printable_ascii(piece);
-        const bool unquoted = !holds_list_special(piece);  // for the cells taken as they are stored
-        for (int32_t k = 0; k < count; ++k) {
-            const char *record = records + static_cast<size_t>(k) * width;
-            for (uint16_t f = 0; f < fields; ++f) {
-                const std::string_view stored = table.text(record, f);
-                if (plain || !texts.converts()) {
-                    if (!plain && texts.encoding().empty() && !text::is_utf8(stored)) ++doubts.not_utf8;
-                    lines.cell(stored, unquoted);
-                    continue;
-                }
-                utf8.clear();
-                if (texts.append_utf8(stored, utf8) > 0) doubts.replaced({from + k, f}, stored);
-                lines.cell(utf8);
-            }
-            lines.end_line();
-        }
-        return true;
-    });
-    return doubts;
-}
 
 constexpr Option export_option_list[] = {{"--csv"},   {"--tsv"}, {"--no-header"}, {"--plain"}, {"--safe-for-spreadsheets"},
                                          {"--encoding", "NAME"}, {"--apkg", "FILE"}};
@@ -298,30 +246,41 @@ int export_table(const std::string &path, const ExportOptions &options) {
             }
         }
         TextsNotUtf8 doubts(path, texts.encoding());
-        ListWriter header(options);
+        ListWriter writer(options);
         if (options.header) {
-            for (uint16_t f = 0; f < table.field_count(); ++f) header.cell(table.field_name(f));
-            header.end_line();
+            for (uint16_t f = 0; f < table.field_count(); ++f) writer.cell(table.field_name(f));
+            writer.end_line();
         }
-        bool written = !options.header || header.flush();
-        // In rounds of a few parts, a thread each, written in record order:
-        // what is held at once stays small, and its room is used again.
-        const int64_t round = records_per_round_part * wordtable::most_parts;
-        const int32_t records = table.records_in_file();
-        std::vector<ListWriter> lines;  // a part's each, its room kept from round to round
-        for (int64_t p = 0; p < wordtable::most_parts; ++p) lines.emplace_back(options);
-        for (int64_t first = 1; first <= records && written; first += round) {
-            const auto last = static_cast<int32_t>(std::min<int64_t>(records, first + round - 1));
-            const std::vector<TextDoubts> parts = wordtable::in_parts(static_cast<int32_t>(first), last, [&](int32_t p, int32_t from, int32_t to) {
-                return export_records(table, texts.encoding(), from, to, lines[static_cast<size_t>(p)]);
-            }, records_per_round_part);
-            for (size_t p = 0; p < parts.size(); ++p) {
-                doubts.take(parts[p]);
-                written = written && lines[p].flush();
+        bool written = true;
+        const auto width = static_cast<size_t>(table.record_width());
+        const uint16_t fields = table.field_count();
+        std::string utf8;
+        table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
+            // A piece of printable ASCII needs no text looked at for UTF-8.
+            const std::string_view piece(records, static_cast<size_t>(count) * width);
+            const bool plain = text::printable_ascii(piece);
+            const bool unquoted = !holds_list_special(piece);  // for the cells taken as they are stored
+            for (int32_t k = 0; k < count && written; ++k) {
+                const char *record = records + static_cast<size_t>(k) * width;
+                for (uint16_t f = 0; f < fields; ++f) {
+                    const std::string_view stored = table.text(record, f);
+                    if (plain || !texts.converts()) {
+                        if (!plain && texts.encoding().empty() && !text::is_utf8(stored)) doubts.not_utf8();
+                        writer.cell(stored, unquoted);
+                        continue;
+                    }
+                    utf8.clear();
+                    if (texts.append_utf8(stored, utf8) > 0) doubts.replaced({first + k, f}, stored);
+                    writer.cell(utf8);
+                }
+                writer.end_line();
+                written = writer.flush_if_full();
             }
-        }
+            return written;
+        });
         if (!written) return refused;
         table.close();
+        if (!writer.flush()) return refused;
         return doubts.report() ? done : done_but;
     });
 }

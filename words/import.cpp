@@ -190,7 +190,7 @@ wordtable::PairIndex pairs_in_table(const wordtable::Table &table, const wordtab
     wordtable::PairIndex found{pairs_matched};
     if (pairs.size() == 0 || table.count() == 0) return found;
     const auto filter = std::make_unique<PairFilter>(table, pairs);
-    std::vector<wordtable::PairIndex> parts = wordtable::in_parts(1, table.count(), [&](int32_t, int32_t first, int32_t last) {
+    std::vector<wordtable::PairIndex> parts = wordtable::in_parts(table.count(), [&](int32_t first, int32_t last) {
         return pairs_in_records(table, pairs, *filter, first, last, encoding);
     });
     found = std::move(parts.front());

@@ -78,22 +78,18 @@ int for_each_record(DBF *d, Take take) {
 inline constexpr int64_t records_per_part = int64_t{1} << 17;
 inline constexpr int64_t most_parts = 4;
 
-// `part(number, first, last)` for parts of records `from` to `to` (one
-// part when there are none), numbered from 0 (below most_parts), each on a
-// thread of its own but the first, which runs on this one (as does a part
-// no thread can be had for); their results in record order. Each part must
-// read the table through a handle's db_read_records alone, which changes
-// nothing in the handle.
-// A part holds `per_part` records at least.
+// `part(first, last)` for parts of records 1 to `count` (a part for the
+// empty table too), each on a thread of its own but the first, which runs
+// on this one (as does a part no thread can be had for); their results in
+// record order. Each part must read the table through a handle's
+// db_read_records alone, which changes nothing in the handle.
 template <typename Part>
-auto in_parts(int32_t from, int32_t to, Part part, int64_t per_part = records_per_part)
-    -> std::vector<decltype(part(int32_t{0}, int32_t{1}, int32_t{1}))> {
-    using Result = decltype(part(int32_t{0}, int32_t{1}, int32_t{1}));
-    const int64_t count = std::max<int64_t>(0, int64_t{to} - from + 1);
+auto in_parts(int32_t count, Part part) -> std::vector<decltype(part(int32_t{1}, int32_t{1}))> {
+    using Result = decltype(part(int32_t{1}, int32_t{1}));
     const int64_t threads = std::clamp<int64_t>(std::thread::hardware_concurrency(), 1, most_parts);
-    const auto parts = static_cast<int32_t>(std::clamp<int64_t>(count / per_part, 1, threads));
+    const auto parts = static_cast<int32_t>(std::clamp<int64_t>(count / records_per_part, 1, threads));
     const auto run = [&](int32_t p) {
-        return part(p, static_cast<int32_t>(from + count * p / parts), static_cast<int32_t>(from - 1 + count * (p + 1) / parts));
+        return part(static_cast<int32_t>(1 + int64_t{count} * p / parts), static_cast<int32_t>(int64_t{count} * (p + 1) / parts));
     };
     std::vector<std::future<Result>> others;
     for (int32_t p = 1; p < parts; ++p) {

@@ -229,8 +229,6 @@ std::string Table::date() const {
     return text;
 }
 
-int32_t Table::records_in_file() const { return wordtable::records_in_file(d_); }
-
 void Table::read_records(int32_t first, int32_t last, const Piece &take) const {
     int32_t next = first;  // the first record of the piece read next
     const int read = for_each_piece(d_, first, last, [&](int32_t at, int32_t count, std::string_view records) {

@@ -42,9 +42,6 @@ public:
 
     const std::string &path() const { return path_; }
     int32_t count() const { return db_lastrec(d_); }
-    // The counted records its file holds, whole or in part: the most that
-    // read_records reads.
-    int32_t records_in_file() const;
     uint16_t field_count() const { return static_cast<uint16_t>(fields_.size()); }
     std::string field_name(uint16_t field) const;
     char field_type(uint16_t field) const;

@@ -234,11 +234,10 @@ TEST(CheckTexts, JudgesTheOptionAsAClaim) {
                      "UTF-8\n");
 }
 
-// A table large enough to be exported in rounds of parts, a thread each
-// where the machine has the processors: its lines in record order, the
-// texts with ? named in that order, the first hundred, and the rest counted
-// (the same on a machine of one processor). Cells that need quotes stand
-// in some parts only.
+// A table of many pieces of records exported: its lines in record order,
+// the texts with ? named in that order, the first hundred, and the rest
+// counted; cells that need quotes in some pieces only, where the others'
+// cells go out as they are.
 TEST(Export, WritesALargeTableInRecordOrder) {
     constexpr int records = 300000, every = 2000;
     std::vector<std::vector<std::string>> words;
