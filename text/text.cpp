@@ -458,11 +458,15 @@ std::string nfc(std::string_view s) {
 
 std::string fold_case(std::string_view s) {
     std::string out;
+    append_fold_case(s, out);
+    return out;
+}
+
+void append_fold_case(std::string_view s, std::string &out) {
     if (is_ascii(s) || !is_utf8(s))
         append_ascii_other_case(s, capitals, out);
     else if (!below_combining_marks(s) || !append_folded_below_marks(s, out))
         append_mapped(s, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD), out);
-    return out;
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {

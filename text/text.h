@@ -74,6 +74,9 @@ void append_nfc(std::string_view s, std::string &out);
 // UTF-8 (STRASSE, Straße and STRAẞE all give "strasse"); otherwise only
 // ASCII A-Z lower-cased, byte by byte. For comparing texts, not for showing.
 std::string fold_case(std::string_view s);
+// Appends fold_case(s) to `out`, so that a caller folding many texts can
+// keep one buffer for them.
+void append_fold_case(std::string_view s, std::string &out);
 
 // fold_case(a) == fold_case(b); ASCII texts are compared byte by byte.
 bool same_ignoring_case(std::string_view a, std::string_view b);
