@@ -20,8 +20,10 @@ bool is_ascii(std::string_view s);
 // from 0x80 and no control. Eight bytes at a time, for whole records.
 bool printable_ascii(std::string_view s);
 // Where the first byte of `s` stands that is not printable ASCII;
-// std::string_view::npos when every byte is. Eight bytes at a time, so that
-// the few such bytes of a large piece of records are found in about one pass.
+// std::string_view::npos when every byte is. In blocks of 64 bytes (vector
+// instructions), then eight bytes at a time in the block that holds one, so
+// that the few such bytes of a large piece of records are found in about
+// one pass.
 size_t first_unprintable(std::string_view s);
 // Where the first byte of `s` stands that begins no well-formed UTF-8
 // character; std::string_view::npos when `s` is UTF-8. Runs of ASCII are
