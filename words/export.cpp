@@ -38,20 +38,26 @@ struct ByteSet {
 constexpr ByteSet csv_specials(",\"\r\n");
 constexpr ByteSet tsv_specials("\t\r\n");
 
-// Whether `bytes` hold a byte that a cell of either format may be quoted
-// for: the separators, a quote, a line break. The least of each byte's
-// difference (its exclusive or) from each of them is 0 only where one is
-// there: no look-up and no branch, which the compiler makes into vector
-// instructions, so that a piece of records is told in about the time of
-// reading it.
-bool holds_list_special(std::string_view bytes) {
-    uint8_t nearest = 0xFF;
-    for (const char c : bytes) {
+// What a piece of records holds, told in one pass without a look-up or a
+// branch, which the compiler makes into vector instructions: whether every
+// byte is printable ASCII (its least and greatest byte bounded), and whether
+// a byte that a cell of either format may be quoted for is there (the
+// separators, a quote, a line break: the least of each byte's exclusive or
+// with each of them is 0 only where one is).
+struct PieceBytes {
+    bool printable_ascii;
+    bool list_special;
+};
+PieceBytes piece_bytes(std::string_view piece) {
+    uint8_t least = 0xFF, greatest = 0, nearest = 0xFF;
+    for (const char c : piece) {
         const auto byte = static_cast<uint8_t>(c);
         const auto off = [byte](char special) { return static_cast<uint8_t>(byte ^ static_cast<uint8_t>(special)); };
+        least = std::min(least, byte);
+        greatest = std::max(greatest, byte);
         nearest = std::min({nearest, off(','), off('"'), off('\t'), off('\r'), off('\n')});
     }
-    return nearest == 0;
+    return {least >= 0x20 && greatest <= 0x7E, nearest == 0};
 }
 
 // Whether a cell must be quoted to read back as it is, in `words import` and
@@ -99,7 +105,7 @@ public:
     explicit ListWriter(const ExportOptions &options) : options_(options) {}
 
     // Adds one cell to the line being written. `unquoted`: the text is known
-    // to hold no byte that holds_list_special looks for.
+    // to hold no byte that piece_bytes calls a list's special.
     void cell(std::string_view text, bool unquoted = false) {
         if (!line_empty_) out_ += options_.format == ListFormat::csv ? ',' : '\t';
         if (options_.on_terminal) {
@@ -258,8 +264,9 @@ int export_table(const std::string &path, const ExportOptions &options) {
         table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
             // A piece of printable ASCII needs no text looked at for UTF-8.
             const std::string_view piece(records, static_cast<size_t>(count) * width);
-            const bool plain = text::printable_ascii(piece);
-            const bool unquoted = !holds_list_special(piece);  // for the cells taken as they are stored
+            const PieceBytes held = piece_bytes(piece);
+            const bool plain = held.printable_ascii;
+            const bool unquoted = !held.list_special;  // for the cells taken as they are stored
             for (int32_t k = 0; k < count && written; ++k) {
                 const char *record = records + static_cast<size_t>(k) * width;
                 for (uint16_t f = 0; f < fields; ++f) {
