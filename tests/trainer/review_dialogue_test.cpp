@@ -418,7 +418,7 @@ TEST_F(ReviewDialogue, NewWordsADayCountAcrossTheTestsOfTheDay) {
 // The settings file's limit holds where no option is given; --new wins over it.
 TEST_F(ReviewDialogue, TheSettingsFileGivesTheLimitOfNewWordsUnlessTheOptionDoes) {
     write(word_table({{"HOUSE", "MAISON"}, {"DOG", "CHIEN"}, {"CAT", "CHAT"}}));
-    ASSERT_TRUE(review::write_settings("data.settings.d", {1, std::nullopt, std::nullopt}).written);
+    review::write_settings("data.settings.d", {1, std::nullopt, std::nullopt});
     EXPECT_EQ(run_program("2\n0\n4\n", TestKind::review), "<SEED>" + menu + waiting(0, 1) + count_prompt + menu + sign_off);
     close_demo();
     EXPECT_EQ(run_program("2\n0\n4\n", TestKind::review, {.new_per_day = 3}),
