@@ -46,7 +46,8 @@ const review::Pair &Progress::texts(int32_t record) const {
     return at != whole.end() && at->first == r ? at->second : deck->pair(deck->word_of(record));
 }
 
-Progress read_progress(const std::string &path, const std::optional<std::string> &encoding) {
+Progress read_progress(const std::string &path, const std::optional<std::string> &encoding,
+                       std::optional<review::Day> today) {
     wordtable::Table table(path, wordtable::Access::read);
     wordtable::require_word_fields(table);
     std::vector<review::Pair> pairs = table_pairs(table);
@@ -59,6 +60,7 @@ Progress read_progress(const std::string &path, const std::optional<std::string>
     if (!opened.problem.empty()) throw wordtable::TableError{opened.path + ": " + opened.problem};
     if (opened.log != nullptr) review::keep_as_logged(pairs, *opened.log, &progress.whole);
     progress.deck.emplace(std::move(pairs), model);
+    if (today) progress.deck->take_later_as_of(*today);
     if (opened.log == nullptr) return progress;
     progress.logged = true;
     progress.log_count_problem = opened.log->count_problem().value_or("");
