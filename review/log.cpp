@@ -526,9 +526,8 @@ void ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &
         if (right.read(bytes)) right_value = right.text() == "T";
         if (ahead.read(bytes)) ahead_value = ahead.text() == "T";
         piece.push_back(Answer{text_in_place(d, fields, word_field, bytes), text_in_place(d, fields, meaning_field, bytes),
-                               {*day, second}, *way,
-                               right_value, static_cast<uint8_t>(grade_value), static_cast<uint8_t>(choices_value),
-                               ahead_value});
+                               {*day, second}, *way, right_value, static_cast<uint8_t>(grade_value),
+                               static_cast<uint8_t>(choices_value), ahead_value});
     };
     const auto width = static_cast<size_t>(db_record_width(d));
     std::vector<Answer> piece;

@@ -190,9 +190,9 @@ TEST_F(LogTest, AppendsABatchInPiecesAndCountsWhatItRecordedBeforeAFailure) {
 }
 
 TEST_F(LogTest, RefusesWidthsNoFieldCanHave) {
-    for (const auto &[word, meaning] : {std::pair{0, 24}, std::pair{24, 255}, std::pair{-1, -1}}) {
-        const auto e = review_failure::thrown_by([&] { ReviewLog::open_or_create(path, word, meaning); });
-        ASSERT_TRUE(e) << word << " " << meaning;
+    for (const auto &widths : {std::pair{0, 24}, std::pair{24, 255}, std::pair{-1, -1}}) {
+        const auto e = review_failure::thrown_by([&] { ReviewLog::open_or_create(path, widths.first, widths.second); });
+        ASSERT_TRUE(e) << widths.first << " " << widths.second;
         EXPECT_EQ(e->error(), EINVAL);
     }
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -203,6 +203,8 @@ const std::vector<FieldSpec> log_fields{{"WORD", 'C', 24},  {"MEANING", 'C', 24}
                                         {"TIME", 'N', 5},   {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1}};
 const std::vector<int> log_widths{24, 24, 8, 5, 1, 1};
 
+// Every field reads as the library decodes it (db_field_text): a text up to
+// a zero byte, a logical field true for T, t, Y and y.
 TEST_F(LogTest, SkipsRecordsThatHoldNoAnswerAndSaysWhy) {
     const auto rec = [](const std::vector<std::string> &texts) { return testing_tables::record(log_widths, texts); };
     testing_tables::write_table(path, {.fields = log_fields,
@@ -215,6 +217,7 @@ TEST_F(LogTest, SkipsRecordsThatHoldNoAnswerAndSaysWhy) {
                                                    rec({"BAUM", "TREE", "20261225", "  300", "X", "T"}),
                                                    rec({"KATZE", "CAT", "20240229", "0", "m", "y"}),
                                                    rec({"HUND", "DOG", "20240229", "    7", "W", "?"}),
+                                                   rec({std::string("KA\0TZE", 6), "CAT", "20240229", "    1", "w", "t"}),
                                                    testing_tables::record(log_widths, {"HAUS", "HOUSE", "20261225", "  300", "W", "T"}, '*')},
                                        .end_mark = true});
     auto log = ReviewLog::open(path);
@@ -223,12 +226,13 @@ TEST_F(LogTest, SkipsRecordsThatHoldNoAnswerAndSaysWhy) {
     EXPECT_EQ(read_all(*log, &skipped),
               (std::vector<Kept>{{"HAUS", "HOUSE", christmas_2026, 300, Direction::word_to_meaning, true},
                                  {"KATZE", "CAT", 19782, 0, Direction::meaning_to_word, true},
-                                 {"HUND", "DOG", 19782, 7, Direction::word_to_meaning, false}}));
+                                 {"HUND", "DOG", 19782, 7, Direction::word_to_meaning, false},
+                                 {"KA", "CAT", 19782, 1, Direction::word_to_meaning, true}}));
     const std::vector<std::pair<int32_t, std::string>> expected{
         {2, "DATE \"20261301\" is not a date"},        {3, "DATE \"        \" is not a date"},
         {4, "TIME \"  3x0\" is not a second of the day"}, {5, "TIME \"86400\" is not a second of the day"},
         {6, "TIME \"     \" is not a second of the day"}, {7, "DIRECTION \"X\" is neither W nor M"},
-        {10, "marked deleted"}};
+        {11, "marked deleted"}};
     ASSERT_EQ(skipped.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(skipped[i].record, expected[i].first);
