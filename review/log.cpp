@@ -449,26 +449,33 @@ namespace {
 class RunField {
 public:
     RunField(const DBF *d, const LogFields &fields, LogField which)
-        : d_(d), fields_(fields), which_(which), bytes_(fields.present[which] ? fields.width[which] : 0),
-          text_(fields.width[which] + 1) {
+        : d_(d), fields_(fields), which_(which), offset_(fields.offset[which]),
+          bytes_(fields.present[which] ? fields.width[which] : 0), text_(fields.width[which] + 1) {
         by_byte_.fill(not_decoded);
     }
 
     // Whether the field's text in `record` may differ from the record
     // before's (always for the first record); text() gives it.
     bool read(const char *record) {
+        const char *bytes = record + offset_;
+        if (bytes_.size() == 1) return read_byte(record, static_cast<unsigned char>(*bytes));
         // A byte at a time: the fields are a few bytes wide, too few for a call of memcmp to pay.
-        const char *bytes = record + fields_.offset[which_];
         bool same = read_once_;
         for (size_t i = 0; same && i < bytes_.size(); ++i) same = bytes[i] == bytes_[i];
         if (same) return false;
         read_once_ = true;
         std::copy(bytes, bytes + bytes_.size(), bytes_.begin());
-        if (bytes_.size() != 1) {
-            text_size_ = field_text(d_, fields_, which_, record, text_.data()).size();
-            return true;
-        }
-        int16_t &known = by_byte_[static_cast<unsigned char>(bytes[0])];
+        text_size_ = field_text(d_, fields_, which_, record, text_.data()).size();
+        return true;
+    }
+    std::string_view text() const { return {text_.data(), text_size_}; }
+
+private:
+    bool read_byte(const char *record, unsigned char byte) {
+        if (read_once_ && byte == static_cast<unsigned char>(bytes_[0])) return false;
+        read_once_ = true;
+        bytes_[0] = static_cast<char>(byte);
+        int16_t &known = by_byte_[byte];
         if (known == not_decoded) {
             const std::string_view text = field_text(d_, fields_, which_, record, text_.data());
             known = text.empty() ? empty_text : static_cast<unsigned char>(text[0]);
@@ -477,14 +484,13 @@ public:
         text_[0] = static_cast<char>(known);
         return true;
     }
-    std::string_view text() const { return {text_.data(), text_size_}; }
 
-private:
     static constexpr int16_t not_decoded = -2, empty_text = -1;
     const DBF *d_;
     const LogFields &fields_;
     LogField which_;
-    std::vector<char> bytes_, text_;
+    size_t offset_;
+    std::vector<char> bytes_, text_;  // the field's bytes in the record read last, and its text
     size_t text_size_ = 0;
     bool read_once_ = false;
     std::array<int16_t, 256> by_byte_{};  // a one-byte field's text by its byte: a byte, empty_text or not_decoded
