@@ -140,16 +140,17 @@ std::string shown(std::string_view value) {
 }
 
 // The second of the day that a TIME field holds: digits within spaces, 0 to
-// 86399; -1 for anything else.
-int32_t second_of(std::string_view field) {
+// 86399; none for anything else.
+std::optional<int32_t> second_of(std::string_view field) {
     const std::string_view digits = text::trim_spaces(field);
-    if (digits.empty() || digits.size() > 5) return -1;
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
     int32_t second = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return -1;
+        if (c < '0' || c > '9') return std::nullopt;
         second = second * 10 + (c - '0');
     }
-    return second < seconds_per_day ? second : -1;
+    if (second >= seconds_per_day) return std::nullopt;
+    return second;
 }
 
 char direction_letter(Direction direction) {
@@ -164,17 +165,18 @@ std::optional<Direction> direction_of(std::string_view field) {
 }
 
 // A number field's whole number from `low` to `high`: digits within spaces;
-// `blank` for spaces alone, -1 for anything else.
-int32_t number_of(std::string_view field, int32_t low, int32_t high, int32_t blank) {
+// `blank` for spaces alone, none for anything else.
+std::optional<uint8_t> number_of(std::string_view field, uint8_t low, uint8_t high, uint8_t blank) {
     const std::string_view digits = text::trim_spaces(field);
     if (digits.empty()) return blank;
-    if (digits.size() > 2) return -1;
+    if (digits.size() > 2) return std::nullopt;
     int32_t number = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return -1;
+        if (c < '0' || c > '9') return std::nullopt;
         number = number * 10 + (c - '0');
     }
-    return number >= low && number <= high ? number : -1;
+    if (number < low || number > high) return std::nullopt;
+    return static_cast<uint8_t>(number);
 }
 
 }  // namespace
@@ -509,7 +511,7 @@ void ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &
     // What each of those says, worked out again when its text is.
     std::optional<Day> day;
     std::optional<Direction> way;
-    int32_t grade_value = 0, choices_value = 0;
+    std::optional<uint8_t> grade_value, choices_value;
     bool right_value = false, ahead_value = false;
     // The answer record `n` holds, into `piece`; or why it holds none,
     // quoting the field's bytes.
@@ -521,19 +523,18 @@ void ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &
         const char *bytes = record.data();
         if (date.read(bytes)) day = day_from_yyyymmdd(date.text());
         if (!day) return refuse(date_field, "is not a date");
-        const int32_t second = second_of(text_in_place(d, fields, time_field, bytes));
-        if (second < 0) return refuse(time_field, "is not a second of the day");
+        const std::optional<int32_t> second = second_of(text_in_place(d, fields, time_field, bytes));
+        if (!second) return refuse(time_field, "is not a second of the day");
         if (direction.read(bytes)) way = direction_of(direction.text());
         if (!way) return refuse(direction_field, "is neither W nor M");
         if (grade.read(bytes)) grade_value = number_of(grade.text(), 1, 4, 0);
-        if (grade_value < 0) return refuse(grade_field, "is not a grade from 1 to 4");
+        if (!grade_value) return refuse(grade_field, "is not a grade from 1 to 4");
         if (choices.read(bytes)) choices_value = number_of(choices.text(), 0, 99, most_choices_before);
-        if (choices_value < 0) return refuse(choices_field, "is not a count of choices");
+        if (!choices_value) return refuse(choices_field, "is not a count of choices");
         if (right.read(bytes)) right_value = right.text() == "T";
         if (ahead.read(bytes)) ahead_value = ahead.text() == "T";
         piece.push_back(Answer{text_in_place(d, fields, word_field, bytes), text_in_place(d, fields, meaning_field, bytes),
-                               {*day, second}, *way, right_value, static_cast<uint8_t>(grade_value),
-                               static_cast<uint8_t>(choices_value), ahead_value});
+                               {*day, *second}, *way, right_value, *grade_value, *choices_value, ahead_value});
     };
     const auto width = static_cast<size_t>(db_record_width(d));
     std::vector<Answer> piece;
