@@ -453,6 +453,23 @@ TEST_F(ReviewDialogue, WordsTheSameByFullCaseFoldingAreOneWord) {
     EXPECT_EQ(randoms_left(), 0u);
 }
 
+// What the review layer cannot do stops review mode before the menu, said
+// as review mode says a log it cannot use: a clock that tells no date, a
+// settings file that is no settings table (left as it was).
+TEST_F(ReviewDialogue, AClockOrSettingsItCannotReadStopReviewModeBeforeTheMenu) {
+    write(word_table({{"SUN", "STAR"}}));
+    setenv(review::clock_variable, "Christmas", 1);
+    EXPECT_EQ(review("2\n1\n0\n4\n"), "\n\t\t\tReview mode stops: clock: cannot tell today's date: Invalid argument\n");
+    EXPECT_EQ(status_, EXIT_FAILURE);
+
+    setenv(review::clock_variable, "2026-12-25T10:00:00", 1);
+    write_file(dir() / "data.settings.d", table_bytes(word_table({{"SUN", "STAR"}})));
+    EXPECT_EQ(review("2\n1\n0\n4\n"),
+              "\n\t\t\tReview mode stops: data.settings.d: not a settings table (no character field KEY)\n");
+    EXPECT_EQ(status_, EXIT_FAILURE);
+    EXPECT_EQ(read_file(dir() / "data.settings.d"), table_bytes(word_table({{"SUN", "STAR"}})));
+}
+
 struct BadLogCase {
     const char *name;
     std::string bytes;
