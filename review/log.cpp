@@ -202,7 +202,8 @@ std::vector<std::string> log_field_problems(DBF *d) {
 }
 
 std::string unusable_log_reason(const std::vector<std::string> &problems) {
-    if (problems.front().starts_with("not a dBASE III table")) return problems.front();
+    if (problems.front().starts_with("not a dBASE III table") || wordtable::is_side_file_refusal(problems.front()))
+        return problems.front();
     std::string fields;
     for (const std::string &problem : problems) fields += (fields.empty() ? "" : ", ") + problem;
     return "not a review log (" + fields + ")";
@@ -285,7 +286,12 @@ ReviewLog::~ReviewLog() {
     if (open_) db_close(d_.get());
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::opened(const std::string &path, std::unique_ptr<DBF> d) {
+std::unique_ptr<ReviewLog> ReviewLog::opened(const std::string &path, std::unique_ptr<DBF> d,
+                                             const wordtable::SideFileOwners &owners) {
+    if (auto refusal = wordtable::side_file_refusal(d.get(), owners)) {
+        db_close(d.get());  // only looked at
+        throw ReviewError(path, *refusal, EPERM);
+    }
     std::vector<std::string> problems;
     auto fields = std::make_unique<LogFields>(locate_fields(d.get(), problems));
     if (problems.empty()) return std::unique_ptr<ReviewLog>(new ReviewLog(path, std::move(d), std::move(fields)));
@@ -294,27 +300,28 @@ std::unique_ptr<ReviewLog> ReviewLog::opened(const std::string &path, std::uniqu
 }
 
 std::unique_ptr<ReviewLog> ReviewLog::opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
-                                                const char *failing) {
+                                                const char *failing, const wordtable::SideFileOwners &owners) {
     auto d = std::make_unique<DBF>();
-    if (open_table(path.c_str(), d.get()) != nullptr) return opened(path, std::move(d));
+    if (open_table(path.c_str(), d.get()) != nullptr) return opened(path, std::move(d), owners);
     if (errno == ENOENT) return nullptr;
     if (const char *reason = db_open_reason(d.get()); reason != nullptr)
         throw ReviewError(path, std::string("not a dBASE III table (") + reason + ")", EINVAL);
     fail(path, failing, errno);
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::open(const std::string &path) {
-    return opened_by(db_open, path, "cannot open");
+std::unique_ptr<ReviewLog> ReviewLog::open(const std::string &path, const wordtable::SideFileOwners &owners) {
+    return opened_by(db_open, path, "cannot open", owners);
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::open_to_read(const std::string &path) {
-    return opened_by(db_open_read, path, "cannot open");
+std::unique_ptr<ReviewLog> ReviewLog::open_to_read(const std::string &path, const wordtable::SideFileOwners &owners) {
+    return opened_by(db_open_read, path, "cannot open", owners);
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, int word_width, int meaning_width) {
+std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, int word_width, int meaning_width,
+                                                     const wordtable::SideFileOwners &owners) {
     constexpr const char *failing = "cannot open or make it";
     if (word_width < 1 || word_width > 254 || meaning_width < 1 || meaning_width > 254) fail(path, failing, EINVAL);
-    if (auto log = opened_by(db_open, path, failing); log != nullptr) return log;
+    if (auto log = opened_by(db_open, path, failing, owners); log != nullptr) return log;
     DBF_FIELD fields[log_field_count];
     for (size_t r = 0; r < log_field_count; ++r)
         fields[r] = {required_fields[r].name, required_fields[r].type, required_fields[r].width, 0};
@@ -326,7 +333,7 @@ std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, in
     DBF copy{};
     DBF_REPLACEMENT *made = db_begin_create(path.c_str(), fields, log_field_count, &copy);
     if ((made == nullptr || db_commit_replace(made) < 0) && errno != EEXIST) fail(path, failing, errno);
-    auto log = opened_by(db_open, path, failing);
+    auto log = opened_by(db_open, path, failing, owners);
     if (log == nullptr) fail(path, failing, ENOENT);  // made, and removed at once by another
     return log;
 }

@@ -28,6 +28,7 @@
 #include "clock.h"
 #include "dbf.h"
 #include "review_error.h"
+#include "side_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -142,8 +143,9 @@ void remove_left_unfinished(const std::string &path);
 int32_t follow_changed_pairs(DBF *d, std::span<const PairChange> changes);
 
 // What the problems an open of a log gave (never empty) say of it, on one
-// line: "not a dBASE III table (REASON)", or "not a review log (PROBLEM,
-// PROBLEM, ...)" with the texts of log_field_problems.
+// line: "not a dBASE III table (REASON)", a refusal of the file
+// (wordtable::side_file_refusal), or "not a review log (PROBLEM, PROBLEM,
+// ...)" with the texts of log_field_problems.
 std::string unusable_log_reason(const std::vector<std::string> &problems);
 
 // An open review log; closed when it goes.
@@ -160,15 +162,19 @@ public:
     // (EACCES for a read-only folder or file, ENOSPC, ...); or, with errno
     // EINVAL, for a file that is no table or a table that is no log, its
     // reason that of unusable_log_reason ("not a dBASE III table (REASON)",
-    // "not a review log (PROBLEM, ...)").
-    static std::unique_ptr<ReviewLog> open_or_create(const std::string &path, int word_width, int meaning_width);
+    // "not a review log (PROBLEM, ...)"); or, with errno EPERM, for a file
+    // beside the table that is not to be used, its reason the refusal
+    // (wordtable::side_file_refusal, with `owners` those of the word table:
+    // by default the user running alone).
+    static std::unique_ptr<ReviewLog> open_or_create(const std::string &path, int word_width, int meaning_width,
+                                                     const wordtable::SideFileOwners &owners = {});
     // Opens an existing log only: null when there is none (ENOENT);
     // otherwise throws as open_or_create does, "cannot open: ..." for the
     // library's open.
-    static std::unique_ptr<ReviewLog> open(const std::string &path);
+    static std::unique_ptr<ReviewLog> open(const std::string &path, const wordtable::SideFileOwners &owners = {});
     // Opens an existing log for reading only, as open does otherwise: a log
     // that may not be written is read, and append() fails with EBADF.
-    static std::unique_ptr<ReviewLog> open_to_read(const std::string &path);
+    static std::unique_ptr<ReviewLog> open_to_read(const std::string &path, const wordtable::SideFileOwners &owners = {});
 
     ~ReviewLog();
     ReviewLog(const ReviewLog &) = delete;
@@ -231,11 +237,12 @@ public:
 
 private:
     ReviewLog(std::string path, std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields);
-    static std::unique_ptr<ReviewLog> opened(const std::string &path, std::unique_ptr<DBF> d);
+    static std::unique_ptr<ReviewLog> opened(const std::string &path, std::unique_ptr<DBF> d,
+                                             const wordtable::SideFileOwners &owners);
     // The log `path` opened by `open_table`; null when there is none. A
     // failure of the open is said as `failing` ("cannot open").
     static std::unique_ptr<ReviewLog> opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
-                                                const char *failing);
+                                                const char *failing, const wordtable::SideFileOwners &owners);
     void append_pieces(std::span<const Answer> answers, int64_t &recorded, const char *failing);
     std::string path_;
     std::unique_ptr<DBF> d_;

@@ -197,7 +197,7 @@ std::string settings_path(std::string_view table) {
     return path_beside(table, "settings");
 }
 
-Settings read_settings(const std::string &path) {
+Settings read_settings(const std::string &path, const wordtable::SideFileOwners &owners) {
     DBF d{};
     if (db_open_read(path.c_str(), &d) == nullptr) {
         if (errno == ENOENT) return Settings{};
@@ -207,6 +207,7 @@ Settings read_settings(const std::string &path) {
     }
     Settings settings;
     try {
+        if (const auto refusal = wordtable::side_file_refusal(&d, owners)) throw ReviewError(path, *refusal, EPERM);
         settings = settings_in(d, path);
     } catch (const ReviewError &) {
         static_cast<void>(db_close(&d));  // what was wrong before is what is said
@@ -216,7 +217,8 @@ Settings read_settings(const std::string &path) {
     return settings;
 }
 
-std::optional<std::string> write_settings(const std::string &path, const Settings &settings) {
+std::optional<std::string> write_settings(const std::string &path, const Settings &settings,
+                                          const wordtable::SideFileOwners &owners) {
     const auto records = records_of(settings);
     Settings checked;
     for (const auto &[key, value] : records) take_value(key, value, checked, path, key + ": ");
@@ -235,6 +237,8 @@ std::optional<std::string> write_settings(const std::string &path, const Setting
         fail(path, "cannot write", errno);
     }
     try {
+        // The copy of an old file has its owner and permissions: judged as it.
+        if (const auto refusal = wordtable::side_file_refusal(&copy, owners)) throw ReviewError(path, *refusal, EPERM);
         fill_settings_table(copy, records, path);
     } catch (const ReviewError &) {
         static_cast<void>(db_abort_replace(replacement));  // the file stays as it was

@@ -16,6 +16,7 @@
 
 #include "fsrs.h"
 #include "review_error.h"
+#include "side_file.h"
 
 #include <optional>
 #include <string>
@@ -47,9 +48,11 @@ std::string parameters_text(const fsrs::Parameters &w);
 // III table or lacks the KEY or VALUE field (errno EINVAL), names a key
 // twice or one not known, or holds a value that is no number or out of its
 // range, naming the key as well ("words.settings.d: record 1: RETENTION:
-// \"0.99\" is not from 0.70 to 0.97"), or that cannot be read (its errno).
+// \"0.99\" is not from 0.70 to 0.97"), that cannot be read (its errno), or
+// that is not to be used beside the table (EPERM: wordtable::side_file_refusal,
+// with `owners` those of the word table: by default the user running alone).
 // Records marked deleted are left out.
-Settings read_settings(const std::string &path);
+Settings read_settings(const std::string &path, const wordtable::SideFileOwners &owners = {});
 
 // Writes `settings` as the whole settings file `path`, one record for each
 // setting that is given, through the library's replacement: a new file, or
@@ -58,8 +61,10 @@ Settings read_settings(const std::string &path);
 // flushed ("PATH: written, but ..."); none when all is on the disk. Throws
 // ReviewError naming the file, with nothing written: for a value out of its
 // range (naming the key), a file another program holds open (EBUSY), one
-// that is no settings table (EINVAL), or a write that fails (its errno).
-std::optional<std::string> write_settings(const std::string &path, const Settings &settings);
+// that is no settings table (EINVAL), an old one not to be used, as
+// read_settings judges it (EPERM), or a write that fails (its errno).
+std::optional<std::string> write_settings(const std::string &path, const Settings &settings,
+                                          const wordtable::SideFileOwners &owners = {});
 
 }  // namespace review
 

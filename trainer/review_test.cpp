@@ -24,6 +24,7 @@
 #include "encodings.h"
 #include "session.h"
 #include "settings.h"
+#include "side_file.h"
 #include "text.h"
 #include "trainer.h"
 #include "trainer_error.h"
@@ -121,7 +122,7 @@ std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction, const
     const std::string log_name = review::log_path(table_name);
     // A log made here holds the table's texts whole, as far as a field can.
     const auto log_width = [](int16_t field) { return static_cast<int>(std::clamp<size_t>(field_width(field), 1, widest_log_text)); };
-    auto log = review::ReviewLog::open_or_create(log_name, log_width(0), log_width(1));
+    auto log = review::ReviewLog::open_or_create(log_name, log_width(0), log_width(1), wordtable::side_file_owners(table_name));
     if (!log->keeps_grades())
         std::fprintf(stderr, "trainer: %s: a log of the older layout, without GRADE, CHOICES and AHEAD: "
                              "its answers keep right or wrong only\n", log_name.c_str());
@@ -138,7 +139,8 @@ void ReviewTest::load() {
     review::keep_as_logged(pairs, *log_);
     // The settings beside the table (words tune's parameters, the desired
     // retention, the new words a day), under the options given.
-    review::Settings settings = review::read_settings(review::settings_path(table_name));
+    review::Settings settings =
+        review::read_settings(review::settings_path(table_name), wordtable::side_file_owners(table_name));
     if (options_.retention) settings.retention = options_.retention;
     new_per_day_ = options_.new_per_day ? options_.new_per_day : settings.new_per_day;
     deck_ = std::make_unique<review::Deck>(std::move(pairs), settings.model());

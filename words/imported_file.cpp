@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "html_text.h"
 #include "log.h"
+#include "side_file.h"
 #include "text.h"
 
 #include <algorithm>
@@ -93,9 +94,9 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
     const auto width = [&](size_t k) { return static_cast<int>(std::clamp<size_t>(static_cast<size_t>(widths[k]), 1, widest_log_text)); };
     std::unique_ptr<review::ReviewLog> log;
     try {
-        log = review::ReviewLog::open_or_create(path, width(0), width(1));
+        log = review::ReviewLog::open_or_create(path, width(0), width(1), wordtable::side_file_owners(table));
     } catch (const review::ReviewError &e) {
-        outcome.problem = path + ": " + (e.error() == EINVAL ? e.reason() : std::strerror(e.error()));
+        outcome.problem = path + ": " + (e.error() == EINVAL || e.error() == EPERM ? e.reason() : std::strerror(e.error()));
         return outcome;
     }
     std::set<LoggedKey> logged;

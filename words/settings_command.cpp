@@ -4,6 +4,7 @@
 #include "settings_command.h"
 
 #include "messages.h"
+#include "side_file.h"
 #include "word_table.h"
 
 #include <charconv>
@@ -57,10 +58,10 @@ std::string settings_lines(const std::string &path, const review::Settings &sett
     return out;
 }
 
-bool store_settings(const std::string &path, const review::Settings &settings) {
+bool store_settings(const std::string &table, const review::Settings &settings) {
     std::optional<std::string> warning;
     try {
-        warning = review::write_settings(path, settings);
+        warning = review::write_settings(review::settings_path(table), settings, wordtable::side_file_owners(table));
     } catch (const review::ReviewError &e) {
         throw wordtable::TableError{e.what()};
     }
@@ -81,7 +82,7 @@ int cmd_settings(const Arguments &arguments) {
         const std::string path = review::settings_path(table);
         review::Settings settings;
         try {
-            settings = review::read_settings(path);
+            settings = review::read_settings(path, wordtable::side_file_owners(table));
         } catch (const review::ReviewError &e) {
             throw wordtable::TableError{e.what()};
         }
@@ -90,7 +91,7 @@ int cmd_settings(const Arguments &arguments) {
             if (new_text) settings.new_per_day = new_per_day;
             if (retention) settings.retention = retention;
             if (arguments.has("--reset-parameters")) settings.parameters.reset();
-            clean = store_settings(path, settings);
+            clean = store_settings(table, settings);
         }
         if (!write_out(settings_lines(path, settings))) return refused;
         return clean ? done : done_but;

@@ -258,7 +258,7 @@ TEST_F(LogTest, ReadsAndWritesFieldsByTheirNamesInAnotherToolsOrder) {
 TEST_F(LogTest, SaysWhyAFileIsNoTable) {
     testing_tables::write_file(path, "not a table at all");
     for (const auto open : {&ReviewLog::open, &ReviewLog::open_to_read}) {
-        const auto e = review_failure::thrown_by([&] { open(path); });
+        const auto e = review_failure::thrown_by([&] { open(path, {}); });
         ASSERT_TRUE(e);
         EXPECT_EQ(e->error(), EINVAL);
         EXPECT_EQ(e->file(), path);
