@@ -731,6 +731,17 @@ void refuse_misplaced_options(const ImportRequest &request, const std::optional<
                          imported->kind};
 }
 
+// The files beside the list `list` (a dictionary's other file), read whole.
+imports::FileBeside files_beside(const std::string &list) {
+    if (list == "-") return {};
+    return [list](std::string_view own, std::string_view ending) -> std::optional<std::string> {
+        if (!list.ends_with(own)) return std::nullopt;
+        const auto bytes = read_file_if_there(list.substr(0, list.size() - own.size()) + std::string(ending));
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->view());
+    };
+}
+
 }  // namespace
 
 int import_list(const ImportRequest &request) {
@@ -739,7 +750,7 @@ int import_list(const ImportRequest &request) {
         ListBytes list = read_list(request.list, list_name);
         std::optional<imports::ImportedList> imported;
         try {
-            imported = imports::read_imported(list.view(), {request.sheet});
+            imported = imports::read_imported(list.view(), {request.sheet, files_beside(request.list)});
         } catch (const imports::FormatError &e) {
             complain(list_name + ": " + e.what());
             complain(list_name + ": nothing imported into " + request.table);
