@@ -74,7 +74,7 @@ bool field_span(const DBF *d, int16_t field, FieldSpan &span) {
 }
 
 int64_t record_offset(const DBF *d, int64_t n) {
-    return d->head.data_off + (n - 1) * d->head.rec_size;
+    return int64_t{d->head.data_off} + (n - 1) * int64_t{d->head.rec_size};
 }
 
 bool inside_layout(const DBF *d, int64_t at) {

@@ -24,6 +24,16 @@ constexpr int most_fields = 254;
 constexpr size_t most_new_table_bytes = header_size + descriptor_size * most_fields + 2;
 constexpr int descriptor_slots = 255;
 constexpr int max_record_width = 32767;  // the widest record a table may have
+constexpr int max_header_length = 32767;  // the longest header a table may have
+// The most records a table may count. The header's count has 32 bits, but
+// the calls number records in int32_t, and GDAL's reader takes only the
+// count's low 31 bits (a table of 2^31 + 1 records shows it one).
+constexpr int32_t most_records = INT32_MAX;
+// Where the records of the largest table end: every record offset is worked
+// out in int64_t, and none can overflow it (or off_t), so that no append or
+// move needs to check a position, only the count.
+constexpr int64_t largest_table_end = max_header_length + int64_t{most_records} * max_record_width + 1;
+static_assert(largest_table_end < INT64_MAX / 2, "every record offset fits in 64 bits");
 
 uint16_t get_le16(const unsigned char *p);
 uint32_t get_le32(const unsigned char *p);
@@ -57,7 +67,8 @@ struct FieldText {
 };
 bool field_text(const DBF *d, const char *record, int16_t field, FieldText &text);
 
-// File offset of record n, in 64 bits so that no count can overflow it.
+// File offset of record n (from 1 to the count + 1, where the next record
+// goes), in 64 bits so that no count can overflow it.
 int64_t record_offset(const DBF *d, int64_t n);
 
 // True when a record at file offset `at` would begin inside the header or
