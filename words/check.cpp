@@ -290,8 +290,11 @@ LogLayout log_layout(const std::string &table_path, std::vector<std::string> &pr
 // uncounted answer dropped. Returns what it changed.
 std::vector<std::string> repair_log(const LogLayout &log, bool unfinished, bool &sure) {
     if (unfinished) {
-        if (review::remove_left_unfinished(log.path) != 0)
-            throw wordtable::TableError{log.path + ": cannot remove: " + std::string(std::strerror(errno))};
+        try {
+            review::remove_left_unfinished(log.path);
+        } catch (const review::ReviewError &e) {
+            throw wordtable::TableError{e.what()};
+        }
         return {"removed the review log " + log.path + ", which a kill left unfinished"};
     }
     if (!log.mendable) return {};
