@@ -31,8 +31,11 @@ constexpr int32_t answers_per_append = 50000;
 constexpr review::Day last_day = 20812;  // 2026-12-25
 
 void write_log(const fs::path &path, int32_t words, int32_t answers) {
-    if (review::ReviewLog::open_or_create(path.string(), text_width, text_width) == nullptr)
-        fail("cannot make " + path.string() + ": " + std::strerror(errno));
+    try {
+        review::ReviewLog::open_or_create(path.string(), text_width, text_width)->close();
+    } catch (const review::ReviewError &e) {
+        fail(e.what());
+    }
     DBF d{};
     if (db_open(path.c_str(), &d) == nullptr) fail("cannot open " + path.string());
     std::mt19937_64 random(16);

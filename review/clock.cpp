@@ -3,7 +3,10 @@
 // moment a test puts into TRAINER_TODAY.
 #include "clock.h"
 
+#include "review_error.h"
+
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,16 +58,17 @@ int32_t second_from_text(std::string_view text) {
     return (hours * 60 + minutes) * 60 + seconds;
 }
 
-std::optional<Moment> system_now() {
+[[noreturn]] void no_date(int error) {
+    throw ReviewError("", std::string("cannot tell today's date: ") + std::strerror(error), error);
+}
+
+Moment system_now() {
     const std::time_t seconds = std::time(nullptr);
-    if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+    if (seconds == static_cast<std::time_t>(-1)) no_date(errno);
     std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+    if (localtime_r(&seconds, &local) == nullptr) no_date(errno);
     const std::optional<Day> day = day_of(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    if (!day) {
-        errno = EOVERFLOW;
-        return std::nullopt;
-    }
+    if (!day) no_date(EOVERFLOW);
     // A leap second (tm_sec 60) counts as the last second of its minute.
     const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
     return Moment{*day, (local.tm_hour * 60 + local.tm_min) * 60 + second};
@@ -104,12 +108,12 @@ std::optional<Moment> moment_from_text(std::string_view text) {
     return Moment{*date, second};
 }
 
-std::optional<Moment> now() {
+Moment now() {
     const char *set = std::getenv(clock_variable);
     if (set == nullptr) return system_now();
     const std::optional<Moment> moment = moment_from_text(set);
-    if (!moment) errno = EINVAL;
-    return moment;
+    if (!moment) no_date(EINVAL);
+    return *moment;
 }
 
 }  // namespace review

@@ -5,6 +5,8 @@
 #ifndef REVIEW_CLOCK_H
 #define REVIEW_CLOCK_H
 
+#include "review_error.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,9 +51,10 @@ inline constexpr const char *clock_variable = "TRAINER_TODAY";
 
 // Now, on the local calendar and clock; or, when TRAINER_TODAY is set (a
 // testing aid: TRAINER_TODAY=2026-12-25 or TRAINER_TODAY=2026-12-25T08:30:00),
-// the moment it holds. None, with errno EINVAL, when TRAINER_TODAY holds no
-// such moment, or with the errno of the system clock when that fails.
-std::optional<Moment> now();
+// the moment it holds. Throws ReviewError "cannot tell today's date: ..."
+// with errno EINVAL when TRAINER_TODAY holds no such moment, or with the
+// errno of the system clock when that fails.
+Moment now();
 
 }  // namespace review
 

@@ -3,8 +3,11 @@
 // its field names (db_field), read in large pieces of whole records
 // (db_read_records), and written with db_append_records and db_flush: one
 // answer at a time, so that a kill or a full disk costs at most the answer
-// being written, or a batch in pieces with one flush.
+// being written, or a batch in pieces with one flush. Every field of a
+// record is read as the library decodes it (db_field_text).
 #include "log.h"
+
+#include "review_error.h"
 
 #include "pair_index.h"
 #include "records.h"
@@ -97,11 +100,31 @@ LogFields locate_fields(DBF *d, std::vector<std::string> &problems) {
     return fields;
 }
 
-// The bytes of field `which` in `record` as the library gives them: cut at
-// a zero byte, which a record seldom holds at all (`zero_free`: it holds none).
-std::string_view field_of(std::string_view record, const LogFields &fields, LogField which, bool zero_free) {
+// The bytes field `which` holds in `record`, as a reason quotes them: up to
+// a zero byte, the spaces that fill the field included, so that a person
+// sees what is there (a blank DATE as eight spaces).
+std::string_view stored_bytes(std::string_view record, const LogFields &fields, LogField which) {
     const std::string_view bytes = record.substr(fields.offset[which], fields.width[which]);
-    return zero_free ? bytes : bytes.substr(0, bytes.find('\0'));
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+// Field `which` of a log's records as the library decodes it (db_field_text:
+// cut at a zero byte, without the spaces at its end; a logical field as T or
+// F), into the caller's buffer of the field's width and one byte more, which
+// never cuts. A field the log lacks reads as blank.
+std::string_view field_text(const DBF *d, const LogFields &fields, LogField which, const char *record, char *into) {
+    if (!fields.present[which]) return {};
+    const int32_t length = db_field_text(d, record, static_cast<int16_t>(fields.at[which]), into, fields.width[which] + 1);
+    return {into, static_cast<size_t>(std::max(length, 0))};
+}
+
+// The text of a character or number field `which` (WORD, MEANING, TIME) in
+// `record`, where it stands: the library gives such a field's text as its
+// leading bytes, and measures it when asked for no copy (db_field_text with
+// no buffer), so that an answer's texts need no copy of their own.
+std::string_view text_in_place(const DBF *d, const LogFields &fields, LogField which, const char *record) {
+    const int32_t length = db_field_text(d, record, static_cast<int16_t>(fields.at[which]), nullptr, 0);
+    return {record + fields.offset[which], static_cast<size_t>(std::max(length, 0))};
 }
 
 // A stored value as a reason may show it: bytes outside printable ASCII as "?".
@@ -112,17 +135,22 @@ std::string shown(std::string_view value) {
     return "\"" + out + "\"";
 }
 
+[[noreturn]] void fail(const std::string &file, const char *what, int error) {
+    throw ReviewError(file, std::string(what) + ": " + std::strerror(error), error);
+}
+
 // The second of the day that a TIME field holds: digits within spaces, 0 to
-// 86399; -1 for anything else.
-int32_t second_of(std::string_view field) {
+// 86399; none for anything else.
+std::optional<int32_t> second_of(std::string_view field) {
     const std::string_view digits = text::trim_spaces(field);
-    if (digits.empty() || digits.size() > 5) return -1;
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
     int32_t second = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return -1;
+        if (c < '0' || c > '9') return std::nullopt;
         second = second * 10 + (c - '0');
     }
-    return second < seconds_per_day ? second : -1;
+    if (second >= seconds_per_day) return std::nullopt;
+    return second;
 }
 
 char direction_letter(Direction direction) {
@@ -136,27 +164,19 @@ std::optional<Direction> direction_of(std::string_view field) {
     return std::nullopt;
 }
 
-// A logical field's truth in `record`, as the library reads it; false for
-// a field the log has not.
-bool truth_at(const DBF *d, std::string_view record, const LogFields &fields, LogField which) {
-    char truth[2];
-    return fields.present[which] &&
-           db_field_text(d, record.data(), static_cast<int16_t>(fields.at[which]), truth, sizeof truth) == 1 &&
-           truth[0] == 'T';
-}
-
 // A number field's whole number from `low` to `high`: digits within spaces;
-// `blank` for spaces alone, -1 for anything else.
-int32_t number_of(std::string_view field, int32_t low, int32_t high, int32_t blank) {
+// `blank` for spaces alone, none for anything else.
+std::optional<uint8_t> number_of(std::string_view field, uint8_t low, uint8_t high, uint8_t blank) {
     const std::string_view digits = text::trim_spaces(field);
     if (digits.empty()) return blank;
-    if (digits.size() > 2) return -1;
+    if (digits.size() > 2) return std::nullopt;
     int32_t number = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return -1;
+        if (c < '0' || c > '9') return std::nullopt;
         number = number * 10 + (c - '0');
     }
-    return number >= low && number <= high ? number : -1;
+    if (number < low || number > high) return std::nullopt;
+    return static_cast<uint8_t>(number);
 }
 
 }  // namespace
@@ -189,13 +209,10 @@ std::string unusable_log_reason(const std::vector<std::string> &problems) {
     return "not a review log (" + fields + ")";
 }
 
-int rewrite_pairs(DBF *d, const PairRewrite &rewrite, int32_t &rewritten) {
+int32_t rewrite_pairs(DBF *d, const PairRewrite &rewrite) {
     std::vector<std::string> problems;
     const LogFields fields = locate_fields(d, problems);
-    if (!problems.empty()) {
-        errno = EINVAL;
-        return -1;
-    }
+    if (!problems.empty()) throw ReviewError("", unusable_log_reason(problems), EINVAL);
     const size_t word_width = fields.width[word_field], meaning_width = fields.width[meaning_field];
     struct Rewritten {
         int32_t record;
@@ -204,25 +221,26 @@ int rewrite_pairs(DBF *d, const PairRewrite &rewrite, int32_t &rewritten) {
     std::vector<Rewritten> changed;
     std::string new_word, new_meaning;
     const int read = wordtable::for_each_record(d, [&](int32_t n, std::string_view record) {
-        const auto text = [&](LogField which) { return text::without_trailing_spaces(field_of(record, fields, which, false)); };
-        const std::string_view word = text(word_field), meaning = text(meaning_field);
+        const std::string_view word = text_in_place(d, fields, word_field, record.data()),
+                               meaning = text_in_place(d, fields, meaning_field, record.data());
         new_word.assign(word);
         new_meaning.assign(meaning);
         if (!rewrite(word, meaning, new_word, new_meaning)) return;
         std::string kept_word = logged_text(new_word, word_width), kept_meaning = logged_text(new_meaning, meaning_width);
         if (kept_word != word || kept_meaning != meaning) changed.push_back({n, std::move(kept_word), std::move(kept_meaning)});
     });
-    if (read != 0) return -1;
+    if (read != 0) fail("", "cannot read", errno);
+    int32_t rewritten = 0;
     for (const Rewritten &r : changed) {
         if (db_goto(d, r.record) < 0 || db_store(d, static_cast<int16_t>(fields.at[word_field]), r.word.c_str()) != 0 ||
             db_store(d, static_cast<int16_t>(fields.at[meaning_field]), r.meaning.c_str()) != 0)
-            return -1;
+            fail("", "cannot write", errno);
         ++rewritten;
     }
-    return 0;
+    return rewritten;
 }
 
-int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &rewritten) {
+int32_t follow_changed_pairs(DBF *d, std::span<const PairChange> changes) {
     std::vector<std::string> problems;  // rewrite_pairs refuses a log with any
     const LogFields fields = locate_fields(d, problems);
     // The old pairs as the log keeps them, numbered; their new pairs by
@@ -236,24 +254,18 @@ int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &r
     for (const PairChange &c : changes)
         if (old_pairs.add(logged_text(c.word, word_width), logged_text(c.meaning, meaning_width)))
             new_pair_of.push_back({std::string(c.new_word), std::string(c.new_meaning)});
-    return rewrite_pairs(
-        d,
-        [&](std::string_view word, std::string_view meaning, std::string &new_word, std::string &new_meaning) {
-            const int64_t found = old_pairs.find(word, meaning);
-            if (found < 0) return false;
-            new_word = new_pair_of[static_cast<size_t>(found)].word;
-            new_meaning = new_pair_of[static_cast<size_t>(found)].meaning;
-            return true;
-        },
-        rewritten);
+    return rewrite_pairs(d, [&](std::string_view word, std::string_view meaning, std::string &new_word, std::string &new_meaning) {
+        const int64_t found = old_pairs.find(word, meaning);
+        if (found < 0) return false;
+        new_word = new_pair_of[static_cast<size_t>(found)].word;
+        new_meaning = new_pair_of[static_cast<size_t>(found)].meaning;
+        return true;
+    });
 }
 
-int remove_left_unfinished(const std::string &path) {
-    if (!left_unfinished(path)) {
-        errno = EEXIST;
-        return -1;
-    }
-    return unlink(path.c_str());
+void remove_left_unfinished(const std::string &path) {
+    if (!left_unfinished(path)) fail(path, "cannot remove", EEXIST);
+    if (unlink(path.c_str()) != 0) fail(path, "cannot remove", errno);
 }
 
 bool left_unfinished(const std::string &path) {
@@ -267,59 +279,49 @@ bool left_unfinished(const std::string &path) {
     return db_open_reason(&d) != nullptr;
 }
 
-ReviewLog::ReviewLog(std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields)
-    : d_(std::move(d)), fields_(std::move(fields)) {}
+ReviewLog::ReviewLog(std::string path, std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields)
+    : path_(std::move(path)), d_(std::move(d)), fields_(std::move(fields)) {}
 
 ReviewLog::~ReviewLog() {
     if (open_) db_close(d_.get());
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::opened(std::unique_ptr<DBF> d, std::vector<std::string> *problems,
+std::unique_ptr<ReviewLog> ReviewLog::opened(const std::string &path, std::unique_ptr<DBF> d,
                                              const wordtable::SideFileOwners &owners) {
     if (auto refusal = wordtable::side_file_refusal(d.get(), owners)) {
         db_close(d.get());  // only looked at
-        if (problems != nullptr) *problems = {std::move(*refusal)};
-        errno = EPERM;
-        return nullptr;
+        throw ReviewError(path, *refusal, EPERM);
     }
-    std::vector<std::string> found;
-    auto fields = std::make_unique<LogFields>(locate_fields(d.get(), found));
-    if (found.empty()) return std::unique_ptr<ReviewLog>(new ReviewLog(std::move(d), std::move(fields)));
+    std::vector<std::string> problems;
+    auto fields = std::make_unique<LogFields>(locate_fields(d.get(), problems));
+    if (problems.empty()) return std::unique_ptr<ReviewLog>(new ReviewLog(path, std::move(d), std::move(fields)));
     db_close(d.get());
-    if (problems != nullptr) *problems = std::move(found);
-    errno = EINVAL;
-    return nullptr;
+    throw ReviewError(path, unusable_log_reason(problems), EINVAL);
 }
 
 std::unique_ptr<ReviewLog> ReviewLog::opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
-                                                std::vector<std::string> *problems, const wordtable::SideFileOwners &owners) {
+                                                const char *failing, const wordtable::SideFileOwners &owners) {
     auto d = std::make_unique<DBF>();
-    if (open_table(path.c_str(), d.get()) != nullptr) return opened(std::move(d), problems, owners);
-    if (const char *reason = db_open_reason(d.get()); reason != nullptr && problems != nullptr) {
-        *problems = {std::string("not a dBASE III table (") + reason + ")"};
-        errno = EINVAL;
-    }
-    return nullptr;
+    if (open_table(path.c_str(), d.get()) != nullptr) return opened(path, std::move(d), owners);
+    if (errno == ENOENT) return nullptr;
+    if (const char *reason = db_open_reason(d.get()); reason != nullptr)
+        throw ReviewError(path, std::string("not a dBASE III table (") + reason + ")", EINVAL);
+    fail(path, failing, errno);
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::open(const std::string &path, std::vector<std::string> *problems,
-                                           const wordtable::SideFileOwners &owners) {
-    return opened_by(db_open, path, problems, owners);
+std::unique_ptr<ReviewLog> ReviewLog::open(const std::string &path, const wordtable::SideFileOwners &owners) {
+    return opened_by(db_open, path, "cannot open", owners);
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::open_to_read(const std::string &path, std::vector<std::string> *problems,
-                                                   const wordtable::SideFileOwners &owners) {
-    return opened_by(db_open_read, path, problems, owners);
+std::unique_ptr<ReviewLog> ReviewLog::open_to_read(const std::string &path, const wordtable::SideFileOwners &owners) {
+    return opened_by(db_open_read, path, "cannot open", owners);
 }
 
 std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, int word_width, int meaning_width,
-                                                     std::vector<std::string> *problems,
                                                      const wordtable::SideFileOwners &owners) {
-    if (word_width < 1 || word_width > 254 || meaning_width < 1 || meaning_width > 254) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    if (auto log = open(path, problems, owners); log != nullptr || errno != ENOENT) return log;
+    constexpr const char *failing = "cannot open or make it";
+    if (word_width < 1 || word_width > 254 || meaning_width < 1 || meaning_width > 254) fail(path, failing, EINVAL);
+    if (auto log = opened_by(db_open, path, failing, owners); log != nullptr) return log;
     DBF_FIELD fields[log_field_count];
     for (size_t r = 0; r < log_field_count; ++r)
         fields[r] = {required_fields[r].name, required_fields[r].type, required_fields[r].width, 0};
@@ -327,14 +329,13 @@ std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, in
     fields[meaning_field].width = static_cast<uint8_t>(meaning_width);
     // Made whole beside its name and linked into place, so that a kill
     // leaves either no log or one with its header, never a part of one.
+    // When another process made it meanwhile (EEXIST), that one is taken.
     DBF copy{};
     DBF_REPLACEMENT *made = db_begin_create(path.c_str(), fields, log_field_count, &copy);
-    if (made == nullptr || db_commit_replace(made) < 0) {
-        // Another process made it meanwhile: take that one.
-        if (errno == EEXIST) return open(path, problems, owners);
-        return nullptr;
-    }
-    return open(path, problems, owners);
+    if ((made == nullptr || db_commit_replace(made) < 0) && errno != EEXIST) fail(path, failing, errno);
+    auto log = opened_by(db_open, path, failing, owners);
+    if (log == nullptr) fail(path, failing, ENOENT);  // made, and removed at once by another
+    return log;
 }
 
 int32_t ReviewLog::count() {
@@ -345,9 +346,9 @@ int32_t ReviewLog::records_in_file() {
     return wordtable::records_in_file(d_.get());
 }
 
-std::string ReviewLog::count_problem() {
+std::optional<std::string> ReviewLog::count_problem() {
     const int32_t held = records_in_file();
-    if (held >= count()) return "";
+    if (held >= count()) return std::nullopt;
     return "the header counts " + std::to_string(count()) + " records, the file holds " + std::to_string(held);
 }
 
@@ -373,14 +374,12 @@ struct RecordTexts {
     bool ahead = false;
 };
 
-// False with errno EINVAL for an answer whose moment no record can hold.
+// False for an answer whose moment no record can hold.
 bool record_texts(const Answer &answer, const LogFields &fields, RecordTexts &texts) {
     texts.date = yyyymmdd(answer.moment.day);
     if (answer.moment.second < 0 || answer.moment.second >= seconds_per_day ||
-        day_from_yyyymmdd(texts.date) != answer.moment.day) {
-        errno = EINVAL;
+        day_from_yyyymmdd(texts.date) != answer.moment.day)
         return false;
-    }
     texts.time = std::to_string(answer.moment.second);
     texts.direction = {direction_letter(answer.direction), '\0'};
     texts.word = logged_text(answer.word, fields.width[word_field]);
@@ -411,20 +410,24 @@ void place_texts(const RecordTexts &texts, const LogFields &fields, const char *
 
 }  // namespace
 
-int ReviewLog::append(const Answer &answer) {
+void ReviewLog::append(const Answer &answer) {
     int64_t recorded = 0;
-    return append_all({&answer, 1}, recorded);
+    append_pieces({&answer, 1}, recorded, "cannot record the answer");
 }
 
-int ReviewLog::append_all(std::span<const Answer> answers, int64_t &recorded) {
+void ReviewLog::append_all(std::span<const Answer> answers, int64_t &recorded) {
+    append_pieces(answers, recorded, "cannot record an answer");
+}
+
+void ReviewLog::append_pieces(std::span<const Answer> answers, int64_t &recorded, const char *failing) {
     recorded = 0;
     const size_t per_record = db_fcount(d_.get());
     std::vector<RecordTexts> texts(std::min(answers.size(), append_piece));
     std::vector<const char *> records;
     // What was appended before a failure is flushed all the same.
     const auto fail_flushed = [&](int error) {
-        if (db_flush(d_.get()) == 0) errno = error;
-        return -1;
+        if (db_flush(d_.get()) != 0) error = errno;
+        fail(path_, failing, error);
     };
     for (size_t first = 0; first < answers.size(); first += append_piece) {
         const size_t count = std::min(append_piece, answers.size() - first);
@@ -434,71 +437,132 @@ int ReviewLog::append_all(std::span<const Answer> answers, int64_t &recorded) {
             place_texts(texts[made], *fields_, records.data() + made * per_record);
             ++made;
         }
-        const int error = errno;
         if (made > 0 && db_append_records(d_.get(), records.data(), static_cast<int32_t>(made),
                                           static_cast<uint16_t>(per_record)) != 0)
-            return fail_flushed(errno);
+            fail_flushed(errno);
         recorded += static_cast<int64_t>(made);
-        if (made < count) return fail_flushed(error);
+        if (made < count) fail_flushed(EINVAL);
     }
-    return db_flush(d_.get()) == 0 ? 0 : -1;
+    if (db_flush(d_.get()) != 0) fail(path_, failing, errno);
 }
 
-int ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &take, std::vector<SkippedRecord> *skipped) {
+namespace {
+
+// A field that most records hold alike with the record before them (a log's
+// answers come in runs of one day, one direction, one grade): decoded by
+// field_text when its bytes differ from those of the record read before,
+// and otherwise kept as decoded then; a field of one byte (DIRECTION, RIGHT,
+// GRADE, AHEAD as a log made here has them) keeps the text of each byte
+// value once decoded. The bytes are compared only to tell whether a text
+// decoded before holds; the text is always the library's.
+class RunField {
+public:
+    RunField(const DBF *d, const LogFields &fields, LogField which)
+        : d_(d), fields_(fields), which_(which), offset_(fields.offset[which]),
+          bytes_(fields.present[which] ? fields.width[which] : 0), text_(fields.width[which] + 1) {
+        by_byte_.fill(not_decoded);
+    }
+
+    // Whether the field's text in `record` may differ from the record
+    // before's (always for the first record); text() gives it.
+    bool read(const char *record) {
+        const char *bytes = record + offset_;
+        if (bytes_.size() == 1) return read_byte(record, static_cast<unsigned char>(*bytes));
+        // A byte at a time: the fields are a few bytes wide, too few for a call of memcmp to pay.
+        bool same = read_once_;
+        for (size_t i = 0; same && i < bytes_.size(); ++i) same = bytes[i] == bytes_[i];
+        if (same) return false;
+        read_once_ = true;
+        std::copy(bytes, bytes + bytes_.size(), bytes_.begin());
+        text_size_ = field_text(d_, fields_, which_, record, text_.data()).size();
+        return true;
+    }
+    std::string_view text() const { return {text_.data(), text_size_}; }
+
+private:
+    bool read_byte(const char *record, unsigned char byte) {
+        if (read_once_ && byte == static_cast<unsigned char>(bytes_[0])) return false;
+        read_once_ = true;
+        bytes_[0] = static_cast<char>(byte);
+        int16_t &known = by_byte_[byte];
+        if (known == not_decoded) {
+            const std::string_view text = field_text(d_, fields_, which_, record, text_.data());
+            known = text.empty() ? empty_text : static_cast<unsigned char>(text[0]);
+        }
+        text_size_ = known == empty_text ? 0 : 1;
+        text_[0] = static_cast<char>(known);
+        return true;
+    }
+
+    static constexpr int16_t not_decoded = -2, empty_text = -1;
+    const DBF *d_;
+    const LogFields &fields_;
+    LogField which_;
+    size_t offset_;
+    std::vector<char> bytes_, text_;  // the field's bytes in the record read last, and its text
+    size_t text_size_ = 0;
+    bool read_once_ = false;
+    std::array<int16_t, 256> by_byte_{};  // a one-byte field's text by its byte: a byte, empty_text or not_decoded
+};
+
+}  // namespace
+
+void ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &take, std::vector<SkippedRecord> *skipped) {
     const auto skip = [&](int32_t n, std::string reason) {
         if (skipped != nullptr) skipped->push_back({n, std::move(reason)});
     };
     const LogFields &fields = *fields_;
-    // Answers come in runs of one day: a date read once serves its run. Its
-    // bytes are kept, since the piece they were read in is read over.
-    std::string last_date;
-    std::optional<Day> last_day;
-    // The answer record `n` holds, into `piece`; or why it holds none.
+    const DBF *const d = d_.get();
+    RunField date(d, fields, date_field), direction(d, fields, direction_field), right(d, fields, right_field),
+        grade(d, fields, grade_field), choices(d, fields, choices_field), ahead(d, fields, ahead_field);
+    // What each of those says, worked out again when its text is.
+    std::optional<Day> day;
+    std::optional<Direction> way;
+    std::optional<uint8_t> grade_value, choices_value;
+    bool right_value = false, ahead_value = false;
+    // The answer record `n` holds, into `piece`; or why it holds none,
+    // quoting the field's bytes.
     const auto parse = [&](int32_t n, std::string_view record, std::vector<Answer> &piece) {
-        const bool zero_free = std::memchr(record.data(), '\0', record.size()) == nullptr;
-        const auto field = [&](LogField which) { return field_of(record, fields, which, zero_free); };
+        const auto refuse = [&](LogField which, const char *what) {
+            skip(n, std::string(required_fields[which].name) + " " + shown(stored_bytes(record, fields, which)) + " " + what);
+        };
         if (record[0] == '*') return skip(n, "marked deleted");
-        const std::string_view date = record.substr(fields.offset[date_field], 8);
-        if (date != last_date) {
-            last_day = day_from_yyyymmdd(date);
-            last_date.assign(date);
-        }
-        const std::optional<Day> day = last_day;
-        if (!day) return skip(n, "DATE " + shown(date) + " is not a date");
-        const int32_t second = second_of(field(time_field));
-        if (second < 0) return skip(n, "TIME " + shown(field(time_field)) + " is not a second of the day");
-        const std::optional<Direction> direction = direction_of(field(direction_field));
-        if (!direction) return skip(n, "DIRECTION " + shown(field(direction_field)) + " is neither W nor M");
-        const auto later = [&](LogField which) { return fields.present[which] ? field(which) : std::string_view(); };
-        const int32_t grade = number_of(later(grade_field), 1, 4, 0);
-        if (grade < 0) return skip(n, "GRADE " + shown(later(grade_field)) + " is not a grade from 1 to 4");
-        const int32_t choices = number_of(later(choices_field), 0, 99, most_choices_before);
-        if (choices < 0) return skip(n, "CHOICES " + shown(later(choices_field)) + " is not a count of choices");
-        using text::without_trailing_spaces;
-        piece.push_back(Answer{without_trailing_spaces(field(word_field)), without_trailing_spaces(field(meaning_field)),
-                               {*day, second}, *direction, truth_at(d_.get(), record, fields, right_field),
-                               static_cast<uint8_t>(grade), static_cast<uint8_t>(choices),
-                               truth_at(d_.get(), record, fields, ahead_field)});
+        const char *bytes = record.data();
+        if (date.read(bytes)) day = day_from_yyyymmdd(date.text());
+        if (!day) return refuse(date_field, "is not a date");
+        const std::optional<int32_t> second = second_of(text_in_place(d, fields, time_field, bytes));
+        if (!second) return refuse(time_field, "is not a second of the day");
+        if (direction.read(bytes)) way = direction_of(direction.text());
+        if (!way) return refuse(direction_field, "is neither W nor M");
+        if (grade.read(bytes)) grade_value = number_of(grade.text(), 1, 4, 0);
+        if (!grade_value) return refuse(grade_field, "is not a grade from 1 to 4");
+        if (choices.read(bytes)) choices_value = number_of(choices.text(), 0, 99, most_choices_before);
+        if (!choices_value) return refuse(choices_field, "is not a count of choices");
+        if (right.read(bytes)) right_value = right.text() == "T";
+        if (ahead.read(bytes)) ahead_value = ahead.text() == "T";
+        piece.push_back(Answer{text_in_place(d, fields, word_field, bytes), text_in_place(d, fields, meaning_field, bytes),
+                               {*day, *second}, *way, right_value, *grade_value, *choices_value, ahead_value});
     };
-    const auto width = static_cast<size_t>(db_record_width(d_.get()));
+    const auto width = static_cast<size_t>(db_record_width(d));
     std::vector<Answer> piece;
-    return wordtable::for_each_piece(d_.get(), [&](int32_t first, int32_t count, std::string_view bytes) {
+    const int read = wordtable::for_each_piece(d_.get(), [&](int32_t first, int32_t count, std::string_view bytes) {
         piece.clear();
         for (int32_t k = 0; k < count; ++k) parse(first + k, bytes.substr(static_cast<size_t>(k) * width, width), piece);
         take(piece);
         return true;
     });
+    if (read != 0) fail(path_, "cannot read", errno);
 }
 
-int ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped) {
-    return read_pieces([&](std::span<const Answer> piece) {
+void ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped) {
+    read_pieces([&](std::span<const Answer> piece) {
         for (const Answer &answer : piece) take(answer);
     }, skipped);
 }
 
-int ReviewLog::close() {
+void ReviewLog::close() {
     open_ = false;
-    return db_close(d_.get());
+    if (db_close(d_.get()) != 0) fail(path_, "cannot close", errno);
 }
 
 }  // namespace review

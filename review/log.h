@@ -20,18 +20,21 @@
 // dropped, so that whatever keeps a pair (an import, an export, a repair,
 // another tool's edit) keeps its history. Every byte goes through the table
 // library; each answer is on the disk before append() returns, and a batch
-// of them before append_all() returns.
+// of them before append_all() returns. A failure throws ReviewError (review_error.h),
+// naming the log and carrying the errno.
 #ifndef REVIEW_LOG_H
 #define REVIEW_LOG_H
 
 #include "clock.h"
 #include "dbf.h"
+#include "review_error.h"
 #include "side_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -110,13 +113,14 @@ struct PairChange {
 // MEANING texts (without trailing spaces, records that read as no answer
 // too) and the same in `new_word` and `new_meaning`, and says whether it
 // changed those; the new texts are kept cut as logged_text cuts them, and a
-// record whose bytes they leave as they were is not stored. Adds the
-// records stored to `rewritten`. Returns 0; or -1 with errno: EINVAL for a
-// table that is no log (see log_field_problems), or errno from the read or
+// record whose bytes they leave as they were is not stored. Returns the
+// records stored. Throws ReviewError, naming no file: with errno EINVAL
+// for a table that is no log (its reason that of unusable_log_reason), or
+// "cannot read: ..." or "cannot write: ..." with the errno of the read or
 // store that failed, records before it changed.
 using PairRewrite =
     std::function<bool(std::string_view word, std::string_view meaning, std::string &new_word, std::string &new_meaning)>;
-int rewrite_pairs(DBF *d, const PairRewrite &rewrite, int32_t &rewritten);
+int32_t rewrite_pairs(DBF *d, const PairRewrite &rewrite);
 
 // Whether the file `path` is what a kill left of a log being made by a
 // version that wrote it in place: a file too short to hold a log's header,
@@ -124,20 +128,19 @@ int rewrite_pairs(DBF *d, const PairRewrite &rewrite, int32_t &rewritten);
 // the log anew.
 bool left_unfinished(const std::string &path);
 
-// Removes the file `path` if it is what left_unfinished says: 0; or -1 with
-// errno (EEXIST when it is no longer such a file, or from the removal).
-int remove_left_unfinished(const std::string &path);
+// Removes the file `path` if it is what left_unfinished says. Throws
+// ReviewError "PATH: cannot remove: ..." with errno EEXIST when it is no
+// longer such a file, or with the removal's.
+void remove_left_unfinished(const std::string &path);
 
 // Makes the log records of changed pairs follow them: in the open log `d`
 // (for an all-or-nothing change, the copy of a replacement), every record
 // whose WORD and MEANING hold a changed pair's texts as the log keeps them
 // (logged_text; the first change of a pair counts) gets the new pair's,
 // kept alike, in those two fields; its other bytes stay, and so do records
-// that read as no answer. Adds the records changed to `rewritten`. Returns
-// 0; or -1 with errno: EINVAL for a table that is no log (see
-// log_field_problems), or errno from the read or store that failed, records
-// before it changed.
-int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &rewritten);
+// that read as no answer. Returns the records changed. Throws ReviewError
+// as rewrite_pairs does.
+int32_t follow_changed_pairs(DBF *d, std::span<const PairChange> changes);
 
 // What the problems an open of a log gave (never empty) say of it, on one
 // line: "not a dBASE III table (REASON)", a refusal of the file
@@ -153,25 +156,25 @@ public:
     // Opens the log `path`, or creates it as an empty log when there is no
     // such file, its WORD and MEANING fields `word_width` and `meaning_width`
     // bytes wide (1 to 254): made whole beside its name and linked into
-    // place, so that a kill leaves no log or a whole empty one. Null with errno when it can do neither: from
-    // the library's open or create (EACCES for a read-only folder or file,
-    // ENOSPC, ...), EINVAL for a file that is no table or a table that is
-    // no log, or EPERM for a file beside the table that is not to be used
+    // place, so that a kill leaves no log or a whole empty one. Never null.
+    // Throws ReviewError naming `path` when it can do neither: "cannot open
+    // or make it: ..." with the errno of the library's open or create
+    // (EACCES for a read-only folder or file, ENOSPC, ...); or, with errno
+    // EINVAL, for a file that is no table or a table that is no log, its
+    // reason that of unusable_log_reason ("not a dBASE III table (REASON)",
+    // "not a review log (PROBLEM, ...)"); or, with errno EPERM, for a file
+    // beside the table that is not to be used, its reason the refusal
     // (wordtable::side_file_refusal, with `owners` those of the word table:
-    // by default the user running alone); what is wrong with it then goes
-    // to `problems` when given ("not a dBASE III table (REASON)", the texts
-    // of log_field_problems, or the refusal).
+    // by default the user running alone).
     static std::unique_ptr<ReviewLog> open_or_create(const std::string &path, int word_width, int meaning_width,
-                                                     std::vector<std::string> *problems = nullptr,
                                                      const wordtable::SideFileOwners &owners = {});
-    // Opens an existing log only: null with errno ENOENT when there is none,
-    // otherwise as open_or_create.
-    static std::unique_ptr<ReviewLog> open(const std::string &path, std::vector<std::string> *problems = nullptr,
-                                           const wordtable::SideFileOwners &owners = {});
+    // Opens an existing log only: null when there is none (ENOENT);
+    // otherwise throws as open_or_create does, "cannot open: ..." for the
+    // library's open.
+    static std::unique_ptr<ReviewLog> open(const std::string &path, const wordtable::SideFileOwners &owners = {});
     // Opens an existing log for reading only, as open does otherwise: a log
     // that may not be written is read, and append() fails with EBADF.
-    static std::unique_ptr<ReviewLog> open_to_read(const std::string &path, std::vector<std::string> *problems = nullptr,
-                                                   const wordtable::SideFileOwners &owners = {});
+    static std::unique_ptr<ReviewLog> open_to_read(const std::string &path, const wordtable::SideFileOwners &owners = {});
 
     ~ReviewLog();
     ReviewLog(const ReviewLog &) = delete;
@@ -183,8 +186,8 @@ public:
     // reads (a header may count far more than the file holds).
     int32_t records_in_file();
     // "the header counts N records, the file holds M" when it counts
-    // records its file does not hold at all; empty when it does not.
-    std::string count_problem();
+    // records its file does not hold at all; none when it does not.
+    std::optional<std::string> count_problem();
 
     // The bytes its WORD and MEANING fields hold. A longer text is kept cut
     // to them at a whole character, so that a word table's texts match the
@@ -197,42 +200,51 @@ public:
     bool keeps_grades() const;
 
     // Appends `answer` as one record (texts cut to the fields' widths at a
-    // whole character) and flushes it to the disk. Returns 0; or -1 with
-    // errno (ENOSPC, EIO, EFBIG, EINVAL for a log the library does not
-    // write, ...), every earlier record kept as it was. When the flush
-    // fails the record may be in the file.
-    int append(const Answer &answer);
+    // whole character) and flushes it to the disk. Throws ReviewError
+    // "PATH: cannot record the answer: ..." with errno (ENOSPC, EIO, EFBIG,
+    // EBADF for a log open to read, EINVAL for a log the library does not
+    // write or an answer that is no answer, ...), every earlier record kept
+    // as it was. When the flush fails the record may be in the file.
+    void append(const Answer &answer);
 
     // Appends `answers` in order, as append does each, in pieces of
     // append_piece records a library call and with one flush at the end,
     // for a caller that has many at once (an import's history). Sets
-    // `recorded` to the answers appended. Returns 0; or -1 with errno, the
-    // answers before the piece that failed (or before an answer that is no
-    // answer, EINVAL) recorded and counted; when the flush fails, every one
-    // may be in the file.
-    int append_all(std::span<const Answer> answers, int64_t &recorded);
+    // `recorded` to the answers appended. Throws ReviewError "PATH: cannot
+    // record an answer: ..." with errno, the answers before the piece that
+    // failed (or before an answer that is no answer, EINVAL) recorded and
+    // counted in `recorded`; when the flush fails, every one may be in the
+    // file.
+    void append_all(std::span<const Answer> answers, int64_t &recorded);
 
     // Calls `take` with every answer in record order (its texts valid for
     // that call only), of the records its file holds (records_in_file). Records that read as no answer, and records marked
-    // deleted, are skipped and, when `skipped` is given, added to it. Returns 0; or -1 with errno from the
-    // read that failed, after the answers before it.
-    int read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped = nullptr);
+    // deleted, are skipped and, when `skipped` is given, added to it. Each
+    // field is read as the library decodes it (db_field_text). Throws
+    // ReviewError "PATH: cannot read: ..." with the errno of the read that
+    // failed, after the answers before it.
+    void read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped = nullptr);
 
     // As read, but hands the answers over a piece of the log at a time, in
     // record order (their texts valid for that call only), for a caller that
     // works on many at once.
-    int read_pieces(const std::function<void(std::span<const Answer>)> &take,
-                    std::vector<SkippedRecord> *skipped = nullptr);
+    void read_pieces(const std::function<void(std::span<const Answer>)> &take,
+                     std::vector<SkippedRecord> *skipped = nullptr);
 
-    // Closes the file: 0, or -1 with errno from closing it.
-    int close();
+    // Closes the file. Throws ReviewError "PATH: cannot close: ..." with the
+    // errno of closing it.
+    void close();
 
 private:
-    ReviewLog(std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields);
-    static std::unique_ptr<ReviewLog> opened(std::unique_ptr<DBF> d, std::vector<std::string> *problems,
+    ReviewLog(std::string path, std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields);
+    static std::unique_ptr<ReviewLog> opened(const std::string &path, std::unique_ptr<DBF> d,
                                              const wordtable::SideFileOwners &owners);
+    // The log `path` opened by `open_table`; null when there is none. A
+    // failure of the open is said as `failing` ("cannot open").
     static std::unique_ptr<ReviewLog> opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
-                                                std::vector<std::string> *problems, const wordtable::SideFileOwners &owners);
+                                                const char *failing, const wordtable::SideFileOwners &owners);
+    void append_pieces(std::span<const Answer> answers, int64_t &recorded, const char *failing);
+    std::string path_;
     std::unique_ptr<DBF> d_;
     std::unique_ptr<LogFields> fields_;
     bool open_ = true;

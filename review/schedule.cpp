@@ -118,11 +118,10 @@ void Deck::settle() {
     disordered_ = false;
 }
 
-int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped) {
+void take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped) {
     deck.reserve(int64_t{log.records_in_file()} + answers_of_a_session);
-    const int read = log.read_pieces([&](std::span<const Answer> answers) { deck.take(answers); }, skipped);
+    log.read_pieces([&](std::span<const Answer> answers) { deck.take(answers); }, skipped);
     deck.settle();
-    return read;
 }
 
 std::vector<int32_t> review_questions(const Deck &deck, Direction direction, Day today, int32_t count,

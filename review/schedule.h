@@ -125,10 +125,10 @@ private:
 inline constexpr int64_t answers_of_a_session = 4096;
 
 // Takes every answer of `log` into `deck` and settles it, with room made
-// for the log's records that its file holds and answers_of_a_session more:
-// 0, or -1 with errno from the read that failed. Records that read as no
-// answer go to `skipped` when given.
-int take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped = nullptr);
+// for the log's records that its file holds and answers_of_a_session more.
+// Records that read as no answer go to `skipped` when given. Throws
+// ReviewError as ReviewLog::read does, the deck then unsettled.
+void take_log(ReviewLog &log, Deck &deck, std::vector<SkippedRecord> *skipped = nullptr);
 
 // The questions of a review test in `direction` on `today`, as the first
 // records of their words: first the words due (due day on or before today),

@@ -5,6 +5,7 @@
 // before anything is written.
 #include "settings.h"
 
+#include "review_error.h"
 #include "log.h"
 #include "text.h"
 
@@ -32,8 +33,8 @@ constexpr std::string_view parameters_key = "PARAMETERS";
 // Significant digits of a stored parameter: 21 of them fit VALUE.
 constexpr int parameter_digits = 6;
 
-std::string reason(int error) {
-    return std::strerror(error);
+[[noreturn]] void fail(const std::string &path, const std::string &what, int error) {
+    throw ReviewError(path, what + ": " + std::strerror(error), error);
 }
 
 // The whole of `text` as a number, or none.
@@ -56,9 +57,9 @@ std::string retention_range() {
     return "from 0.70 to 0.97";
 }
 
-// Why `value` cannot be the setting `key` (empty when it can), and the
-// setting taken into `settings`.
-std::string take_value(std::string_view key, std::string_view value, Settings &settings) {
+// Why `value` cannot be the setting `key`; none when it can, the setting
+// then taken into `settings`.
+std::optional<std::string> refusal(std::string_view key, std::string_view value, Settings &settings) {
     const std::string quoted = "\"" + text::printable(value) + "\"";
     if (key == new_per_day_key) {
         const auto n = number_of<int>(value);
@@ -93,7 +94,14 @@ std::string take_value(std::string_view key, std::string_view value, Settings &s
         return "not a setting (" + std::string(new_per_day_key) + ", " + std::string(retention_key) + " or " +
                std::string(parameters_key) + ")";
     }
-    return "";
+    return std::nullopt;
+}
+
+// Takes `value` as the setting `key` into `settings`. Throws ReviewError
+// naming the file `path` and, after `where`, why it cannot.
+void take_value(std::string_view key, std::string_view value, Settings &settings, const std::string &path,
+                const std::string &where) {
+    if (std::optional<std::string> why = refusal(key, value, settings)) throw ReviewError(path, where + *why);
 }
 
 // The records of `settings`: key and value, the given settings only.
@@ -128,16 +136,49 @@ KeyValueFields locate_fields(DBF *d) {
     return found;
 }
 
-std::string missing_fields(const KeyValueFields &fields) {
-    if (fields.key < 0) return std::string("not a settings table (no character field ") + key_field + ")";
-    if (fields.value < 0) return std::string("not a settings table (no character field ") + value_field + ")";
-    return "";
+// Throws ReviewError naming the file `path` when `fields` lack KEY or VALUE.
+void require_fields(const KeyValueFields &fields, const std::string &path) {
+    for (const auto &[at, name] : {std::pair{fields.key, key_field}, std::pair{fields.value, value_field}})
+        if (at < 0) throw ReviewError(path, std::string("not a settings table (no character field ") + name + ")", EINVAL);
 }
 
-// The open table `d` closed, and `error` kept when there is one already.
-std::string closed(DBF &d, const std::string &path, std::string error) {
-    if (db_close(&d) != 0 && error.empty()) error = path + ": cannot read: " + reason(errno);
-    return error;
+// The settings the open settings table `d`, the file `path`, holds. Throws
+// ReviewError naming the file and what is wrong.
+Settings settings_in(DBF &d, const std::string &path) {
+    const KeyValueFields fields = locate_fields(&d);
+    require_fields(fields, path);
+    Settings settings;
+    std::set<std::string> seen;
+    for (int32_t n = 1; n <= db_lastrec(&d); ++n) {
+        if (db_goto(&d, n) < 0) fail(path, "cannot read record " + std::to_string(n), errno);
+        if (db_deleted(&d)) continue;
+        const std::string key(text::without_trailing_spaces(db_getd(&d, fields.key)));
+        const std::string value(text::without_trailing_spaces(db_getd(&d, fields.value)));
+        if (key.empty()) continue;  // a blank record says nothing
+        const std::string where = "record " + std::to_string(n) + ": " + text::printable(key) + ": ";
+        if (!seen.insert(key).second) throw ReviewError(path, where + "given twice");
+        take_value(key, value, settings, path, where);
+    }
+    return settings;
+}
+
+// Writes `records` as the only records of `copy`, the settings file
+// `path` being replaced. Throws ReviewError naming the file.
+void fill_settings_table(DBF &copy, const std::vector<std::pair<std::string, std::string>> &records, const std::string &path) {
+    const KeyValueFields fields = locate_fields(&copy);
+    require_fields(fields, path);
+    const auto per_record = static_cast<uint16_t>(db_fcount(&copy));
+    std::vector<const char *> texts(records.size() * per_record, nullptr);
+    for (size_t r = 0; r < records.size(); ++r) {
+        const auto &[key, value] = records[r];
+        if (key.size() > static_cast<size_t>(fields.key_width) || value.size() > static_cast<size_t>(fields.value_width))
+            throw ReviewError(path, key + ": its field is too narrow for \"" + value + "\"");
+        texts[r * per_record + static_cast<size_t>(fields.key)] = key.c_str();
+        texts[r * per_record + static_cast<size_t>(fields.value)] = value.c_str();
+    }
+    if (db_truncate(&copy, 0, 1) != 0 ||
+        db_append_records(&copy, texts.data(), static_cast<int32_t>(records.size()), per_record) != 0)
+        fail(path, "cannot write", errno);
 }
 
 }  // namespace
@@ -156,42 +197,31 @@ std::string settings_path(std::string_view table) {
     return path_beside(table, "settings");
 }
 
-SettingsRead read_settings(const std::string &path, const wordtable::SideFileOwners &owners) {
-    SettingsRead read;
+Settings read_settings(const std::string &path, const wordtable::SideFileOwners &owners) {
     DBF d{};
     if (db_open_read(path.c_str(), &d) == nullptr) {
-        if (errno == ENOENT) return read;
+        if (errno == ENOENT) return Settings{};
         const char *why = db_open_reason(&d);
-        read.error = path + ": " + (errno == EINVAL && why != nullptr ? std::string("not a dBASE III table (") + why + ")"
-                                                                      : "cannot read: " + reason(errno));
-        return read;
+        if (errno == EINVAL && why != nullptr) throw ReviewError(path, std::string("not a dBASE III table (") + why + ")", EINVAL);
+        fail(path, "cannot read", errno);
     }
-    if (const auto refusal = wordtable::side_file_refusal(&d, owners)) return {Settings{}, closed(d, path, path + ": " + *refusal)};
-    const KeyValueFields fields = locate_fields(&d);
-    if (std::string missing = missing_fields(fields); !missing.empty())
-        return {Settings{}, closed(d, path, path + ": " + missing)};
-    std::set<std::string> seen;
-    for (int32_t n = 1; n <= db_lastrec(&d); ++n) {
-        if (db_goto(&d, n) < 0) return {Settings{}, closed(d, path, path + ": cannot read record " + std::to_string(n) + ": " + reason(errno))};
-        if (db_deleted(&d)) continue;
-        const std::string key(text::without_trailing_spaces(db_getd(&d, fields.key)));
-        const std::string value(text::without_trailing_spaces(db_getd(&d, fields.value)));
-        if (key.empty()) continue;  // a blank record says nothing
-        const std::string where = path + ": record " + std::to_string(n) + ": " + text::printable(key) + ": ";
-        if (!seen.insert(key).second) return {Settings{}, closed(d, path, where + "given twice")};
-        if (std::string why = take_value(key, value, read.settings); !why.empty())
-            return {Settings{}, closed(d, path, where + why)};
+    Settings settings;
+    try {
+        if (const auto refusal = wordtable::side_file_refusal(&d, owners)) throw ReviewError(path, *refusal, EPERM);
+        settings = settings_in(d, path);
+    } catch (const ReviewError &) {
+        static_cast<void>(db_close(&d));  // what was wrong before is what is said
+        throw;
     }
-    read.error = closed(d, path, "");
-    if (!read.error.empty()) read.settings = Settings{};
-    return read;
+    if (db_close(&d) != 0) fail(path, "cannot read", errno);
+    return settings;
 }
 
-SettingsWritten write_settings(const std::string &path, const Settings &settings, const wordtable::SideFileOwners &owners) {
+std::optional<std::string> write_settings(const std::string &path, const Settings &settings,
+                                          const wordtable::SideFileOwners &owners) {
     const auto records = records_of(settings);
     Settings checked;
-    for (const auto &[key, value] : records)
-        if (std::string why = take_value(key, value, checked); !why.empty()) return {false, path + ": " + key + ": " + why};
+    for (const auto &[key, value] : records) take_value(key, value, checked, path, key + ": ");
 
     DBF copy{};
     DBF_UNKEPT unkept{};
@@ -201,39 +231,25 @@ SettingsWritten write_settings(const std::string &path, const Settings &settings
         replacement = db_begin_create(path.c_str(), new_fields, 2, &copy);
     }
     if (replacement == nullptr) {
-        if (errno == EBUSY) return {false, path + ": open in another program (the trainer?): close it and try again"};
+        if (errno == EBUSY) throw ReviewError(path, "open in another program (the trainer?): close it and try again", EBUSY);
         const char *why = db_open_reason(&copy);
-        if (errno == EINVAL && why != nullptr) return {false, path + ": not a dBASE III table (" + why + ")"};
-        return {false, path + ": cannot write: " + reason(errno)};
+        if (errno == EINVAL && why != nullptr) throw ReviewError(path, std::string("not a dBASE III table (") + why + ")", EINVAL);
+        fail(path, "cannot write", errno);
     }
-    const auto abort_with = [&](std::string error) {
-        const int kept = errno;
-        static_cast<void>(db_abort_replace(replacement));
-        errno = kept;
-        return SettingsWritten{false, std::move(error)};
-    };
-    // The copy of an old file has its owner and permissions: judged as it.
-    if (const auto refusal = wordtable::side_file_refusal(&copy, owners)) return abort_with(path + ": " + *refusal);
-    const KeyValueFields fields = locate_fields(&copy);
-    if (std::string missing = missing_fields(fields); !missing.empty()) return abort_with(path + ": " + missing);
-    const auto per_record = static_cast<uint16_t>(db_fcount(&copy));
-    std::vector<const char *> texts(records.size() * per_record, nullptr);
-    for (size_t r = 0; r < records.size(); ++r) {
-        const auto &[key, value] = records[r];
-        if (key.size() > static_cast<size_t>(fields.key_width) || value.size() > static_cast<size_t>(fields.value_width))
-            return abort_with(path + ": " + key + ": its field is too narrow for \"" + value + "\"");
-        texts[r * per_record + static_cast<size_t>(fields.key)] = key.c_str();
-        texts[r * per_record + static_cast<size_t>(fields.value)] = value.c_str();
+    try {
+        // The copy of an old file has its owner and permissions: judged as it.
+        if (const auto refusal = wordtable::side_file_refusal(&copy, owners)) throw ReviewError(path, *refusal, EPERM);
+        fill_settings_table(copy, records, path);
+    } catch (const ReviewError &) {
+        static_cast<void>(db_abort_replace(replacement));  // the file stays as it was
+        throw;
     }
-    if (db_truncate(&copy, 0, 1) != 0 ||
-        db_append_records(&copy, texts.data(), static_cast<int32_t>(records.size()), per_record) != 0)
-        return abort_with(path + ": cannot write: " + reason(errno));
     const int16_t committed = db_commit_replace(replacement);
-    if (committed < 0) return {false, path + ": cannot write: " + reason(errno)};
+    if (committed < 0) fail(path, "cannot write", errno);
     if (committed > 0)
-        return {true, path + ": written, but its folder could not be flushed to the disk (" + reason(errno) +
-                          "): a crash of the system may still undo it"};
-    return {true, ""};
+        return path + ": written, but its folder could not be flushed to the disk (" + std::strerror(errno) +
+               "): a crash of the system may still undo it";
+    return std::nullopt;
 }
 
 }  // namespace review

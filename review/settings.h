@@ -15,6 +15,7 @@
 #define REVIEW_SETTINGS_H
 
 #include "fsrs.h"
+#include "review_error.h"
 #include "side_file.h"
 
 #include <optional>
@@ -42,36 +43,28 @@ std::string settings_path(std::string_view table);
 // spaces between them.
 std::string parameters_text(const fsrs::Parameters &w);
 
-// What reading a settings file gave: the settings, or why they cannot be
-// read, naming the file and what is wrong.
-struct SettingsRead {
-    Settings settings;
-    std::string error;  // empty when read
-};
-
 // Reads the settings file `path`. No such file: every setting at its
-// default. A file that is no dBASE III table, lacks the KEY or VALUE field,
-// names a key twice or one not known, or holds a value that is no number or
-// out of its range gives an error naming the file and, for a value, the key
-// ("words.settings.d: RETENTION: 0.99 is not from 0.70 to 0.97"), and so
-// does a file not to be used beside the table (wordtable::side_file_refusal,
-// with `owners` those of the word table: by default the user running
-// alone). Records marked deleted are left out.
-SettingsRead read_settings(const std::string &path, const wordtable::SideFileOwners &owners = {});
-
-// What writing the settings file gave: done, and a warning or an error.
-struct SettingsWritten {
-    bool written = false;
-    std::string message;  // the error, or a warning when written
-};
+// default. Throws ReviewError naming the file for a file that is no dBASE
+// III table or lacks the KEY or VALUE field (errno EINVAL), names a key
+// twice or one not known, or holds a value that is no number or out of its
+// range, naming the key as well ("words.settings.d: record 1: RETENTION:
+// \"0.99\" is not from 0.70 to 0.97"), that cannot be read (its errno), or
+// that is not to be used beside the table (EPERM: wordtable::side_file_refusal,
+// with `owners` those of the word table: by default the user running alone).
+// Records marked deleted are left out.
+Settings read_settings(const std::string &path, const wordtable::SideFileOwners &owners = {});
 
 // Writes `settings` as the whole settings file `path`, one record for each
 // setting that is given, through the library's replacement: a new file, or
-// the old one replaced, so that a failure leaves the file as it was. A
-// value out of its range is refused, naming the key, with nothing written;
-// so is an old file not to be used, as read_settings judges it.
-SettingsWritten write_settings(const std::string &path, const Settings &settings,
-                               const wordtable::SideFileOwners &owners = {});
+// the old one replaced, so that a failure leaves the file as it was.
+// Returns a warning when the file is written but its folder could not be
+// flushed ("PATH: written, but ..."); none when all is on the disk. Throws
+// ReviewError naming the file, with nothing written: for a value out of its
+// range (naming the key), a file another program holds open (EBUSY), one
+// that is no settings table (EINVAL), an old one not to be used, as
+// read_settings judges it (EPERM), or a write that fails (its errno).
+std::optional<std::string> write_settings(const std::string &path, const Settings &settings,
+                                          const wordtable::SideFileOwners &owners = {});
 
 }  // namespace review
 

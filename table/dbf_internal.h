@@ -55,17 +55,29 @@ struct FieldSpan {
     int start;
     int width;
 };
-// False for a field number outside 0 to the field count - 1.
-bool field_span(const DBF *d, int16_t field, FieldSpan &span);
+// False for a field number outside 0 to the field count - 1. Inline: a
+// text is measured for every field of every record a program reads.
+inline bool field_span(const DBF *d, int16_t field, FieldSpan &span) {
+    if (field < 0 || field >= descriptor_slots) return false;
+    // Below the field count (db_fcount): no end of the descriptors up to it.
+    for (int16_t n = 0; n <= field; ++n)
+        if (static_cast<unsigned char>(d->fields[n].name[0]) == descriptor_end) return false;
+    // Opening gives the slot after the last field the record width as its
+    // offset, so every field, the last included, ends where the next begins.
+    span.start = d->fields[field].offset;
+    span.width = d->fields[field + 1].offset - span.start;
+    return true;
+}
 
 // The text of field `field` in `record` by the rule db_getd gives, uncut:
 // a "C", "N" or "D" field's bytes up to a zero byte, "T" or "F" for an "L"
 // field, nothing for any other type. False for a field number out of range.
+// `trailing_spaces` false: without the spaces that end it, as db_field_text gives it.
 struct FieldText {
     const char *bytes;
     size_t size;
 };
-bool field_text(const DBF *d, const char *record, int16_t field, FieldText &text);
+bool field_text(const DBF *d, const char *record, int16_t field, FieldText &text, bool trailing_spaces = true);
 
 // File offset of record n (from 1 to the count + 1, where the next record
 // goes), in 64 bits so that no count can overflow it.

@@ -12,6 +12,7 @@
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
+#include "trainer_error.h"
 
 #include <algorithm>
 #include <utility>
@@ -60,16 +61,14 @@ void use(const std::optional<std::string> &table, const std::string &terminal) {
     }
 }
 
-bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why) {
+void settle(std::string_view table_path, const std::optional<std::string> &option) {
     std::optional<std::string> table;
     try {
         table = wordtable::claimed_encoding_at(table_path, db_language(session::table()), option);
     } catch (const wordtable::TableError &e) {
-        why = e.what();
-        return false;
+        throw TrainerError(e.what());
     }
     use(table, text::terminal_encoding());
-    return true;
 }
 
 std::string from_table(std::string_view stored, size_t width) {

@@ -23,9 +23,9 @@ namespace encodings {
 // Settles the encodings for the open table `demo`, whose file is
 // `table_path`: the table's as wordtable::claimed_encoding_at finds it
 // (`option`, the .cpg file, the language-driver byte), the terminal's from
-// the locale (text::terminal_encoding). False, with `why` saying so, when a
-// .cpg file is there but cannot be read.
-bool settle(std::string_view table_path, const std::optional<std::string> &option, std::string &why);
+// the locale (text::terminal_encoding). Throws TrainerError saying so when
+// a .cpg file is there but cannot be read.
+void settle(std::string_view table_path, const std::optional<std::string> &option);
 
 // Sets the encodings the texts go between from now on: `table` (nothing for
 // a table whose encoding nothing claims) and `terminal`. An encoding iconv

@@ -27,6 +27,7 @@
 #include "side_file.h"
 #include "text.h"
 #include "trainer.h"
+#include "trainer_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,22 +43,18 @@ namespace {
 
 constexpr size_t widest_log_text = 254;
 
-// Says on the screen and on standard error why review mode stops. A log
-// another tool made may hold any byte in what is said of its fields.
-void say_why_review_stops(const std::string &why) {
-    std::printf("\n\t\t\tReview mode stops: %s\n", text::printable(why).c_str());
-    std::fprintf(stderr, "trainer: %s\n", why.c_str());
+[[noreturn]] void stop(const std::string &file, const char *what, int error) {
+    throw TrainerError(file + ": " + what + ": " + std::strerror(error));
 }
 
-bool stop(const std::string &file, const char *what, int error) {
-    say_why_review_stops(file + ": " + what + ": " + std::strerror(error));
-    return false;
-}
-
-// What makes the log unusable, from ReviewLog's problems and errno.
-std::string why_not_opened(const std::vector<std::string> &problems, int error) {
-    if (problems.empty()) return std::string("cannot open or make it: ") + std::strerror(error);
-    return review::unusable_log_reason(problems);
+// Today, as the review layer's clock tells it, the failure named in
+// `what` ("cannot tell today's date").
+review::Moment now_for(const char *what) {
+    try {
+        return review::now();
+    } catch (const review::ReviewError &e) {
+        stop("clock", what, e.error());
+    }
 }
 
 // What a choice shows of a stored text (the whole of it), as its choices are told apart.
@@ -107,6 +104,11 @@ std::optional<bool> ask_yes_no(const char *question) {
 
 }  // namespace
 
+void say_why_review_stops(const std::string &why) {
+    std::printf("\n\t\t\tReview mode stops: %s\n", text::printable(why).c_str());
+    std::fprintf(stderr, "trainer: %s\n", why.c_str());
+}
+
 ReviewTest::ReviewTest(review::Direction direction, const ReviewOptions &options, std::unique_ptr<review::ReviewLog> log,
                        std::string log_name)
     : direction_(direction),
@@ -120,56 +122,44 @@ std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction, const
     const std::string log_name = review::log_path(table_name);
     // A log made here holds the table's texts whole, as far as a field can.
     const auto log_width = [](int16_t field) { return static_cast<int>(std::clamp<size_t>(field_width(field), 1, widest_log_text)); };
-    std::vector<std::string> problems;
-    auto log = review::ReviewLog::open_or_create(log_name, log_width(0), log_width(1), &problems,
-                                                 wordtable::side_file_owners(table_name));
-    if (log == nullptr) {
-        say_why_review_stops(log_name + ": " + why_not_opened(problems, errno));
-        return nullptr;
-    }
+    auto log = review::ReviewLog::open_or_create(log_name, log_width(0), log_width(1), wordtable::side_file_owners(table_name));
     if (!log->keeps_grades())
         std::fprintf(stderr, "trainer: %s: a log of the older layout, without GRADE, CHOICES and AHEAD: "
                              "its answers keep right or wrong only\n", log_name.c_str());
     std::unique_ptr<ReviewTest> test(new ReviewTest(direction, options, std::move(log), log_name));
-    if (!test->load()) return nullptr;
+    test->load();
     return test;
 }
 
 // Reads the table and the log again into a new deck.
-bool ReviewTest::load() {
+void ReviewTest::load() {
     std::vector<review::Pair> pairs;
-    if (wordtable::read_pairs(session::table(), pairs) != 0) return stop(table_name, "cannot read its words", errno);
+    if (wordtable::read_pairs(session::table(), pairs) != 0) stop(table_name, "cannot read its words", errno);
     index_choices(pairs);
     review::keep_as_logged(pairs, *log_);
     // The settings beside the table (words tune's parameters, the desired
     // retention, the new words a day), under the options given.
-    const review::SettingsRead read =
+    review::Settings settings =
         review::read_settings(review::settings_path(table_name), wordtable::side_file_owners(table_name));
-    if (!read.error.empty()) {
-        say_why_review_stops(read.error);
-        return false;
-    }
-    review::Settings settings = read.settings;
     if (options_.retention) settings.retention = options_.retention;
     new_per_day_ = options_.new_per_day ? options_.new_per_day : settings.new_per_day;
     deck_ = std::make_unique<review::Deck>(std::move(pairs), settings.model());
-    const std::optional<review::Moment> now = review::now();
-    if (!now) return stop("clock", "cannot tell today's date", errno);
-    deck_->take_later_as_of(now->day);
+    deck_->take_later_as_of(now_for("cannot tell today's date").day);
     std::vector<review::SkippedRecord> skipped;
     // An answer appended after the count would lie far past the file's end.
-    if (const std::string lie = log_->count_problem(); !lie.empty()) {
-        say_why_review_stops(log_name_ + ": " + lie + ": no answer is recorded in it");
-        return false;
+    if (const std::optional<std::string> lie = log_->count_problem())
+        throw TrainerError(log_name_ + ": " + *lie + ": no answer is recorded in it");
+    try {
+        review::take_log(*log_, *deck_, &skipped);
+    } catch (const review::ReviewError &e) {
+        stop(log_name_, "cannot read it", e.error());
     }
-    if (review::take_log(*log_, *deck_, &skipped) != 0) return stop(log_name_, "cannot read it", errno);
     say_later_answers();
     if (!skipped.empty()) {
         const auto &[number, why] = skipped.front();
         std::fprintf(stderr, "trainer: %s: record %d holds no answer and is left out (%s); %zu in all\n",
                      log_name_.c_str(), number, text::printable(why).c_str(), skipped.size());
     }
-    return true;
 }
 
 // Answers dated after today (the clock was ahead when they were given) are
@@ -306,7 +296,7 @@ ReviewTest::Asked ReviewTest::ask(int32_t record, bool ahead, Score &score) {
     score.right += *verdict != review::Verdict::wrong;
     review::fsrs::Grade grade{};
     // Recorded before any wait, so that a learner who leaves there loses nothing.
-    if (!record_answer(record, *verdict, choices, ahead, grade)) return Asked::unrecorded;
+    record_answer(record, *verdict, choices, ahead, grade);
     const Asked outcome = grade == review::fsrs::Grade::again ? Asked::again : Asked::known;
     if (*verdict == review::Verdict::right) {
         show_wait();
@@ -315,20 +305,18 @@ ReviewTest::Asked ReviewTest::ask(int32_t record, bool ahead, Score &score) {
     return wait_for_enter() ? outcome : Asked::input_ended;
 }
 
-bool ReviewTest::record_answer(int32_t record, review::Verdict verdict, int choices, bool ahead,
+void ReviewTest::record_answer(int32_t record, review::Verdict verdict, int choices, bool ahead,
                                review::fsrs::Grade &grade) {
     const int32_t word = deck_->word_of(record);
     const review::Pair &pair = deck_->pair(word);
-    const std::optional<review::Moment> moment = review::now();
-    if (!moment) return stop("clock", "cannot tell the date of the answer", errno);
+    const review::Moment moment = now_for("cannot tell the date of the answer");
     const review::fsrs::Card &card = deck_->card(word, direction_);
-    grade = review::grade_for(verdict, choices, card.reviews == 0 ? 0 : deck_->model().recall_on(card, moment->day));
-    const review::Answer answer{pair.word, pair.meaning, *moment, direction_, verdict != review::Verdict::wrong,
+    grade = review::grade_for(verdict, choices, card.reviews == 0 ? 0 : deck_->model().recall_on(card, moment.day));
+    const review::Answer answer{pair.word, pair.meaning, moment, direction_, verdict != review::Verdict::wrong,
                                 static_cast<uint8_t>(grade), static_cast<uint8_t>(choices), ahead};
-    if (log_->append(answer) != 0) return stop(log_name_, "cannot record the answer", errno);
+    log_->append(answer);  // its failure names the log: "cannot record the answer"
     deck_->take(answer);
     deck_->settle();
-    return true;
 }
 
 // "12 words due today, 30 new words": what a test may ask today.
@@ -338,66 +326,64 @@ void ReviewTest::say_waiting(size_t due, size_t fresh) {
 }
 
 // Nothing due and no new word left today: says when the next words are
-// due and offers to review those due soonest now. False when review mode
-// must stop.
-bool ReviewTest::offer_ahead(review::Day today, bool new_words_held_back) {
+// due and offers to review those due soonest now. Throws as test does.
+void ReviewTest::offer_ahead(review::Day today, bool new_words_held_back) {
     if (new_words_held_back) std::printf("\t\t\tThe new words of today are done (%d a day).\n", *new_per_day_);
     const std::optional<review::NextDue> next = review::next_due(*deck_, direction_);
     if (!next) {
         std::printf("\t\t\tNothing is due today.\n");
         console::delay(1500);
-        return true;
+        return;
     }
     std::printf("\t\t\tNothing is due today; the next %s due on %s.\n",
                 counted(static_cast<size_t>(next->words), " word is", " words are").c_str(), review::iso_date(next->day).c_str());
     const std::optional<bool> yes = ask_yes_no("\t\t\tReview the words due soonest now, ahead of time (y/n) : ");
-    if (!yes || !*yes) return true;
+    if (!yes || !*yes) return;
     const std::vector<int32_t> ahead = one_of_each_text(review::ahead_questions(*deck_, direction_, today));
     std::printf("\t\t\t%s ahead of time\n", counted(ahead.size(), " word", " words").c_str());
     int16_t n;
-    if (!ask_count(n) || n <= 0) return true;
-    return test({ahead.begin(), ahead.begin() + std::min<ptrdiff_t>(n, static_cast<ptrdiff_t>(ahead.size()))}, true);
+    if (!ask_count(n) || n <= 0) return;
+    test({ahead.begin(), ahead.begin() + std::min<ptrdiff_t>(n, static_cast<ptrdiff_t>(ahead.size()))}, true);
 }
 
-bool ReviewTest::run() {
+void ReviewTest::run() {
     if (db_lastrec(session::table()) == 0) {
         say_no_words();
-        return true;
+        return;
     }
-    if (db_lastrec(session::table()) != deck_->records() && !load()) return false;  // words were entered since
-    const std::optional<review::Moment> now = review::now();
-    if (!now) return stop("clock", "cannot tell today's date", errno);
-    const std::optional<int32_t> new_left = new_words_left(now->day);
+    if (db_lastrec(session::table()) != deck_->records()) load();  // words were entered since
+    const review::Day today = now_for("cannot tell today's date").day;
+    const std::optional<int32_t> new_left = new_words_left(today);
     const std::vector<int32_t> waiting = one_of_each_text(
-        review::review_questions(*deck_, direction_, now->day, deck_->words(), new_left.value_or(INT32_MAX)));
+        review::review_questions(*deck_, direction_, today, deck_->words(), new_left.value_or(INT32_MAX)));
     if (waiting.empty()) {
         // Nothing due, so a question without the limit would be a new word the limit holds back.
-        const bool held_back = new_left && review::review_questions(*deck_, direction_, now->day, 1).size() == 1;
-        return offer_ahead(now->day, held_back);
+        const bool held_back = new_left && review::review_questions(*deck_, direction_, today, 1).size() == 1;
+        offer_ahead(today, held_back);
+        return;
     }
     const auto fresh = static_cast<size_t>(std::count_if(waiting.begin(), waiting.end(), [&](int32_t record) {
         return deck_->card(deck_->word_of(record), direction_).reviews == 0;
     }));
     say_waiting(waiting.size() - fresh, fresh);
     int16_t n;
-    if (!ask_count(n) || n <= 0) return true;  // nothing asked: back to the menu
+    if (!ask_count(n) || n <= 0) return;  // nothing asked: back to the menu
     // As many as asked for, of those there are.
     const auto asked = static_cast<ptrdiff_t>(std::min<size_t>(static_cast<size_t>(n), waiting.size()));
-    return test({waiting.begin(), waiting.begin() + asked}, false);
+    test({waiting.begin(), waiting.begin() + asked}, false);
 }
 
 // Asks `records` in turn. A word graded Again (answered wrong, or not yet
 // known) is asked once more in the same test, after `relearn_after` other
 // questions, or last when fewer are left; both answers are recorded, on
-// the same day.
-bool ReviewTest::test(std::vector<int32_t> records, bool ahead) {
+// the same day. Throws as record_answer does, the answers before kept.
+void ReviewTest::test(std::vector<int32_t> records, bool ahead) {
     constexpr size_t relearn_after = 3;
     std::vector<bool> again(records.size());  // whether the question is a second asking
     Score score;
     for (size_t k = 0; k < records.size(); ++k) {
         const Asked outcome = ask(records[k], ahead && !again[k], score);
-        if (outcome == Asked::input_ended) return true;
-        if (outcome == Asked::unrecorded) return false;
+        if (outcome == Asked::input_ended) return;
         if (outcome == Asked::again && !again[k]) {
             const auto at = static_cast<ptrdiff_t>(std::min(records.size(), k + 1 + relearn_after));
             records.insert(records.begin() + at, records[k]);
@@ -405,5 +391,4 @@ bool ReviewTest::test(std::vector<int32_t> records, bool ahead) {
         }
     }
     show_score(score.right, score.asked);
-    return true;
 }

@@ -21,21 +21,28 @@
 #include <string>
 #include <vector>
 
+// Says on the screen and on standard error why review mode stops (the
+// message of the TrainerError or review::ReviewError that stopped it). A log
+// another tool made may hold any byte in what is said of its fields.
+void say_why_review_stops(const std::string &why);
+
 class ReviewTest {
 public:
     // Opens the review log of the table `demo` holds, making it when there is
-    // none, and takes its answers. Null when it cannot, after saying why on
-    // standard output and standard error.
+    // none, and takes its answers. Never null. Throws review::ReviewError
+    // when the log cannot be opened or made or the settings cannot be read,
+    // TrainerError when the table, the log or the clock cannot be read, each
+    // saying why review mode cannot start.
     static std::unique_ptr<ReviewTest> start(review::Direction direction, const ReviewOptions &options = {});
 
-    // One review test. False when review mode must stop: an answer could not
-    // be recorded, or the table or the log could not be read. That is said
-    // on standard output and standard error; every answer recorded before
-    // stays in the log.
-    bool run();
+    // One review test. Throws as start does when review mode must stop: an
+    // answer could not be recorded (review::ReviewError), or the table, the
+    // log or the clock could not be read; every answer recorded before stays
+    // in the log.
+    void run();
 
 private:
-    enum class Asked { known, again, input_ended, unrecorded };
+    enum class Asked { known, again, input_ended };
     struct Score {
         int32_t asked = 0;
         int32_t right = 0;
@@ -43,18 +50,18 @@ private:
 
     ReviewTest(review::Direction direction, const ReviewOptions &options, std::unique_ptr<review::ReviewLog> log,
                std::string log_name);
-    bool load();
+    void load();
     void say_later_answers() const;
     void index_choices(const std::vector<review::Pair> &pairs);
     std::vector<int32_t> one_of_each_text(const std::vector<int32_t> &records) const;
     std::optional<int32_t> new_words_left(review::Day today) const;
     std::vector<int32_t> draw_wrong_choices(int32_t record) const;
-    bool test(std::vector<int32_t> records, bool ahead);
+    void test(std::vector<int32_t> records, bool ahead);
     Asked ask(int32_t record, bool ahead, Score &score);
     std::optional<review::Verdict> ask_among_choices(int32_t record, int &choices);
     std::optional<review::Verdict> ask_typed(int32_t record);
-    bool record_answer(int32_t record, review::Verdict verdict, int choices, bool ahead, review::fsrs::Grade &grade);
-    bool offer_ahead(review::Day today, bool new_words_held_back);
+    void record_answer(int32_t record, review::Verdict verdict, int choices, bool ahead, review::fsrs::Grade &grade);
+    void offer_ahead(review::Day today, bool new_words_held_back);
     static void say_waiting(size_t due, size_t fresh);
 
     review::Direction direction_;

@@ -11,6 +11,7 @@
 #include "review_test.h"
 #include "session.h"
 #include "text.h"
+#include "trainer_error.h"
 
 #include <algorithm>
 #include <cctype>
@@ -175,50 +176,68 @@ void DISPLAY(uint16_t numfields) {
 
 namespace {
 
-// Opens the table for reading and writing, or for reading only when it may
-// not be written: the test and the list work then, and word entry cannot
-// add. Null with errno when it cannot be opened either way.
-DBF *open_table() {
-    DBF *p = db_open(table_name, session::table());
-    if (p != nullptr || (errno != EACCES && errno != EPERM && errno != EROFS)) return p;
-    const int error = errno;
-    p = db_open_read(table_name, session::table());
-    if (p == nullptr && errno != EINVAL) errno = error;  // what keeps it from being opened at all
-    return p;
+// Why the table could not be opened, with what to do: the message of the
+// open's failure `error`.
+std::string open_error(int error) {
+    if (error == ENOENT)
+        return std::string(table_name) + ": " + std::strerror(error) + " (make one with: words new --starter)";
+    if (error == EINVAL && db_open_reason(session::table()) != nullptr)
+        return std::string(table_name) + ": not a dBASE III table (" + db_open_reason(session::table()) + ")";
+    return std::string(table_name) + ": " + std::strerror(error);
 }
 
-// Says on standard error why the table could not be opened, and what to do.
-void explain_open_error(int error) {
-    if (error == ENOENT)
-        std::fprintf(stderr, "trainer: %s: %s (make one with: words new --starter)\n", table_name, std::strerror(error));
-    else if (error == EINVAL && db_open_reason(session::table()) != nullptr)
-        std::fprintf(stderr, "trainer: %s: not a dBASE III table (%s)\n", table_name, db_open_reason(session::table()));
-    else
-        std::fprintf(stderr, "trainer: %s: %s\n", table_name, std::strerror(error));
+// Opens the table for reading and writing, or for reading only when it may
+// not be written: the test and the list work then, and word entry cannot
+// add. Throws TrainerError when it cannot be opened either way.
+void open_table() {
+    if (db_open(table_name, session::table()) != nullptr) return;
+    const int error = errno;
+    if (error != EACCES && error != EPERM && error != EROFS) throw TrainerError(open_error(error));
+    if (db_open_read(table_name, session::table()) != nullptr) return;
+    // What keeps it from being opened at all.
+    throw TrainerError(open_error(errno == EINVAL ? EINVAL : error));
+}
+
+// Runs `step` of review mode: false, after saying why review mode stops,
+// when it fails.
+template <typename Step>
+bool review_step(Step step) {
+    try {
+        step();
+        return true;
+    } catch (const TrainerError &e) {
+        say_why_review_stops(e.what());
+    } catch (const review::ReviewError &e) {
+        say_why_review_stops(e.what());
+    }
+    return false;
 }
 
 }  // namespace
 
 int run_trainer(TestKind kind, const std::optional<std::string> &encoding, const ReviewOptions &options) {
     console::unbuffer_output();
-    DBF *p = open_table();
-    if (p == nullptr) {
-        const int error = errno;
+    try {
+        open_table();
+    } catch (const TrainerError &e) {
         std::printf("Can't Open Database file \n");
-        explain_open_error(error);
+        std::fprintf(stderr, "trainer: %s\n", e.what());
         return EXIT_FAILURE;
     }
-    if (std::string why; !encodings::settle(table_name, encoding, why)) {
-        std::fprintf(stderr, "trainer: %s\n", why.c_str());
+    try {
+        encodings::settle(table_name, encoding);
+    } catch (const TrainerError &e) {
+        std::fprintf(stderr, "trainer: %s\n", e.what());
         return EXIT_FAILURE;
     }
     std::unique_ptr<ReviewTest> review;
-    if (kind != TestKind::random_words) {
-        review = ReviewTest::start(kind == TestKind::review ? review::Direction::word_to_meaning
-                                                            : review::Direction::meaning_to_word,
-                                   options);
-        if (review == nullptr) return EXIT_FAILURE;
-    }
+    if (kind != TestKind::random_words &&
+        !review_step([&] {
+            review = ReviewTest::start(kind == TestKind::review ? review::Direction::word_to_meaning
+                                                                : review::Direction::meaning_to_word,
+                                       options);
+        }))
+        return EXIT_FAILURE;
     console::seed_random_from_clock();
 
     int16_t flag;
@@ -245,7 +264,7 @@ int run_trainer(TestKind kind, const std::optional<std::string> &encoding, const
         case 2:
             if (review == nullptr)
                 test();
-            else if (!review->run())
+            else if (!review_step([&] { review->run(); }))
                 return EXIT_FAILURE;  // said why; no sign-off
             break;
         case 3: BROWSE(); break;

@@ -63,18 +63,26 @@ int export_anki_package(const std::string &path, const std::string &file, const 
                 note_of.emplace(std::pair{review::logged_text(pairs[n].word, opened.log->word_width()),
                                           review::logged_text(pairs[n].meaning, opened.log->meaning_width())},
                                 n);
-            const int read = opened.log->read([&](const review::Answer &a) {
-                const auto note = note_of.find({std::string(a.word), std::string(a.meaning)});
-                if (note == note_of.end()) {
-                    ++not_in_table;
-                    return;
-                }
-                answers.push_back({note->second, a.direction == review::Direction::meaning_to_word, unix_ms_of(a.moment), review::grade_of(a)});
-            });
-            if (read != 0) throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
+            try {
+                opened.log->read([&](const review::Answer &a) {
+                    const auto note = note_of.find({std::string(a.word), std::string(a.meaning)});
+                    if (note == note_of.end()) {
+                        ++not_in_table;
+                        return;
+                    }
+                    answers.push_back({note->second, a.direction == review::Direction::meaning_to_word, unix_ms_of(a.moment), review::grade_of(a)});
+                });
+            } catch (const review::ReviewError &e) {
+                throw wordtable::TableError{e.what()};
+            }
         }
-        const std::optional<review::Moment> now = review::now();
-        const int64_t now_ms = now ? unix_ms_of(*now) : int64_t{std::time(nullptr)} * 1000;
+        // The deck's time of making: the review clock's, else the system's.
+        int64_t now_ms = 0;
+        try {
+            now_ms = unix_ms_of(review::now());
+        } catch (const review::ReviewError &) {
+            now_ms = int64_t{std::time(nullptr)} * 1000;
+        }
         try {
             imports::write_anki_package(file, notes, answers, now_ms);
         } catch (const imports::FormatError &e) {

@@ -92,18 +92,19 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
     HistoryOutcome outcome;
     if (answers.empty()) return outcome;
     const std::string path = review::log_path(table);
-    std::vector<std::string> problems;
     const auto width = [&](size_t k) { return static_cast<int>(std::clamp<size_t>(static_cast<size_t>(widths[k]), 1, widest_log_text)); };
-    const auto log = review::ReviewLog::open_or_create(path, width(0), width(1), &problems, wordtable::side_file_owners(table));
-    if (!log) {
-        outcome.problem = path + ": " + (problems.empty() ? std::strerror(errno) : review::unusable_log_reason(problems));
+    std::unique_ptr<review::ReviewLog> log;
+    try {
+        log = review::ReviewLog::open_or_create(path, width(0), width(1), wordtable::side_file_owners(table));
+    } catch (const review::ReviewError &e) {
+        outcome.problem = path + ": " + (e.error() == EINVAL || e.error() == EPERM ? e.reason() : std::strerror(e.error()));
         return outcome;
     }
     std::set<LoggedKey> logged;
-    if (log->read([&](const review::Answer &a) {
-            logged.emplace(a.word, a.meaning, a.moment.day, a.moment.second, a.direction);
-        }) != 0) {
-        outcome.problem = path + ": unreadable (" + std::strerror(errno) + ")";
+    try {
+        log->read([&](const review::Answer &a) { logged.emplace(a.word, a.meaning, a.moment.day, a.moment.second, a.direction); });
+    } catch (const review::ReviewError &e) {
+        outcome.problem = path + ": unreadable (" + std::strerror(e.error()) + ")";
         return outcome;
     }
     // Each pair's texts as the table stores them, made once.
@@ -143,11 +144,17 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
         constexpr uint8_t again = 1;
         unlogged.push_back({std::get<0>(*key), std::get<1>(*key), moment, direction, a.grade != again, a.grade, no_choices});
     }
-    if (log->append_all(unlogged, outcome.logged) != 0) {
-        outcome.problem = path + ": cannot record an answer (" + std::strerror(errno) + ")";
+    try {
+        log->append_all(unlogged, outcome.logged);
+    } catch (const review::ReviewError &e) {
+        outcome.problem = path + ": cannot record an answer (" + std::strerror(e.error()) + ")";
         return outcome;
     }
-    if (log->close() != 0) outcome.problem = path + ": cannot be closed (" + std::strerror(errno) + ")";
+    try {
+        log->close();
+    } catch (const review::ReviewError &e) {
+        outcome.problem = path + ": cannot be closed (" + std::strerror(e.error()) + ")";
+    }
     return outcome;
 }
 

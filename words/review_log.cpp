@@ -25,19 +25,20 @@ struct Orphan {
 
 TableLog open_log_to_read(const std::string &table_path) {
     TableLog opened{review::log_path(table_path), nullptr, ""};
-    std::vector<std::string> problems;
-    errno = 0;
-    opened.log = review::ReviewLog::open_to_read(opened.path, &problems, wordtable::side_file_owners(table_path));
-    if (opened.log != nullptr || (problems.empty() && errno == ENOENT)) return opened;
-    opened.problem =
-        problems.empty() ? std::string("cannot open: ") + std::strerror(errno) : review::unusable_log_reason(problems);
+    try {
+        opened.log = review::ReviewLog::open_to_read(opened.path, wordtable::side_file_owners(table_path));
+    } catch (const review::ReviewError &e) {
+        opened.problem = e.reason();
+    }
     return opened;
 }
 
 review::Settings table_settings(const std::string &table_path) {
-    review::SettingsRead read = review::read_settings(review::settings_path(table_path), wordtable::side_file_owners(table_path));
-    if (!read.error.empty()) throw wordtable::TableError{read.error};
-    return read.settings;
+    try {
+        return review::read_settings(review::settings_path(table_path), wordtable::side_file_owners(table_path));
+    } catch (const review::ReviewError &e) {
+        throw wordtable::TableError{e.what()};
+    }
 }
 
 const review::Pair &Progress::texts(int32_t record) const {
@@ -46,7 +47,8 @@ const review::Pair &Progress::texts(int32_t record) const {
     return at != whole.end() && at->first == r ? at->second : deck->pair(deck->word_of(record));
 }
 
-Progress read_progress(const std::string &path, const std::optional<std::string> &encoding) {
+Progress read_progress(const std::string &path, const std::optional<std::string> &encoding,
+                       std::optional<review::Day> today) {
     wordtable::Table table(path, wordtable::Access::read);
     wordtable::require_word_fields(table);
     std::vector<review::Pair> pairs = table_pairs(table);
@@ -59,11 +61,15 @@ Progress read_progress(const std::string &path, const std::optional<std::string>
     if (!opened.problem.empty()) throw wordtable::TableError{opened.path + ": " + opened.problem};
     if (opened.log != nullptr) review::keep_as_logged(pairs, *opened.log, &progress.whole);
     progress.deck.emplace(std::move(pairs), model);
+    if (today) progress.deck->take_later_as_of(*today);
     if (opened.log == nullptr) return progress;
     progress.logged = true;
-    progress.log_count_problem = opened.log->count_problem();
-    if (review::take_log(*opened.log, *progress.deck, &progress.skipped) != 0)
-        throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
+    progress.log_count_problem = opened.log->count_problem().value_or("");
+    try {
+        review::take_log(*opened.log, *progress.deck, &progress.skipped);
+    } catch (const review::ReviewError &e) {
+        throw wordtable::TableError{e.what()};
+    }
     return progress;
 }
 
@@ -104,10 +110,12 @@ FollowingLog::FollowingLog(const std::string &table_path) : path_(review::log_pa
 int32_t FollowingLog::follow(std::span<const review::PairChange> changes, const std::string &change) {
     const std::string cannot = ": its records cannot follow " + change + "; nothing changed";
     if (const auto why = copy_->table().unwritable_reason()) throw wordtable::TableError{path_ + ": " + *why + cannot};
-    int32_t followed = 0;
     DBF *d = copy_->table().library_handle();
-    if (review::follow_changed_pairs(d, changes, followed) == 0) return followed;
-    if (errno != EINVAL) throw wordtable::TableError{path_ + ": cannot write: " + std::strerror(errno)};
+    try {
+        return review::follow_changed_pairs(d, changes);
+    } catch (const review::ReviewError &e) {
+        if (e.error() != EINVAL) throw wordtable::TableError{path_ + ": cannot write: " + std::strerror(e.error())};
+    }
     const std::vector<std::string> problems = review::log_field_problems(d);
     throw wordtable::TableError{path_ + ": " + (problems.empty() ? std::strerror(EINVAL) : review::unusable_log_reason(problems)) +
                                 cannot};
@@ -136,7 +144,7 @@ LogFindings check_log(const wordtable::Table &table) {
     const std::string about = "review log " + opened.path + ": ";
     if (!opened.problem.empty()) found.problems.push_back(about + opened.problem);
     if (opened.log == nullptr) return found;
-    if (const std::string lie = opened.log->count_problem(); !lie.empty()) found.problems.push_back(about + lie);
+    if (const std::optional<std::string> lie = opened.log->count_problem()) found.problems.push_back(about + *lie);
 
     // The deck matches the answers to the table's pairs as review mode
     // does; a pair that is not the table's is named by a second reading,
@@ -144,27 +152,38 @@ LogFindings check_log(const wordtable::Table &table) {
     std::vector<review::Pair> pairs = table_pairs(table);
     review::keep_as_logged(pairs, *opened.log);
     review::Deck deck(std::move(pairs));
-    const std::optional<review::Moment> now = review::now();
-    if (!now) throw wordtable::TableError{"cannot tell today's date: " + std::string(std::strerror(errno))};
-    deck.take_later_as_of(now->day);
+    try {
+        deck.take_later_as_of(review::now().day);
+    } catch (const review::ReviewError &e) {
+        throw wordtable::TableError{e.what()};
+    }
     std::vector<review::SkippedRecord> skipped;
-    bool read = review::take_log(*opened.log, deck, &skipped) == 0;
+    std::optional<std::string> unread;  // why the log could not be read whole
+    try {
+        review::take_log(*opened.log, deck, &skipped);
+    } catch (const review::ReviewError &e) {
+        unread = e.reason();
+    }
     if (deck.later_answers() > 0)
         found.problems.push_back(about + counted(deck.later_answers(), "answer", "answers") + " dated after today, the latest " +
                                  review::iso_date(deck.latest_later_day()) +
                                  " (given while the clock was ahead): review mode takes them as given today");
     std::vector<Orphan> orphans;
-    if (read && deck.unmatched() > 0) {
+    if (!unread && deck.unmatched() > 0) {
         wordtable::PairIndex orphan_pairs;  // numbered as `orphans`
         size_t answer = 0;
-        read = opened.log->read([&](const review::Answer &a) {
-            if (answer >= deck.answers().size() || deck.answers()[answer++].word >= 0) return;
-            const auto [at, added] = orphan_pairs.insert(a.word, a.meaning, wordtable::PairIndex::hash(a.word, a.meaning));
-            if (added) orphans.push_back({std::string(a.word), std::string(a.meaning)});
-            ++orphans[at].answers;
-        }) == 0;
+        try {
+            opened.log->read([&](const review::Answer &a) {
+                if (answer >= deck.answers().size() || deck.answers()[answer++].word >= 0) return;
+                const auto [at, added] = orphan_pairs.insert(a.word, a.meaning, wordtable::PairIndex::hash(a.word, a.meaning));
+                if (added) orphans.push_back({std::string(a.word), std::string(a.meaning)});
+                ++orphans[at].answers;
+            });
+        } catch (const review::ReviewError &e) {
+            unread = e.reason();
+        }
     }
-    if (!read) found.problems.push_back(about + "cannot read: " + std::strerror(errno));
+    if (unread) found.problems.push_back(about + *unread);
 
     for (size_t k = 0; k < skipped.size() && k < named_at_most; ++k) {
         const auto &[number, why] = skipped[k];

@@ -54,8 +54,11 @@ struct Progress {
 
 // Reads the table `path` (its encoding `encoding`, else what it claims)
 // and its log, if any, into a deck scheduled with the model of its
-// settings. Throws TableError naming the file and what is wrong.
-Progress read_progress(const std::string &path, const std::optional<std::string> &encoding);
+// settings; with `today`, the answers dated after it taken as given on it,
+// as review mode takes them (review::Deck::take_later_as_of). Throws
+// TableError naming the file and what is wrong.
+Progress read_progress(const std::string &path, const std::optional<std::string> &encoding,
+                       std::optional<review::Day> today = std::nullopt);
 
 // Warns of the log records that held no answer and were left out, naming
 // the first; whether there were none.

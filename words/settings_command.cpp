@@ -59,11 +59,14 @@ std::string settings_lines(const std::string &path, const review::Settings &sett
 }
 
 bool store_settings(const std::string &table, const review::Settings &settings) {
-    const review::SettingsWritten written =
-        review::write_settings(review::settings_path(table), settings, wordtable::side_file_owners(table));
-    if (!written.written) throw wordtable::TableError{written.message};
-    if (written.message.empty()) return true;
-    complain("warning: " + written.message);
+    std::optional<std::string> warning;
+    try {
+        warning = review::write_settings(review::settings_path(table), settings, wordtable::side_file_owners(table));
+    } catch (const review::ReviewError &e) {
+        throw wordtable::TableError{e.what()};
+    }
+    if (!warning) return true;
+    complain("warning: " + *warning);
     return false;
 }
 
@@ -77,9 +80,12 @@ int cmd_settings(const Arguments &arguments) {
     return reporting_errors(table, [&] {
         wordtable::Table(table, wordtable::Access::read).close();  // a table, not a name mistyped
         const std::string path = review::settings_path(table);
-        review::SettingsRead read = review::read_settings(path, wordtable::side_file_owners(table));
-        if (!read.error.empty()) throw wordtable::TableError{read.error};
-        review::Settings &settings = read.settings;
+        review::Settings settings;
+        try {
+            settings = review::read_settings(path, wordtable::side_file_owners(table));
+        } catch (const review::ReviewError &e) {
+            throw wordtable::TableError{e.what()};
+        }
         bool clean = true;
         if (new_text || retention || arguments.has("--reset-parameters")) {
             if (new_text) settings.new_per_day = new_per_day;

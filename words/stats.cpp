@@ -15,10 +15,8 @@
 #include "word_table.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <unistd.h>
 
@@ -71,6 +69,14 @@ private:
     int64_t not_of_encoding_ = 0;
 };
 
+// "2 answers, the latest 2026-12-28 (...)": the answers dated after today
+// that the deck took as given today, as review mode takes them, so that
+// no word waits for a day that has not come.
+std::string later_answers(const review::Deck &deck) {
+    return counted(deck.later_answers(), "answer", "answers") + ", the latest " + review::iso_date(deck.latest_later_day()) +
+           " (given while the clock was ahead): taken as given today";
+}
+
 std::string summary(const std::string &path, const Progress &progress, review::Direction direction, review::Day today,
                     ShownTexts &shown) {
     const review::Deck &deck = *progress.deck;
@@ -82,6 +88,7 @@ std::string summary(const std::string &path, const Progress &progress, review::D
     out += std::string("direction: ") +
            (direction == review::Direction::word_to_meaning ? "word to meaning" : "meaning to word") + "\n";
     out += "today: " + review::iso_date(today) + "\n";
+    if (deck.later_answers() > 0) out += "dated after today: " + later_answers(deck) + "\n";
     out += "words: " + std::to_string(s.words);
     if (s.records != s.words) out += " (in " + counted(s.records, "record", "records") + ")";
     out += "\n";
@@ -132,7 +139,9 @@ const Usage stats_usage{stats_option_list, 1, "words stats [--words] [--reverse]
     "which trainer --review writes): words, words never asked, words due today\n"
     "(overdue ones too) and on each of the next 7 days, answers and the share right\n"
     "in the last 7 and 30 days, and the 10 words most often wrong. A table without\n"
-    "a log has every word never asked.\n"
+    "a log has every word never asked. Answers dated after today (given while the\n"
+    "clock was ahead) count as given today, as review mode counts them: a line\n"
+    "says so, or with --words a warning.\n"
     "  --words    a TSV line per word instead: word, meaning, reviews, lapses,\n"
     "             stability (days), difficulty (1 to 10), due date (YYYY-MM-DD);\n"
     "             the last three empty for a word never asked\n"
@@ -157,14 +166,22 @@ int cmd_stats(const Arguments &arguments) {
 int show_stats(const std::string &path, review::Direction direction, bool per_word,
                const std::optional<std::string> &encoding) {
     return reporting_errors(path, [&] {
-        const std::optional<review::Moment> now = review::now();
-        if (!now) throw wordtable::TableError{std::string("cannot tell today's date: ") + std::strerror(errno)};
-        const Progress progress = read_progress(path, encoding);
+        review::Day today = 0;
+        try {
+            today = review::now().day;
+        } catch (const review::ReviewError &e) {
+            throw wordtable::TableError{e.what()};
+        }
+        const Progress progress = read_progress(path, encoding, today);
         ShownTexts shown(progress.encoding);
-        if (!write_out(per_word ? word_lines(progress, direction, shown)
-                                : summary(path, progress, direction, now->day, shown)))
+        if (!write_out(per_word ? word_lines(progress, direction, shown) : summary(path, progress, direction, today, shown)))
             return refused;
         bool sure = shown.report(path);
+        // The word lines have no room to say it.
+        if (per_word && progress.deck->later_answers() > 0) {
+            complain("warning: " + progress.log_path + ": " + later_answers(*progress.deck) + "; words check names them");
+            sure = false;
+        }
         if (!progress.log_count_problem.empty()) {
             complain("warning: " + progress.log_path + ": " + progress.log_count_problem + "; only those are read");
             sure = false;

@@ -123,17 +123,20 @@ private:
 
 TEST(Now, IsTheMomentTheVariableSets) {
     ClockVariable set("2026-12-25T08:30:05");
-    const std::optional<Moment> now = review::now();
-    ASSERT_TRUE(now);
-    EXPECT_EQ(now->day, 20812);
-    EXPECT_EQ(now->second, 30605);
+    const Moment now = review::now();
+    EXPECT_EQ(now.day, 20812);
+    EXPECT_EQ(now.second, 30605);
 }
 
 TEST(Now, RefusesAVariableThatHoldsNoMoment) {
     ClockVariable set("tomorrow");
-    errno = 0;
-    EXPECT_FALSE(review::now());
-    EXPECT_EQ(errno, EINVAL);
+    try {
+        review::now();
+        ADD_FAILURE() << "a moment from \"tomorrow\"";
+    } catch (const ReviewError &e) {
+        EXPECT_EQ(e.error(), EINVAL);
+        EXPECT_STREQ(e.what(), "cannot tell today's date: Invalid argument");
+    }
 }
 
 // Sets the time zone for one test, putting back what was there.
@@ -161,10 +164,9 @@ TEST(Now, IsTheLocalDateAndTimeWithoutTheVariable) {
     TimeZone ahead("XYZ-14");
     constexpr int64_t offset = 14 * 3600;
     const int64_t before = std::time(nullptr) + offset;
-    const std::optional<Moment> now = review::now();
+    const Moment now = review::now();
     const int64_t after = std::time(nullptr) + offset;
-    ASSERT_TRUE(now);
-    const int64_t seen = int64_t{now->day} * seconds_per_day + now->second;
+    const int64_t seen = int64_t{now.day} * seconds_per_day + now.second;
     EXPECT_GE(seen, before);
     EXPECT_LE(seen, after);
 }

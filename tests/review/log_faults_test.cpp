@@ -7,6 +7,7 @@
 
 #include "table_file.h"
 #include "review_seed.h"
+#include "test_support/review_failure.h"
 #include "test_support/small_disk.h"
 #include "test_support/syscall_stops.h"
 
@@ -45,7 +46,7 @@ void expect_numbered_answers(ReviewLog &log, int32_t count) {
     EXPECT_EQ(log.count(), count);
     int32_t i = 0;
     std::vector<SkippedRecord> skipped;
-    ASSERT_EQ(log.read([&](const Answer &a) {
+    ASSERT_NO_THROW(log.read([&](const Answer &a) {
         const Numbered want(i++);
         EXPECT_EQ(a.word, want.word);
         EXPECT_EQ(a.meaning, want.meaning);
@@ -53,7 +54,7 @@ void expect_numbered_answers(ReviewLog &log, int32_t count) {
         EXPECT_EQ(a.moment.second, want.answer.moment.second);
         EXPECT_EQ(a.direction, want.answer.direction);
         EXPECT_EQ(a.right, want.answer.right);
-    }, &skipped), 0);
+    }, &skipped));
     EXPECT_EQ(i, count);
     EXPECT_TRUE(skipped.empty()) << skipped.front().record << ": " << skipped.front().reason;
 }
@@ -61,11 +62,14 @@ void expect_numbered_answers(ReviewLog &log, int32_t count) {
 // In a child: appends answers from 0 on, writing each one's number to `report`
 // once its append has returned, until killed.
 [[noreturn]] void answer_until_killed(const std::string &path, int report) {
-    auto log = ReviewLog::open_or_create(path, 24, 24);
-    if (log == nullptr) _exit(2);
-    for (int32_t i = 0;; ++i) {
-        if (log->append(Numbered(i).answer) != 0) _exit(3);
-        if (write(report, &i, sizeof i) != sizeof i) _exit(4);
+    try {
+        auto log = ReviewLog::open_or_create(path, 24, 24);
+        for (int32_t i = 0;; ++i) {
+            log->append(Numbered(i).answer);
+            if (write(report, &i, sizeof i) != sizeof i) _exit(4);
+        }
+    } catch (const ReviewError &) {
+        _exit(3);
     }
 }
 
@@ -102,14 +106,14 @@ TEST(LogKill, KeepsEveryAnswerCompletedBeforeIt) {
 
         auto log = ReviewLog::open(path);
         if (reported == 0 && log == nullptr) continue;  // killed before the log was made
-        ASSERT_NE(log, nullptr) << std::strerror(errno);
+        ASSERT_NE(log, nullptr);
         // The answer being appended at the kill may have been completed
         // without its report.
         const int32_t kept = log->count();
         EXPECT_TRUE(kept == reported || kept == reported + 1) << kept << " kept, " << reported << " reported";
         expect_numbered_answers(*log, kept);
         // The log goes on where it stopped, whatever the kill left after it.
-        ASSERT_EQ(log->append(Numbered(kept).answer), 0) << std::strerror(errno);
+        ASSERT_NO_THROW(log->append(Numbered(kept).answer));
         expect_numbered_answers(*log, kept + 1);
     }
 }
@@ -124,7 +128,8 @@ TEST(LogKill, ItsMakingLeavesNoLogOrAWholeOne) {
         ScratchDir dir;
         const std::string path = (dir / "data.log.d").string();
         const test_support::TracedRun run = test_support::run_traced(
-            [&] { return ReviewLog::open_or_create(path, 24, 24) != nullptr ? 0 : 1; }, [at](long n, long) { return n == at; });
+            [&] { return review_failure::thrown_by([&] { ReviewLog::open_or_create(path, 24, 24); }) ? 1 : 0; },
+            [at](long n, long) { return n == at; });
         ASSERT_NE(run.status, -1) << "the child could not be traced";
         if (!run.killed) {
             ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
@@ -136,14 +141,14 @@ TEST(LogKill, ItsMakingLeavesNoLogOrAWholeOne) {
             ++none;
         } else {
             ++whole;
-            std::vector<std::string> problems;
-            auto log = ReviewLog::open(path, &problems);
-            ASSERT_NE(log, nullptr) << "killed at call " << at << ": " << (problems.empty() ? std::strerror(errno) : problems[0]);
+            std::unique_ptr<ReviewLog> log;
+            ASSERT_NO_THROW(log = ReviewLog::open(path)) << "killed at call " << at;
+            ASSERT_NE(log, nullptr) << "killed at call " << at;
             EXPECT_EQ(log->count(), 0);
         }
-        auto log = ReviewLog::open_or_create(path, 24, 24);
-        ASSERT_NE(log, nullptr) << "killed at call " << at;
-        EXPECT_EQ(log->append({"SUN", "SOLEIL", {20812, 10}, Direction::word_to_meaning, true}), 0);
+        std::unique_ptr<ReviewLog> log;
+        ASSERT_NO_THROW(log = ReviewLog::open_or_create(path, 24, 24)) << "killed at call " << at;
+        EXPECT_NO_THROW(log->append({"SUN", "SOLEIL", {20812, 10}, Direction::word_to_meaning, true}));
     }
     std::cout << kills << " kill points: no log " << none << ", a whole empty log " << whole << "\n";
     EXPECT_GT(kills, 5);
@@ -156,21 +161,23 @@ TEST(LogFullDisk, RefusesTheAnswerThatDoesNotFitAndKeepsTheOthers) {
     REQUIRE_SMALL_DISK(disk);
     const std::string path = (dir / "disk" / "data.log.d").string();
     auto log = ReviewLog::open_or_create(path, 24, 24);
-    ASSERT_NE(log, nullptr) << std::strerror(errno);
 
     int32_t appended = 0;
-    while (appended < 100000 && log->append(Numbered(appended).answer) == 0) ++appended;
-    ASSERT_LT(appended, 100000) << "the disk never filled";
-    EXPECT_EQ(errno, ENOSPC);
+    std::optional<ReviewError> full;
+    while (appended < 100000 && !(full = review_failure::thrown_by([&] { log->append(Numbered(appended).answer); })))
+        ++appended;
+    ASSERT_TRUE(full) << "the disk never filled";
+    EXPECT_EQ(full->error(), ENOSPC);
+    EXPECT_STREQ(full->what(), (path + ": cannot record the answer: No space left on device").c_str());
     EXPECT_GT(appended, 100);
     expect_numbered_answers(*log, appended);
 
-    errno = 0;
-    EXPECT_EQ(log->append(Numbered(appended).answer), -1) << "the disk is still full";
-    EXPECT_EQ(errno, ENOSPC);
-    ASSERT_EQ(log->close(), 0);
+    const auto still = review_failure::thrown_by([&] { log->append(Numbered(appended).answer); });
+    ASSERT_TRUE(still) << "the disk is still full";
+    EXPECT_EQ(still->error(), ENOSPC);
+    log->close();
     auto again = ReviewLog::open(path);
-    ASSERT_NE(again, nullptr) << std::strerror(errno);
+    ASSERT_NE(again, nullptr);
     expect_numbered_answers(*again, appended);
 }
 
@@ -188,9 +195,9 @@ TEST(LogFullDisk, MakesNoLogWhereNoneFits) {
         close(fd);
     }
     const std::filesystem::path path = dir / "disk" / "data.log.d";
-    errno = 0;
-    EXPECT_EQ(ReviewLog::open_or_create(path.string(), 24, 24), nullptr);
-    EXPECT_EQ(errno, ENOSPC);
+    const auto e = review_failure::thrown_by([&] { ReviewLog::open_or_create(path.string(), 24, 24); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->error(), ENOSPC);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -225,9 +232,10 @@ protected:
 TEST_F(ReadOnly, FolderGetsNoLogAndSaysSo) {
     std::filesystem::permissions(folder, std::filesystem::perms(0555));
     as_unprivileged_user([&] {
-        errno = 0;
-        EXPECT_EQ(ReviewLog::open_or_create(path, 24, 24), nullptr);
-        EXPECT_EQ(errno, EACCES);
+        const auto e = review_failure::thrown_by([&] { ReviewLog::open_or_create(path, 24, 24); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->error(), EACCES);
+        EXPECT_STREQ(e->what(), (path + ": cannot open or make it: Permission denied").c_str());
     });
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -235,23 +243,22 @@ TEST_F(ReadOnly, FolderGetsNoLogAndSaysSo) {
 TEST_F(ReadOnly, LogIsRefusedForAnswersButReadAndKeepsThem) {
     {
         auto log = ReviewLog::open_or_create(path, 24, 24);
-        ASSERT_NE(log, nullptr);
-        for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(log->append(Numbered(i).answer), 0);
+        for (int32_t i = 0; i < 3; ++i) log->append(Numbered(i).answer);
     }
     const std::string before = testing_tables::read_file(path);
     std::filesystem::permissions(path, std::filesystem::perms(0444));
     std::filesystem::permissions(folder, std::filesystem::perms(0555));
     as_unprivileged_user([&] {
-        errno = 0;
-        EXPECT_EQ(ReviewLog::open_or_create(path, 24, 24), nullptr);
-        EXPECT_EQ(errno, EACCES);
+        const auto refused = review_failure::thrown_by([&] { ReviewLog::open_or_create(path, 24, 24); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->error(), EACCES);
         // Opened to be read, it is read, and takes no answer.
         auto log = ReviewLog::open_to_read(path);
-        ASSERT_NE(log, nullptr) << std::strerror(errno);
+        ASSERT_NE(log, nullptr);
         expect_numbered_answers(*log, 3);
-        errno = 0;
-        EXPECT_EQ(log->append(Numbered(3).answer), -1);
-        EXPECT_EQ(errno, EBADF);
+        const auto unwritten = review_failure::thrown_by([&] { log->append(Numbered(3).answer); });
+        ASSERT_TRUE(unwritten);
+        EXPECT_EQ(unwritten->error(), EBADF);
     });
     EXPECT_EQ(testing_tables::read_file(path), before);
 }

@@ -8,6 +8,7 @@
 #include "readers.h"
 #include "table_file.h"
 #include "test_support/logged_answers.h"
+#include "test_support/review_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST_F(LogTest, AnOlderLogStillReadsAndTakesAnswersInItsLayout) {
     EXPECT_EQ(read_all(*log), (std::vector<Kept>{{"HAUS", "HOUSE", christmas_2026, 10, Direction::word_to_meaning, true},
                                                  {"BAUM", "TREE", christmas_2026, 20, Direction::meaning_to_word, false},
                                                  {"TO RUN", "COURIR", christmas_2026, 30, Direction::word_to_meaning, true}}));
-    ASSERT_EQ(log->close(), 0);
+    log->close();
     DBF d{};
     ASSERT_EQ(db_open(path.c_str(), &d), &d);
     EXPECT_EQ(db_fcount(&d), 6);
@@ -95,15 +96,14 @@ TEST_F(LogTest, AnOlderLogStillReadsAndTakesAnswersInItsLayout) {
 
 TEST_F(LogTest, ReadsBackEveryAnswerAppended) {
     auto log = ReviewLog::open_or_create(path, 24, 24);
-    ASSERT_NE(log, nullptr) << std::strerror(errno);
     EXPECT_EQ(log->count(), 0);
     append_all(*log, answers);
     EXPECT_EQ(log->count(), 5);
     EXPECT_EQ(read_all(*log), answers) << "in the open log";
-    ASSERT_EQ(log->close(), 0);
+    log->close();
 
     auto again = ReviewLog::open(path);
-    ASSERT_NE(again, nullptr) << std::strerror(errno);
+    ASSERT_NE(again, nullptr);
     EXPECT_EQ(read_all(*again), answers) << "after opening it again";
 }
 
@@ -112,7 +112,7 @@ TEST_F(LogTest, GivesADeckItsAnswers) {
     auto log = ReviewLog::open(path);
     ASSERT_NE(log, nullptr);
     Deck deck({{"BAUM", "TREE"}, {"HAUS", "HOUSE"}});
-    ASSERT_EQ(take_log(*log, deck), 0);
+    take_log(*log, deck);
     EXPECT_EQ(deck.card(1, Direction::word_to_meaning).reviews, 2);
     EXPECT_EQ(deck.answers().back().grade, fsrs::Grade::again) << "the grade logged, not RIGHT's";
     EXPECT_EQ(deck.card(0, Direction::meaning_to_word).wrong, 1);
@@ -128,9 +128,8 @@ TEST_F(LogTest, OpenOrCreateTakesTheLogThereIs) {
 }
 
 TEST_F(LogTest, OpenFindsNoLogWhereThereIsNone) {
-    errno = 0;
     EXPECT_EQ(ReviewLog::open(path), nullptr);
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(ReviewLog::open_to_read(path), nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -150,9 +149,10 @@ TEST_F(LogTest, RefusesAMomentAFieldCannotHold) {
     ASSERT_NE(log, nullptr);
     const Moment refused[] = {{christmas_2026, -1}, {christmas_2026, 86400}, {*day_of(9999, 12, 31) + 1, 0}, {*day_of(1, 1, 1) - 1, 0}};
     for (const Moment moment : refused) {
-        errno = 0;
-        EXPECT_EQ(log->append({"A", "B", moment, Direction::word_to_meaning, true}), -1) << moment.day << " " << moment.second;
-        EXPECT_EQ(errno, EINVAL);
+        const auto e = review_failure::thrown_by([&] { log->append({"A", "B", moment, Direction::word_to_meaning, true}); });
+        ASSERT_TRUE(e) << moment.day << " " << moment.second;
+        EXPECT_EQ(e->error(), EINVAL);
+        EXPECT_STREQ(e->what(), (path + ": cannot record the answer: Invalid argument").c_str());
     }
     EXPECT_EQ(log->count(), 0);
     EXPECT_EQ(log->open_or_create(path, 24, 24)->count(), 0);
@@ -172,28 +172,28 @@ TEST_F(LogTest, AppendsABatchInPiecesAndCountsWhatItRecordedBeforeAFailure) {
     const size_t bad = append_piece + 7;
     batch[bad].moment.second = 86400;
     auto log = ReviewLog::open_or_create(path, 24, 24);
-    ASSERT_NE(log, nullptr);
     int64_t recorded = -1;
-    errno = 0;
-    EXPECT_EQ(log->append_all(batch, recorded), -1);
-    EXPECT_EQ(errno, EINVAL);
+    const auto e = review_failure::thrown_by([&] { log->append_all(batch, recorded); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->error(), EINVAL);
+    EXPECT_STREQ(e->what(), (path + ": cannot record an answer: Invalid argument").c_str());
     EXPECT_EQ(recorded, static_cast<int64_t>(bad));
     EXPECT_EQ(ReviewLog::open(path)->count(), static_cast<int32_t>(bad)) << "read by another handle";
 
-    ASSERT_EQ(log->append_all(std::span(batch).subspan(bad + 1), recorded), 0) << std::strerror(errno);
+    ASSERT_NO_THROW(log->append_all(std::span(batch).subspan(bad + 1), recorded));
     EXPECT_EQ(recorded, static_cast<int64_t>(kept.size() - bad - 1));
-    EXPECT_EQ(log->append_all({}, recorded), 0) << "nothing to append";
+    ASSERT_NO_THROW(log->append_all({}, recorded)) << "nothing to append";
     EXPECT_EQ(recorded, 0);
-    ASSERT_EQ(log->close(), 0);
+    log->close();
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(bad));
     EXPECT_EQ(read_all(*ReviewLog::open(path)), kept);
 }
 
 TEST_F(LogTest, RefusesWidthsNoFieldCanHave) {
-    for (const auto &[word, meaning] : {std::pair{0, 24}, std::pair{24, 255}, std::pair{-1, -1}}) {
-        errno = 0;
-        EXPECT_EQ(ReviewLog::open_or_create(path, word, meaning), nullptr) << word << " " << meaning;
-        EXPECT_EQ(errno, EINVAL);
+    for (const auto &widths : {std::pair{0, 24}, std::pair{24, 255}, std::pair{-1, -1}}) {
+        const auto e = review_failure::thrown_by([&] { ReviewLog::open_or_create(path, widths.first, widths.second); });
+        ASSERT_TRUE(e) << widths.first << " " << widths.second;
+        EXPECT_EQ(e->error(), EINVAL);
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -203,6 +203,8 @@ const std::vector<FieldSpec> log_fields{{"WORD", 'C', 24},  {"MEANING", 'C', 24}
                                         {"TIME", 'N', 5},   {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1}};
 const std::vector<int> log_widths{24, 24, 8, 5, 1, 1};
 
+// Every field reads as the library decodes it (db_field_text): a text up to
+// a zero byte, a logical field true for T, t, Y and y.
 TEST_F(LogTest, SkipsRecordsThatHoldNoAnswerAndSaysWhy) {
     const auto rec = [](const std::vector<std::string> &texts) { return testing_tables::record(log_widths, texts); };
     testing_tables::write_table(path, {.fields = log_fields,
@@ -215,20 +217,22 @@ TEST_F(LogTest, SkipsRecordsThatHoldNoAnswerAndSaysWhy) {
                                                    rec({"BAUM", "TREE", "20261225", "  300", "X", "T"}),
                                                    rec({"KATZE", "CAT", "20240229", "0", "m", "y"}),
                                                    rec({"HUND", "DOG", "20240229", "    7", "W", "?"}),
+                                                   rec({std::string("KA\0TZE", 6), "CAT", "20240229", "    1", "w", "t"}),
                                                    testing_tables::record(log_widths, {"HAUS", "HOUSE", "20261225", "  300", "W", "T"}, '*')},
                                        .end_mark = true});
     auto log = ReviewLog::open(path);
-    ASSERT_NE(log, nullptr) << std::strerror(errno);
+    ASSERT_NE(log, nullptr);
     std::vector<SkippedRecord> skipped;
     EXPECT_EQ(read_all(*log, &skipped),
               (std::vector<Kept>{{"HAUS", "HOUSE", christmas_2026, 300, Direction::word_to_meaning, true},
                                  {"KATZE", "CAT", 19782, 0, Direction::meaning_to_word, true},
-                                 {"HUND", "DOG", 19782, 7, Direction::word_to_meaning, false}}));
+                                 {"HUND", "DOG", 19782, 7, Direction::word_to_meaning, false},
+                                 {"KA", "CAT", 19782, 1, Direction::word_to_meaning, true}}));
     const std::vector<std::pair<int32_t, std::string>> expected{
         {2, "DATE \"20261301\" is not a date"},        {3, "DATE \"        \" is not a date"},
         {4, "TIME \"  3x0\" is not a second of the day"}, {5, "TIME \"86400\" is not a second of the day"},
         {6, "TIME \"     \" is not a second of the day"}, {7, "DIRECTION \"X\" is neither W nor M"},
-        {10, "marked deleted"}};
+        {11, "marked deleted"}};
     ASSERT_EQ(skipped.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(skipped[i].record, expected[i].first);
@@ -245,7 +249,7 @@ TEST_F(LogTest, ReadsAndWritesFieldsByTheirNamesInAnotherToolsOrder) {
                                        .records = {testing_tables::record({1, 10, 6, 2, 8, 30, 30},
                                                                           {"F", "mine", "    12", "M", "20261225", "TREE", "BAUM"})}});
     auto log = ReviewLog::open(path);
-    ASSERT_NE(log, nullptr) << std::strerror(errno);
+    ASSERT_NE(log, nullptr);
     append_all(*log, {answers[0]});
     EXPECT_EQ(read_all(*log), (std::vector<Kept>{{"BAUM", "TREE", christmas_2026, 12, Direction::meaning_to_word, false},
                                                  answers[0]}));
@@ -254,12 +258,11 @@ TEST_F(LogTest, ReadsAndWritesFieldsByTheirNamesInAnotherToolsOrder) {
 TEST_F(LogTest, SaysWhyAFileIsNoTable) {
     testing_tables::write_file(path, "not a table at all");
     for (const auto open : {&ReviewLog::open, &ReviewLog::open_to_read}) {
-        std::vector<std::string> problems;
-        errno = 0;
-        EXPECT_EQ(open(path, &problems, {}), nullptr);
-        EXPECT_EQ(errno, EINVAL);
-        ASSERT_EQ(problems.size(), 1u);
-        EXPECT_TRUE(problems[0].starts_with("not a dBASE III table (")) << problems[0];
+        const auto e = review_failure::thrown_by([&] { open(path, {}); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->error(), EINVAL);
+        EXPECT_EQ(e->file(), path);
+        EXPECT_TRUE(e->reason().starts_with("not a dBASE III table (")) << e->what();
     }
 }
 
@@ -292,13 +295,11 @@ TEST_P(LogFieldChecks, ReportWhatATableLacks) {
     EXPECT_EQ(log_field_problems(&d), c.problems);
     db_close(&d);
 
-    std::vector<std::string> problems;
-    errno = 0;
-    const bool opened = ReviewLog::open(path, &problems) != nullptr;
-    EXPECT_EQ(opened, c.problems.empty());
-    EXPECT_EQ(problems, c.problems);
-    if (!opened) {
-        EXPECT_EQ(errno, EINVAL);
+    const auto e = review_failure::thrown_by([&] { EXPECT_NE(ReviewLog::open(path), nullptr); });
+    EXPECT_EQ(e.has_value(), !c.problems.empty());
+    if (e) {
+        EXPECT_EQ(e->error(), EINVAL);
+        EXPECT_EQ(e->reason(), unusable_log_reason(c.problems));
     }
 }
 

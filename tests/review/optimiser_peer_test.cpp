@@ -67,7 +67,7 @@ optimiser::Histories trainer_histories() {
     if (log == nullptr) return {};
     keep_as_logged(pairs, *log);
     Deck deck(std::move(pairs));
-    EXPECT_EQ(take_log(*log, deck), 0);
+    take_log(*log, deck);
     EXPECT_EQ(deck.unmatched(), 0);
     return optimiser::histories_of(deck);
 }

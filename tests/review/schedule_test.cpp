@@ -246,7 +246,7 @@ TEST(Deck, TakesALogPieceByPieceAsAnswerByAnswer) {
     auto opened = ReviewLog::open((dir / "data.log.d").string());
     ASSERT_NE(opened, nullptr);
     Deck deck(pairs);
-    ASSERT_EQ(take_log(*opened, deck), 0);
+    take_log(*opened, deck);
 
     const Deck expected = deck_of(pairs, log);
     EXPECT_EQ(deck.unmatched(), expected.unmatched());
@@ -347,7 +347,7 @@ TEST(Deck, TakesASessionsAnswersWithoutCopyingTheLogs) {
     auto log = ReviewLog::open((dir / "data.log.d").string());
     ASSERT_NE(log, nullptr);
     Deck deck(std::vector<Pair>{{"SUN", "SOLEIL"}});
-    ASSERT_EQ(take_log(*log, deck), 0);
+    take_log(*log, deck);
     const Deck::Taken *held = deck.answers().data();
     for (int64_t i = 0; i < answers_of_a_session; ++i) deck.take(Answer{"SUN", "SOLEIL", {day_from_yyyymmdd("20261225").value(), 100}, W, true});
     EXPECT_EQ(deck.answers().size(), 1000 + static_cast<size_t>(answers_of_a_session));

@@ -6,6 +6,7 @@
 
 #include "readers.h"
 #include "table_file.h"
+#include "test_support/review_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -29,39 +30,35 @@ TEST(SettingsPath, StandsBesideTheTable) {
 
 TEST(Settings, AbsentFileIsEveryDefault) {
     ScratchDir dir;
-    const SettingsRead read = read_settings((dir / "none.settings.d").string());
-    EXPECT_EQ(read.error, "");
-    EXPECT_FALSE(read.settings.new_per_day || read.settings.retention || read.settings.parameters);
-    EXPECT_EQ(read.settings.model().retention(), 0.9);
-    EXPECT_EQ(read.settings.model().parameters(), fsrs::default_parameters);
+    const Settings read = read_settings((dir / "none.settings.d").string());
+    EXPECT_FALSE(read.new_per_day || read.retention || read.parameters);
+    EXPECT_EQ(read.model().retention(), 0.9);
+    EXPECT_EQ(read.model().parameters(), fsrs::default_parameters);
 }
 
 TEST(Settings, AreReadBackAsWrittenAndRewrittenWhole) {
     ScratchDir dir;
     const std::string path = (dir / "data.settings.d").string();
-    const SettingsWritten first = write_settings(path, {12, 0.85, fitted});
-    ASSERT_TRUE(first.written) << first.message;
-    SettingsRead read = read_settings(path);
-    ASSERT_EQ(read.error, "");
-    EXPECT_EQ(read.settings.new_per_day, 12);
-    EXPECT_EQ(read.settings.retention, 0.85);
-    ASSERT_TRUE(read.settings.parameters);
+    EXPECT_EQ(write_settings(path, {12, 0.85, fitted}), std::nullopt) << "no warning";
+    Settings read = read_settings(path);
+    EXPECT_EQ(read.new_per_day, 12);
+    EXPECT_EQ(read.retention, 0.85);
+    ASSERT_TRUE(read.parameters);
     for (size_t i = 0; i < fitted.size(); ++i)
-        EXPECT_NEAR((*read.settings.parameters)[i], fitted[i], fitted[i] * 5e-6) << "w" << i << ", kept to six digits";
+        EXPECT_NEAR((*read.parameters)[i], fitted[i], fitted[i] * 5e-6) << "w" << i << ", kept to six digits";
 
     // Parameters reset, the limit off: one record left.
-    ASSERT_TRUE(write_settings(path, {std::nullopt, 0.85, std::nullopt}).written);
+    write_settings(path, {std::nullopt, 0.85, std::nullopt});
     read = read_settings(path);
-    ASSERT_EQ(read.error, "");
-    EXPECT_FALSE(read.settings.new_per_day || read.settings.parameters);
-    EXPECT_EQ(read.settings.retention, 0.85);
-    EXPECT_EQ(read.settings.model().retention(), 0.85);
+    EXPECT_FALSE(read.new_per_day || read.parameters);
+    EXPECT_EQ(read.retention, 0.85);
+    EXPECT_EQ(read.model().retention(), 0.85);
 }
 
 TEST(Settings, WriterRefusesValuesOutOfRangeAndKeepsTheFile) {
     ScratchDir dir;
     const std::string path = (dir / "data.settings.d").string();
-    ASSERT_TRUE(write_settings(path, {5, std::nullopt, std::nullopt}).written);
+    write_settings(path, {5, std::nullopt, std::nullopt});
     const std::string before = testing_tables::read_file(path);
     fsrs::Parameters outside = fitted;
     outside[20] = 0.9;
@@ -74,9 +71,9 @@ TEST(Settings, WriterRefusesValuesOutOfRangeAndKeepsTheFile) {
         {{std::nullopt, std::nullopt, outside}, "PARAMETERS: w20 0.9 is not from 0.1 to 0.8"},
     };
     for (const auto &c : cases) {
-        const SettingsWritten written = write_settings(path, c.settings);
-        EXPECT_FALSE(written.written);
-        EXPECT_EQ(written.message, path + ": " + c.message);
+        const auto refused = review_failure::thrown_by([&] { write_settings(path, c.settings); });
+        ASSERT_TRUE(refused) << c.message;
+        EXPECT_STREQ(refused->what(), (path + ": " + c.message).c_str());
     }
     EXPECT_EQ(testing_tables::read_file(path), before);
 }
@@ -109,19 +106,25 @@ TEST(Settings, ReaderNamesTheFileTheRecordAndWhatIsWrong) {
     for (const auto &c : cases) {
         const std::string path = (dir / (std::string(c.name) + ".settings.d")).string();
         write_settings_table(path, c.records);
-        const SettingsRead read = read_settings(path);
-        EXPECT_EQ(read.error, path + ": " + c.error) << c.name;
-        EXPECT_FALSE(read.settings.retention || read.settings.new_per_day || read.settings.parameters) << c.name;
+        const auto refused = review_failure::thrown_by([&] { read_settings(path); });
+        ASSERT_TRUE(refused) << c.name;
+        EXPECT_STREQ(refused->what(), (path + ": " + c.error).c_str()) << c.name;
     }
 
     const std::string other = (dir / "other.settings.d").string();
     write_settings_table(other, {{"RETENTION", "0.8"}}, "TEXT");
-    EXPECT_EQ(read_settings(other).error, other + ": not a settings table (no character field VALUE)");
-    EXPECT_EQ(write_settings(other, {1, std::nullopt, std::nullopt}).message,
-              other + ": not a settings table (no character field VALUE)");
+    const std::string no_value = other + ": not a settings table (no character field VALUE)";
+    for (const auto &refused : {review_failure::thrown_by([&] { read_settings(other); }),
+                                review_failure::thrown_by([&] { write_settings(other, {1, std::nullopt, std::nullopt}); })}) {
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->what(), no_value);
+        EXPECT_EQ(refused->error(), EINVAL);
+    }
     const std::string garbage = (dir / "garbage.settings.d").string();
     testing_tables::write_file(garbage, "RETENTION=0.8\n");
-    EXPECT_TRUE(read_settings(garbage).error.starts_with(garbage + ": not a dBASE III table (")) << read_settings(garbage).error;
+    const auto no_table = review_failure::thrown_by([&] { read_settings(garbage); });
+    ASSERT_TRUE(no_table);
+    EXPECT_TRUE(std::string(no_table->what()).starts_with(garbage + ": not a dBASE III table (")) << no_table->what();
 }
 
 // Every third-party reading tool sees one record a setting.
@@ -133,7 +136,7 @@ TEST_P(SettingsReadByTools, SeeEverySetting) {
     ScratchDir dir;
     // Some tools find a table only by the extension ".dbf".
     const std::string path = (dir / "settings.dbf").string();
-    ASSERT_TRUE(write_settings(path, {20, 0.8, std::nullopt}).written);
+    write_settings(path, {20, 0.8, std::nullopt});
     const std::vector<interop::Rows> read = reader.read({path});
     ASSERT_EQ(read.size(), 1u);
     ASSERT_EQ(read[0].size(), 2u);

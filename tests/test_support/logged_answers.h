@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,15 +53,15 @@ inline review::Answer answer_of(const Kept &a) {
 
 inline std::vector<Kept> read_all(review::ReviewLog &log, std::vector<review::SkippedRecord> *skipped = nullptr) {
     std::vector<Kept> answers;
-    EXPECT_EQ(log.read([&](const review::Answer &a) {
+    EXPECT_NO_THROW(log.read([&](const review::Answer &a) {
         answers.push_back({std::string(a.word), std::string(a.meaning), a.moment.day, a.moment.second, a.direction, a.right,
                            a.grade, a.choices, a.ahead});
-    }, skipped), 0);
+    }, skipped));
     return answers;
 }
 
 inline void append_all(review::ReviewLog &log, const std::vector<Kept> &answers) {
-    for (const Kept &a : answers) ASSERT_EQ(log.append(answer_of(a)), 0) << a << ": " << std::strerror(errno);
+    for (const Kept &a : answers) ASSERT_NO_THROW(log.append(answer_of(a))) << a;
 }
 
 // Fails the test unless `rows`, a third-party tool's reading of a log (a
@@ -103,7 +101,6 @@ inline void expect_read_as(const std::vector<std::vector<std::string>> &rows, co
 // bytes wide, holding `answers`.
 inline void write_log(const std::string &path, int word_width, int meaning_width, const std::vector<Kept> &answers) {
     auto log = review::ReviewLog::open_or_create(path, word_width, meaning_width);
-    ASSERT_NE(log, nullptr) << path << ": " << std::strerror(errno);
     append_all(*log, answers);
 }
 

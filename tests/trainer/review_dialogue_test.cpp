@@ -418,7 +418,7 @@ TEST_F(ReviewDialogue, NewWordsADayCountAcrossTheTestsOfTheDay) {
 // The settings file's limit holds where no option is given; --new wins over it.
 TEST_F(ReviewDialogue, TheSettingsFileGivesTheLimitOfNewWordsUnlessTheOptionDoes) {
     write(word_table({{"HOUSE", "MAISON"}, {"DOG", "CHIEN"}, {"CAT", "CHAT"}}));
-    ASSERT_TRUE(review::write_settings("data.settings.d", {1, std::nullopt, std::nullopt}).written);
+    review::write_settings("data.settings.d", {1, std::nullopt, std::nullopt});
     EXPECT_EQ(run_program("2\n0\n4\n", TestKind::review), "<SEED>" + menu + waiting(0, 1) + count_prompt + menu + sign_off);
     close_demo();
     EXPECT_EQ(run_program("2\n0\n4\n", TestKind::review, {.new_per_day = 3}),
@@ -451,6 +451,23 @@ TEST_F(ReviewDialogue, WordsTheSameByFullCaseFoldingAreOneWord) {
                           question("STRASSE", {"street", "sea"}, pad24_characters) + wait_line + mer + wrong("sea") +
                           enter_wait + mer + wait_line + score(2, 3) + menu + sign_off);
     EXPECT_EQ(randoms_left(), 0u);
+}
+
+// What the review layer cannot do stops review mode before the menu, said
+// as review mode says a log it cannot use: a clock that tells no date, a
+// settings file that is no settings table (left as it was).
+TEST_F(ReviewDialogue, AClockOrSettingsItCannotReadStopReviewModeBeforeTheMenu) {
+    write(word_table({{"SUN", "STAR"}}));
+    setenv(review::clock_variable, "Christmas", 1);
+    EXPECT_EQ(review("2\n1\n0\n4\n"), "\n\t\t\tReview mode stops: clock: cannot tell today's date: Invalid argument\n");
+    EXPECT_EQ(status_, EXIT_FAILURE);
+
+    setenv(review::clock_variable, "2026-12-25T10:00:00", 1);
+    write_file(dir() / "data.settings.d", table_bytes(word_table({{"SUN", "STAR"}})));
+    EXPECT_EQ(review("2\n1\n0\n4\n"),
+              "\n\t\t\tReview mode stops: data.settings.d: not a settings table (no character field KEY)\n");
+    EXPECT_EQ(status_, EXIT_FAILURE);
+    EXPECT_EQ(read_file(dir() / "data.settings.d"), table_bytes(word_table({{"SUN", "STAR"}})));
 }
 
 struct BadLogCase {

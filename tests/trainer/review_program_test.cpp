@@ -388,7 +388,7 @@ TEST(ReviewFullDisk, StopsReviewModeAndKeepsTheEarlierAnswers) {
         constexpr uintmax_t page = 4096, record = 64;
         while (std::filesystem::file_size(folder / "data.log.d") % page + 3 * record <= page) {
             earlier.push_back({"GONE " + std::to_string(earlier.size()), "X", today - 1, 0, Direction::word_to_meaning, true});
-            ASSERT_EQ(log->append(answer_of(earlier.back())), 0);
+            log->append(answer_of(earlier.back()));
         }
     }
     {
@@ -442,7 +442,7 @@ TEST_P(ReviewReadOnlyFolder, StopsReviewModeBeforeTheMenu) {
         auto log = review::ReviewLog::open_or_create((folder / "data.log.d").string(), 24, 24);
         ASSERT_NE(log, nullptr);
         append_all(*log, {{"SUN", "STAR", today - 3, 0, Direction::word_to_meaning, true}});
-        ASSERT_EQ(log->close(), 0);
+        log->close();
         log_before = read_file(folder / "data.log.d");
         std::filesystem::permissions(folder / "data.log.d", std::filesystem::perms(0444));
     }
@@ -500,13 +500,13 @@ TEST_P(ReviewSharedFolder, TakesOnlyTheOwnersFiles) {
         auto log = review::ReviewLog::open_or_create((folder / file).string(), 24, 24);
         ASSERT_NE(log, nullptr);
         append_all(*log, {{"SUN", "STAR", today - 3, 0, Direction::word_to_meaning, true}});
-        ASSERT_EQ(log->close(), 0);
+        log->close();
     } else if (file == "data.cpg") {
         write_file(folder / file, "1252");
     } else {
         review::Settings settings;
         settings.retention = 0.8;
-        ASSERT_TRUE(review::write_settings((folder / file).string(), settings).written);
+        review::write_settings((folder / file).string(), settings);
     }
     ASSERT_EQ(chown((folder / file).c_str(), c.owner, c.owner), 0);
     ASSERT_EQ(chmod((folder / file).c_str(), c.mode), 0);
@@ -517,11 +517,16 @@ TEST_P(ReviewSharedFolder, TakesOnlyTheOwnersFiles) {
                             .arguments = {"--review"}});
     type_unless_stopped(trainer, "2\n1\n0\n\n0\n\n4\n");
     const int status = trainer.exit_status();
-    // The answers in the log, read here by root as the table's owner's; 0 without one.
+    // The answers in the log, read here by root as the table's owner's; 0
+    // without one, or with one refused.
     const auto answers_logged = [&] {
-        auto log = review::ReviewLog::open_to_read((folder / "data.log.d").string(), nullptr,
-                                                   wordtable::side_file_owners((folder / "data.d").string()));
-        return log == nullptr ? size_t{0} : read_all(*log).size();
+        try {
+            auto log = review::ReviewLog::open_to_read((folder / "data.log.d").string(),
+                                                       wordtable::side_file_owners((folder / "data.d").string()));
+            return log == nullptr ? size_t{0} : read_all(*log).size();
+        } catch (const review::ReviewError &) {
+            return size_t{0};
+        }
     };
     if (!c.refusal.empty()) {
         EXPECT_EQ(status, EXIT_FAILURE);
@@ -596,7 +601,7 @@ TEST(ReviewOnPipes, SchedulesWithTheSettingsBesideTheTable) {
         ASSERT_NE(log, nullptr);
         append_all(*log, {{"SUN", "STAR", today - 1, 0, Direction::word_to_meaning, true}});
     }
-    ASSERT_TRUE(review::write_settings((dir / "data.settings.d").string(), {std::nullopt, 0.97, std::nullopt}).written);
+    review::write_settings((dir / "data.settings.d").string(), {std::nullopt, 0.97, std::nullopt});
     ConsoleProgram trainer(dir.path(), Console::pipes, {.before_exec = on_christmas_morning(), .arguments = {"--review"}});
     // DOG, new, is asked again, and so is SUN when answered wrong; each
     // answer is followed by the Enter a correction waits for.

@@ -55,7 +55,7 @@ TEST_P(LyingCount, CostsWhatTheFileHolds) {
     {
         auto log = review::ReviewLog::open_or_create(dir / "data.log.d", 24, 24);
         ASSERT_NE(log, nullptr);
-        ASSERT_EQ(log->append({"ABUNDANT", "PLENTIFUL", {20810, 100}, review::Direction::word_to_meaning, true}), 0);
+        log->append({"ABUNDANT", "PLENTIFUL", {20810, 100}, review::Direction::word_to_meaning, true});
     }
     lie_about_count(dir / (c.liar == Liar::table ? "data.d" : "data.log.d"), c.count);
     write_list(dir.path(), "l.tsv", "SUN\tSOLEIL\n");

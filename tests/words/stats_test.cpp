@@ -148,6 +148,36 @@ TEST_F(Stats, ATableWithoutALogHasEveryWordNeverAsked) {
     EXPECT_FALSE(std::filesystem::exists(dir / "t.log.d")) << "stats made no log";
 }
 
+// Answers dated after today (a session run with the clock ahead) count as
+// given today, at their second, as review mode takes them, and the output
+// says so: SUN, right on 2026-12-28 and 2026-12-27, is due two days after
+// today (2026-12-27), not after 2026-12-28, and both answers are among the
+// last 7 days'.
+TEST_F(Stats, TakesAnswersDatedAfterTodayAsGivenToday) {
+    write_table();
+    write_log({{"APPLE", "POMME", day(12, 23), 100, W, true},
+               {"SUN", "SOLEIL", day(12, 28), 200, W, true},
+               {"SUN", "SOLEIL", day(12, 27), 300, W, true}});
+    const interop::RunResult summary = stats({});
+    EXPECT_EQ(summary.err, "");
+    EXPECT_EQ(summary.status, 0);
+    const std::string out = summary.out;
+    EXPECT_NE(out.find("today: 2026-12-25\ndated after today: 2 answers, the latest 2026-12-28 (given while the clock was "
+                       "ahead): taken as given today\nwords: 4"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("due 2026-12-26: 0\ndue 2026-12-27: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("last 7 days: 3 answers, 3 right (100%)\n"), std::string::npos) << out;
+    const interop::RunResult lines = stats({"--words"});
+    EXPECT_EQ(lines.status, 3);
+    EXPECT_EQ(lines.err, "words: warning: t.log.d: 2 answers, the latest 2026-12-28 (given while the clock was ahead): "
+                         "taken as given today; words check names them\n");
+    EXPECT_NE(lines.out.find("\nSUN\tSOLEIL\t2\t0\t2.3065\t2.1112\t2026-12-27\n"), std::string::npos) << lines.out;
+
+    setenv(review::clock_variable, "2026-12-29T10:00:00", 1);
+    const interop::RunResult later = stats({});
+    EXPECT_EQ(later.out.find("dated after today"), std::string::npos) << "none once the day has come";
+}
+
 // A record another tool left with no date is left out, with a warning and
 // status 3; a log that is no log is refused; so is a clock set wrong.
 TEST_F(Stats, SaysWhatItCannotCount) {

@@ -59,11 +59,10 @@ TEST_F(Tune, KeepsAFitThatPredictsBetterWhereStatsAndSettingsUseIt) {
     EXPECT_EQ(tuned.err, "") << "no progress when standard error is no terminal";
     EXPECT_NE(tuned.out.find("kept: the fit, which predicts the held-out reviews better than the defaults\n"), std::string::npos);
     EXPECT_NE(tuned.out.find("settings: t.settings.d written\n"), std::string::npos);
-    const review::SettingsRead read = review::read_settings((dir / "t.settings.d").string());
-    ASSERT_EQ(read.error, "");
-    ASSERT_TRUE(read.settings.parameters);
-    EXPECT_NE(tuned.out.find("parameters: " + review::parameters_text(*read.settings.parameters) + "\n"), std::string::npos);
-    EXPECT_NE(*read.settings.parameters, review::fsrs::default_parameters);
+    const review::Settings read = review::read_settings((dir / "t.settings.d").string());
+    ASSERT_TRUE(read.parameters);
+    EXPECT_NE(tuned.out.find("parameters: " + review::parameters_text(*read.parameters) + "\n"), std::string::npos);
+    EXPECT_NE(*read.parameters, review::fsrs::default_parameters);
 
     const interop::RunResult after = words({"stats", "--words"});
     EXPECT_EQ(after.status, 0);
@@ -74,7 +73,7 @@ TEST_F(Tune, KeepsAFitThatPredictsBetterWhereStatsAndSettingsUseIt) {
                          "new words a day: no limit (default)\n"
                          "desired retention: 0.9 (default)\n"
                          "parameters: fitted (words tune)\n"
-                         "  " + review::parameters_text(*read.settings.parameters) + "\n");
+                         "  " + review::parameters_text(*read.parameters) + "\n");
 
     EXPECT_EQ(words({"settings", "--reset-parameters"}).status, 0);
     EXPECT_EQ(words({"stats", "--words"}).out, before.out) << "the defaults again";
