@@ -3,13 +3,17 @@
 // generator for the random values, and the terminal driver for the key wait.
 #include "console.h"
 
+#include "console_error.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <iterator>
 #include <random>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +22,11 @@ namespace console {
 namespace {
 
 std::minstd_rand generator;
+
+[[noreturn]] void fail(const std::string &doing) {
+    const int error = errno;
+    throw ConsoleError(doing + ": " + std::strerror(error), error);
+}
 
 // Waits for input through the C library's stream: buffered input, new input
 // and the end of input all end the wait. The character taken is put back.
@@ -47,12 +56,13 @@ bool drop_key() {
 
 // Waits up to `timeout_ms` (-1: no limit) until the terminal driver has
 // input for a read. A hung-up terminal reports POLLHUP: its end of input is
-// pending too.
+// pending too. Throws ConsoleError when the wait fails.
 bool terminal_input_within(int timeout_ms) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready;
     while ((ready = poll(&input, 1, timeout_ms)) < 0 && errno == EINTR) {
     }
+    if (ready < 0) fail("cannot wait for a key");
     return ready > 0;
 }
 
@@ -96,8 +106,10 @@ void clear_screen() {
 
 void delay(int32_t ms) {
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    int slept;
+    while ((slept = nanosleep(&left, &left)) != 0 && errno == EINTR) {
     }
+    if (slept != 0) fail("cannot pause for " + std::to_string(ms) + " ms");
 }
 
 void seed_random_from_clock() {
@@ -136,12 +148,21 @@ void wait_for_key() {
         drop_stream_line();  // a key still ends the wait, with its Enter
         return;
     }
-    const bool dropped = terminal_input_within(-1) && drop_key();
     // TCSANOW, not TCSAFLUSH: flushing would throw keys typed after this one
     // away. Should it fail (the terminal gone), there is no other mode to go
     // back to; the reads after it still end at each line end, unechoed.
-    static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &line_mode));
-    unguard_terminal();
+    const auto back_to_line_mode = [&] {
+        static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &line_mode));
+        unguard_terminal();
+    };
+    bool dropped = false;
+    try {
+        dropped = terminal_input_within(-1) && drop_key();
+    } catch (const ConsoleError &) {
+        back_to_line_mode();
+        throw;
+    }
+    back_to_line_mode();
     // A hung-up terminal reads as the end of input through the stream, which
     // keeps it for the next read.
     if (!dropped) wait_for_stream_input();

@@ -1,9 +1,11 @@
 // The console under the trainer: clearing the screen, unbuffered output,
 // delays, the pseudo-random generator and the wait for a pending key. Every
 // call works on the process's standard input and output and runs on the
-// caller's thread.
+// caller's thread. Every failure is a ConsoleError.
 #ifndef CONSOLE_CONSOLE_H
 #define CONSOLE_CONSOLE_H
+
+#include "console_error.h"
 
 #include <cstdint>
 
@@ -16,7 +18,8 @@ void unbuffer_output();
 // Clears the whole screen and puts the cursor in the top left corner.
 void clear_screen();
 
-// Pauses the calling thread for `ms` milliseconds.
+// Pauses the calling thread for `ms` milliseconds; throws ConsoleError
+// for a time the system cannot wait (a negative one).
 void delay(int32_t ms);
 
 // Seeds the generator with the low 16 bits of the calendar time in seconds.
@@ -31,7 +34,8 @@ int16_t random_value();
 // line mode a key only arrives with its Enter) is the key and is dropped as a
 // whole; a pending end of input stays pending for the next read. On a pipe or
 // a file nothing is consumed: any input, the buffered included, and the end
-// of input end the wait and stay for the next read.
+// of input end the wait and stay for the next read. Throws ConsoleError,
+// the terminal's mode put back, when the wait on the terminal fails.
 void wait_for_key();
 
 }  // namespace console

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <optional>
 
 namespace {
 
@@ -59,12 +59,14 @@ Reading reading_from(uint8_t first, uint8_t second) {
 }
 
 void read_as(const Reading &reading, std::string_view list) {
-    const auto utf8 = text::list_as_utf8(list, reading.encoding);
-    if (const auto *problem = std::get_if<text::ListProblem>(&utf8)) {
-        check(!problem->sentence().empty(), "a list that is not read says why");
+    std::optional<text::ListText> utf8;
+    try {
+        utf8.emplace(text::list_as_utf8(list, reading.name, reading.encoding));
+    } catch (const text::TextError &e) {
+        check(std::string_view(e.what()).size() > std::string_view(reading.name).size() + 2, "a list that is not read says why");
         return;
     }
-    const std::string_view text = std::get<text::ListText>(utf8).text();
+    const std::string_view text = utf8->text();
     check(text::is_utf8(text), "a list read is UTF-8");
 
     int64_t last_line = 0;

@@ -63,9 +63,21 @@ std::string numbered(std::string_view digits) {
     return "cp" + std::string(digits);
 }
 
-iconv_t descriptor(const std::string &to, const std::string &from) { return iconv_open(to.c_str(), from.c_str()); }
-
 bool failed(iconv_t cd) { return cd == reinterpret_cast<iconv_t>(-1); }
+
+// An iconv descriptor from `from` to `to`, or a failed one when iconv knows
+// no such conversion (EINVAL). Any other failure is thrown: a module that
+// ran out of memory as it started leaves ENOMEM, one that failed otherwise
+// perhaps no errno at all.
+iconv_t descriptor(const std::string &to, const std::string &from) {
+    errno = 0;
+    const iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    const int error = errno;
+    if (!failed(cd) || error == EINVAL) return cd;
+    throw TextError("iconv cannot open the conversion from " + from + " to " + to + " (" +
+                        (error != 0 ? std::strerror(error) : "it gave no reason") + ")",
+                    error);
+}
 
 // iconv_close fails only for a descriptor that is not open, which no caller
 // here hands it.
@@ -107,8 +119,15 @@ bool encoding_known(std::string_view name) {
     if (canonical.empty() || canonical.find('/') != std::string::npos) return false;
     const std::string utf8(utf8_name);
     const iconv_t into = descriptor(canonical, utf8);
-    const iconv_t from = descriptor(utf8, canonical);
-    const bool known = !failed(into) && !failed(from);
+    if (failed(into)) return false;
+    iconv_t from;
+    try {
+        from = descriptor(utf8, canonical);
+    } catch (...) {
+        close_descriptor(into);
+        throw;
+    }
+    const bool known = !failed(from);
     close_descriptor(into);
     close_descriptor(from);
     return known;
@@ -178,8 +197,16 @@ constexpr char32_t near_codes = 0x800;
 }  // namespace
 
 struct Converter::Descriptors {
-    Descriptors(const std::string &target, const std::string &source)
-        : main(descriptor(target, source)), probe(descriptor("UTF-32LE", source)), question_mark(question_mark_in(target)) {}
+    Descriptors(const std::string &target, const std::string &source) : main(descriptor(target, source)) {
+        try {
+            probe = descriptor("UTF-32LE", source);
+            question_mark = question_mark_in(target);
+        } catch (...) {
+            close_descriptor(main);
+            close_descriptor(probe);
+            throw;
+        }
+    }
     Descriptors(const Descriptors &) = delete;
     Descriptors &operator=(const Descriptors &) = delete;
 
@@ -187,7 +214,7 @@ struct Converter::Descriptors {
     // From the source into UTF-32 with room for one character: tells where
     // the main descriptor stopped whether a character of the source stands
     // there, and how many bytes it has.
-    iconv_t probe;
+    iconv_t probe = reinterpret_cast<iconv_t>(-1);
     std::string question_mark;  // "?" in the target
 
     ~Descriptors() {
@@ -492,25 +519,22 @@ ListText ListText::converted_copy(std::string utf8) {
     return list;
 }
 
-std::string ListProblem::sentence() const {
-    switch (kind) {
-    case Kind::not_utf8:
-        return "not UTF-8 (byte " + hex_byte(byte) + "): name the list's encoding, for example --encoding cp1252";
-    case Kind::not_in_encoding:
-        return "not " + encoding + " (byte " + hex_byte(byte) + "): name the list's encoding with --encoding";
-    case Kind::utf16_without_mark:
-        return encoding + " without a byte-order mark: name it with --encoding " + encoding;
-    case Kind::unknown_encoding: break;
-    }
-    return "no encoding named " + encoding + " is known here (iconv --list names those that are)";
-}
-
 namespace {
 
 constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
 
 int64_t line_at(std::string_view text, size_t at) {
     return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+}
+
+// Why a list cannot be read, after "LIST:LINE: " (a line from 1; 0 for
+// none).
+[[noreturn]] void refuse_list(std::string_view list_name, int64_t line, const std::string &sentence) {
+    throw TextError(std::string(list_name) + ":" + (line > 0 ? std::to_string(line) + ":" : "") + " " + sentence);
+}
+
+std::string unknown_encoding(std::string_view encoding) {
+    return "no encoding named " + std::string(encoding) + " is known here (iconv --list names those that are)";
 }
 
 // Bytes that hold zero bytes in one of the two places of every pair of
@@ -531,24 +555,27 @@ std::optional<std::string> utf16_without_mark(std::string_view bytes) {
     return std::nullopt;
 }
 
-std::variant<ListText, ListProblem> checked_utf8(std::string_view bytes) {
+ListText checked_utf8(std::string_view bytes, std::string_view list_name) {
     drop_prefix(bytes, utf8_mark);
-    if (auto utf16 = utf16_without_mark(bytes)) return ListProblem{ListProblem::Kind::utf16_without_mark, 1, 0, *utf16};
+    if (auto utf16 = utf16_without_mark(bytes))
+        refuse_list(list_name, 1, *utf16 + " without a byte-order mark: name it with --encoding " + *utf16);
     if (const size_t bad = first_not_utf8(bytes); bad != std::string_view::npos)
-        return ListProblem{ListProblem::Kind::not_utf8, line_at(bytes, bad), static_cast<unsigned char>(bytes[bad]),
-                           std::string(utf8_name)};
+        refuse_list(list_name, line_at(bytes, bad),
+                    "not UTF-8 (byte " + hex_byte(static_cast<unsigned char>(bytes[bad])) +
+                        "): name the list's encoding, for example --encoding cp1252");
     return ListText::viewed(bytes);
 }
 
-std::variant<ListText, ListProblem> converted_list(std::string_view bytes, const std::string &encoding) {
+ListText converted_list(std::string_view bytes, std::string_view list_name, const std::string &encoding) {
     auto converter = Converter::open(utf8_name, encoding);
-    if (!converter) return ListProblem{ListProblem::Kind::unknown_encoding, 0, 0, encoding};
+    if (!converter) refuse_list(list_name, 0, unknown_encoding(encoding));
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 2);
     const Converted converted = converter->convert(bytes, text);
     if (converted.failure) {
         const auto byte = static_cast<unsigned char>(bytes[converted.failure->at]);
-        return ListProblem{ListProblem::Kind::not_in_encoding, line_at(text, text.size()), byte, encoding};
+        refuse_list(list_name, line_at(text, text.size()),
+                    "not " + encoding + " (byte " + hex_byte(byte) + "): name the list's encoding with --encoding");
     }
     if (text.starts_with(utf8_mark)) text.erase(0, utf8_mark.size());
     return ListText::converted_copy(std::move(text));
@@ -556,15 +583,15 @@ std::variant<ListText, ListProblem> converted_list(std::string_view bytes, const
 
 }  // namespace
 
-std::variant<ListText, ListProblem> list_as_utf8(std::string_view bytes, std::string_view encoding) {
+ListText list_as_utf8(std::string_view bytes, std::string_view list_name, std::string_view encoding) {
     if (!encoding.empty()) {
-        if (!encoding_known(encoding)) return ListProblem{ListProblem::Kind::unknown_encoding, 0, 0, std::string(encoding)};
-        if (is_utf8_name(encoding)) return checked_utf8(bytes);
-        return converted_list(bytes, canonical_encoding(encoding));
+        if (!encoding_known(encoding)) refuse_list(list_name, 0, unknown_encoding(encoding));
+        if (is_utf8_name(encoding)) return checked_utf8(bytes, list_name);
+        return converted_list(bytes, list_name, canonical_encoding(encoding));
     }
-    if (bytes.starts_with("\xFF\xFE")) return converted_list(bytes.substr(2), "UTF-16LE");
-    if (bytes.starts_with("\xFE\xFF")) return converted_list(bytes.substr(2), "UTF-16BE");
-    return checked_utf8(bytes);
+    if (bytes.starts_with("\xFF\xFE")) return converted_list(bytes.substr(2), list_name, "UTF-16LE");
+    if (bytes.starts_with("\xFE\xFF")) return converted_list(bytes.substr(2), list_name, "UTF-16BE");
+    return checked_utf8(bytes, list_name);
 }
 
 }  // namespace text

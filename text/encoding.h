@@ -6,6 +6,9 @@
 // Names: an encoding is named by its canonical name (canonical_encoding):
 // "UTF-8", "cp850", "cp1252", "ISO-8859-1", or whatever other name iconv
 // knows, as given. Every function here takes any spelling of a name.
+//
+// Failures: every function that asks iconv throws TextError when iconv
+// fails other than by not knowing a name (see encoding_known).
 #ifndef TEXT_ENCODING_H
 #define TEXT_ENCODING_H
 
@@ -15,8 +18,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "text_error.h"
 
 namespace text {
 
@@ -36,6 +40,9 @@ std::string canonical_encoding(std::string_view name);
 // Whether iconv converts between `name` and UTF-8 both ways. A name holding
 // "/" (iconv's "//IGNORE" and "//TRANSLIT" would change what a conversion
 // does) and the empty name (iconv's "the locale's") are no encodings.
+// Throws TextError, with iconv's errno, when iconv fails other than by not
+// knowing the name (no memory to start a conversion module, for one); the C
+// library reports a module it cannot load as a name it does not know.
 bool encoding_known(std::string_view name);
 
 // Whether ASCII text is the same bytes in `name` as in ASCII: what a
@@ -78,7 +85,8 @@ public:
     // Both give the same bytes and outcome; iconv_only is there to show it.
     enum class Lookup { tables, iconv_only };
 
-    // Nothing when iconv does not know one of the names (see encoding_known).
+    // Nothing when iconv does not know one of the names; throws TextError
+    // when iconv fails otherwise (see encoding_known).
     static std::optional<Converter> open(std::string_view to, std::string_view from, Lookup lookup = Lookup::tables);
     ~Converter();
     Converter(Converter &&other) noexcept;
@@ -114,7 +122,8 @@ private:
     Descriptors *d_;
 };
 
-// `in` converted whole, strictly; nothing when it cannot be.
+// `in` converted whole, strictly; nothing when it cannot be (or iconv
+// knows no such conversion). Throws TextError as Converter::open does.
 std::optional<std::string> convert_text(std::string_view in, std::string_view to, std::string_view from);
 
 // --- The terminal -------------------------------------------------------
@@ -148,25 +157,16 @@ private:
     bool converted_ = false;
 };
 
-// Why a list could not be read as UTF-8.
-struct ListProblem {
-    enum class Kind { not_utf8, not_in_encoding, utf16_without_mark, unknown_encoding };
-    Kind kind;
-    int64_t line = 0;        // from 1, where the list is not what it should be; 0: no line
-    unsigned char byte = 0;  // the first byte there that is not
-    std::string encoding;    // the encoding the list was read in
-    // What to say after "LIST:LINE: ": "not UTF-8 (byte 0xE9): name the
-    // list's encoding, for example --encoding cp1252".
-    std::string sentence() const;
-};
-
 // A list's bytes as UTF-8. Without `encoding`: UTF-8 with or without its
 // byte-order mark, taken as it is after one validation pass; UTF-16 with a
 // byte-order mark (little or big endian), converted; UTF-16 without one, as
 // a statistics program writes it, refused with a hint rather than read as
 // text full of zero bytes. With `encoding`: the list converted from it (any
-// name iconv knows), a byte-order mark it leaves dropped.
-std::variant<ListText, ListProblem> list_as_utf8(std::string_view bytes, std::string_view encoding = {});
+// name iconv knows), a byte-order mark it leaves dropped. Throws TextError
+// for a list it cannot read so, the message naming the list `list_name` and
+// the line: "LIST:3: not UTF-8 (byte 0xE9): name the list's encoding, for
+// example --encoding cp1252".
+ListText list_as_utf8(std::string_view bytes, std::string_view list_name, std::string_view encoding = {});
 
 }  // namespace text
 

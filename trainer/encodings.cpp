@@ -63,8 +63,11 @@ void use(const std::optional<std::string> &table, const std::string &terminal) {
 
 void settle(std::string_view table_path, const std::optional<std::string> &option) {
     std::optional<std::string> table;
-    if (std::string why; !wordtable::claimed_encoding_at(table_path, db_language(session::table()), option, table, why))
-        throw TrainerError(why);
+    try {
+        table = wordtable::claimed_encoding_at(table_path, db_language(session::table()), option);
+    } catch (const wordtable::TableError &e) {
+        throw TrainerError(e.what());
+    }
     use(table, text::terminal_encoding());
 }
 

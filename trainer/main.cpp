@@ -139,8 +139,13 @@ int run_with_options(int argc, char **argv) {
             if (missing) return usage_error("--encoding needs the name of an encoding");
             if (encoding) return unexpected(given);
             encoding = *name;
-            if (!text::encoding_known(*encoding))
-                return usage_error("unknown encoding '" + *encoding + "' (iconv -l lists the names it knows)");
+            try {
+                if (!text::encoding_known(*encoding))
+                    return usage_error("unknown encoding '" + *encoding + "' (iconv -l lists the names it knows)");
+            } catch (const text::TextError &e) {  // iconv knows the name but cannot start: no usage error
+                std::fprintf(stderr, "trainer: --encoding: %s\n", e.what());
+                return EXIT_FAILURE;
+            }
         } else if (const auto count = option_value("--choices", argc, argv, i, missing); count || missing) {
             if (choices) return unexpected(given);
             choices = count ? number_in(*count, 2, 10) : std::nullopt;

@@ -255,7 +255,7 @@ std::vector<std::string> repair(wordtable::Table &table, const Layout &l, const 
     wordtable::Replacement mended(path);
     // Held alone only now: a record appended since the check must not be cut.
     if (layout_of(mended.table()) != l)
-        throw wordtable::TableError{path + ": changed while it was checked; nothing repaired: check it again"};
+        throw CommandError(path + ": changed while it was checked; nothing repaired: check it again");
     mended.table().truncate(kept, had_mark);
     sure = mended.commit();
     return changes;
@@ -373,8 +373,8 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         for (const std::string &p : {count_problem(l), tail_problem(l, table->record_width())})
             if (!p.empty()) problems.push_back(p);
         const size_t mendable = problems.size();
-        const std::string unwritable = table->unwritable_reason();
-        if (!unwritable.empty()) problems.push_back(unwritable);
+        const std::optional<std::string> unwritable = table->unwritable_reason();
+        if (unwritable) problems.push_back(*unwritable);
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
         const wordtable::EncodingClaims claims = wordtable::encoding_claims(*table, encoding);
         const RecordSurvey survey = survey_records(*table, claims, static_cast<int32_t>(l.file.records_held));
@@ -394,7 +394,7 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         if (problems.empty()) report.line("no problems found");
         const int found = problems.empty() ? done : refused;
         if (!mend) return report.print(found);
-        if (!unwritable.empty()) {
+        if (unwritable) {
             // Other tools place its records by another width: what lies after them is unknown.
             report.line("nothing repaired: the library does not write this table");
             return report.print(refused);

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "messages.h"
+
 #include "word_table_shape.h"
 
 #include <algorithm>
@@ -39,7 +41,7 @@ public:
                 parsed_.operands_.push_back(a);
             }
         }
-        if (parsed_.operands_.size() > command_.usage->most_operands) throw UsageError{"too many arguments"};
+        if (parsed_.operands_.size() > command_.usage->most_operands) throw CommandError("too many arguments", usage_error);
         return parsed_;
     }
 
@@ -50,16 +52,16 @@ private:
         const std::span<const Option> options = command_.usage->options;
         const auto option = std::find_if(options.begin(), options.end(), [&](const Option &o) { return name == o.name; });
         if (option == options.end())
-            throw UsageError{std::string(command_.name) + ": unknown option " + name};
+            throw CommandError(std::string(command_.name) + ": unknown option " + name, usage_error);
         if (option->value == nullptr) {
-            if (equals != std::string::npos) throw UsageError{"option " + name + " takes no value"};
+            if (equals != std::string::npos) throw CommandError("option " + name + " takes no value", usage_error);
             parsed_.options_.emplace_back(name, std::nullopt);
         } else if (equals != std::string::npos) {
             parsed_.options_.emplace_back(name, given.substr(equals + 1));
         } else if (at_ + 1 < args_.size()) {
             parsed_.options_.emplace_back(name, args_[++at_]);
         } else {
-            throw UsageError{"option " + name + " needs a value (" + name + " " + option->value + ")"};
+            throw CommandError("option " + name + " needs a value (" + name + " " + option->value + ")", usage_error);
         }
     }
 
@@ -76,7 +78,7 @@ Arguments parse_arguments(const Command &command, const std::vector<std::string>
 std::string command_usage(const Usage &usage) { return std::string("usage: ") + usage.synopsis + "\n" + usage.description; }
 
 std::optional<ListFormat> format_option(const Arguments &arguments) {
-    if (arguments.has("--csv") && arguments.has("--tsv")) throw UsageError{"--csv and --tsv exclude each other"};
+    if (arguments.has("--csv") && arguments.has("--tsv")) throw CommandError("--csv and --tsv exclude each other", usage_error);
     if (arguments.has("--csv")) return ListFormat::csv;
     if (arguments.has("--tsv")) return ListFormat::tsv;
     return std::nullopt;

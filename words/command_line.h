@@ -42,11 +42,6 @@ private:
     std::vector<std::string> operands_;
 };
 
-// Thrown with what is wrong with a command line: exit status 2.
-struct UsageError {
-    std::string problem;
-};
-
 // What a command takes and how it is used, kept beside its code.
 struct Usage {
     std::span<const Option> options;
@@ -64,15 +59,16 @@ struct Command {
 
 // `args` (what follows the command's name) by `command`'s options: "--"
 // ends the options, "-" is an operand (standard input), and "--help" asks
-// for the command's usage, which `help_asked` then says. Throws UsageError
-// for an option the command does not take, a value missing or given to an
-// option that takes none, or more operands than it takes.
+// for the command's usage, which `help_asked` then says. Throws a usage
+// CommandError for an option the command does not take, a value missing or
+// given to an option that takes none, or more operands than it takes.
 Arguments parse_arguments(const Command &command, const std::vector<std::string> &args, bool &help_asked);
 
 // The command's usage as `help COMMAND` shows it.
 std::string command_usage(const Usage &usage);
 
-// The list format --csv or --tsv asks for, if either; throws UsageError for both.
+// The list format --csv or --tsv asks for, if either; throws a usage
+// CommandError for both.
 std::optional<ListFormat> format_option(const Arguments &arguments);
 
 }  // namespace words

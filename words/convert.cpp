@@ -27,7 +27,7 @@ public:
     TextConversion(const wordtable::Table &table, const std::string &from, const std::string &to, const ConvertRequest &request)
         : table_(table), from_(from), to_(to), request_(request), shown_as_utf8_(from) {
         auto converter = text::Converter::open(to, from);
-        if (!converter) throw wordtable::TableError{table.path() + ": iconv cannot convert from " + from + " to " + to};
+        if (!converter) throw CommandError(table.path() + ": iconv cannot convert from " + from + " to " + to);
         converter_.emplace(std::move(*converter));
         for (uint16_t f = 0; f < table.field_count(); ++f)
             if (table.field_type(f) == 'C') text_fields_.push_back(f);
@@ -205,7 +205,7 @@ const Usage convert_usage{convert_option_list, 1, "words convert --to NAME [--en
 
 int cmd_convert(const Arguments &arguments) {
     const auto to = table_encoding_option(arguments, "--to");
-    if (!to) throw UsageError{"convert needs --to NAME"};
+    if (!to) throw CommandError("convert needs --to NAME", usage_error);
     return convert_table({arguments.table(0), *to, table_encoding_option(arguments), arguments.has("--cut"),
                           arguments.has("--all-errors")});
 }
@@ -216,7 +216,7 @@ int convert_table(const ConvertRequest &request) {
         const bool placed_sure = finish_unplaced_code_page_file(path);
         wordtable::Replacement replacement(path);  // held alone from here on
         wordtable::Table &copy = replacement.table();
-        if (const std::string why = copy.unwritable_reason(); !why.empty()) throw wordtable::TableError{path + ": " + why};
+        if (const auto why = copy.unwritable_reason()) throw CommandError(path + ": " + *why);
         const wordtable::EncodingClaims claims = wordtable::encoding_claims(copy, request.from);
         // Claimed by nothing, the table is in UTF-8 when every text is, which
         // the one reading of the texts tells: they are converted as UTF-8

@@ -10,9 +10,15 @@ namespace {
 std::optional<std::string> known_encoding_option(const Arguments &arguments, std::string_view name) {
     const auto given = arguments.value(name);
     if (!given) return std::nullopt;
-    if (!text::encoding_known(*given))
-        throw UsageError{std::string(name) + ": no encoding named " + quoted(*given) +
-                         " is known here (iconv --list names those that are)"};
+    bool known = false;
+    try {
+        known = text::encoding_known(*given);
+    } catch (const text::TextError &e) {
+        throw CommandError(std::string(name) + ": " + e.what());
+    }
+    if (!known)
+        throw CommandError(std::string(name) + ": no encoding named " + quoted(*given) +
+                           " is known here (iconv --list names those that are)", usage_error);
     return text::canonical_encoding(*given);
 }
 
@@ -21,8 +27,8 @@ std::optional<std::string> known_encoding_option(const Arguments &arguments, std
 std::optional<std::string> table_encoding_option(const Arguments &arguments, std::string_view name) {
     auto encoding = known_encoding_option(arguments, name);
     if (encoding && !text::keeps_ascii(*encoding))
-        throw UsageError{std::string(name) + ": a table cannot be in " + *encoding +
-                         ": spaces, digits and other ASCII would not be ASCII's bytes"};
+        throw CommandError(std::string(name) + ": a table cannot be in " + *encoding +
+                           ": spaces, digits and other ASCII would not be ASCII's bytes", usage_error);
     return encoding;
 }
 

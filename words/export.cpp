@@ -187,7 +187,7 @@ ExportOptions export_options(const Arguments &arguments) {
     options.format = format_option(arguments).value_or(ListFormat::tsv);
     options.header = !arguments.has("--no-header");
     options.plain = arguments.has("--plain");
-    if (options.plain && options.format != ListFormat::tsv) throw UsageError{"--plain goes with --tsv"};
+    if (options.plain && options.format != ListFormat::tsv) throw CommandError("--plain goes with --tsv", usage_error);
     options.safe_for_spreadsheets = arguments.has("--safe-for-spreadsheets");
     options.on_terminal = isatty(STDOUT_FILENO) == 1;
     options.encoding = table_encoding_option(arguments);
@@ -234,7 +234,7 @@ const Usage export_usage{export_option_list, 1,
 int cmd_export(const Arguments &arguments) {
     if (const auto apkg = arguments.value("--apkg")) {
         for (const char *list_option : {"--csv", "--tsv", "--plain", "--no-header", "--safe-for-spreadsheets"})
-            if (arguments.has(list_option)) throw UsageError{std::string("--apkg excludes ") + list_option};
+            if (arguments.has(list_option)) throw CommandError(std::string("--apkg excludes ") + list_option, usage_error);
         return export_anki_package(arguments.table(0), *apkg, table_encoding_option(arguments));
     }
     return export_table(arguments.table(0), export_options(arguments));

@@ -17,6 +17,7 @@
 #include "word_table_shape.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -68,7 +69,7 @@ struct Target {
     bool operator==(const Target &) const = default;
 };
 
-// The target a table is, or TableError when it is no word table the
+// The target a table is; throws TableError when it is no word table the
 // library writes.
 Target target_of(const wordtable::Table &table) {
     wordtable::require_word_fields(table);
@@ -222,7 +223,7 @@ std::unique_ptr<wordtable::Replacement> begin_import(const std::string &path, bo
     try {
         return std::make_unique<wordtable::Replacement>(path, wordtable::Waiting::not_at_all);
     } catch (const wordtable::TableError &e) {
-        if (!e.busy) throw;
+        if (e.error != EBUSY) throw;
     }
     wordtable::Table table(path, wordtable::Access::read);
     there = pairs_in_table(table, pairs, encoding);
@@ -476,27 +477,27 @@ std::optional<std::array<std::string, 2>> column_names_option(const std::string 
     return names;
 }
 
-// How import reads its list, from its options; throws UsageError for options
-// that make no sense together or a value that is none.
+// How import reads its list, from its options; throws a usage CommandError
+// for options that make no sense together or a value that is none.
 ListOptions list_options(const Arguments &a) {
     ListOptions options;
     if (int{a.has("--separator")} + int{a.has("--csv")} + int{a.has("--tsv")} > 1)
-        throw UsageError{"--separator, --csv and --tsv exclude each other"};
-    if (a.has("--header") && a.has("--no-header")) throw UsageError{"--header and --no-header exclude each other"};
+        throw CommandError("--separator, --csv and --tsv exclude each other", usage_error);
+    if (a.has("--header") && a.has("--no-header")) throw CommandError("--header and --no-header exclude each other", usage_error);
     if (a.has("--csv")) options.separator = ",";
     if (a.has("--tsv")) options.separator = "\t";
     if (const auto named = a.value("--separator")) {
         options.separator = separator_named(*named);
         if (!options.separator)
-            throw UsageError{"--separator takes a character, a few without letters or digits (' :: '), or a name (Tab, Comma, "
-                             "Semicolon, Space, Pipe, Colon), not " +
-                             quoted(*named)};
+            throw CommandError("--separator takes a character, a few without letters or digits (' :: '), or a name (Tab, Comma, "
+                               "Semicolon, Space, Pipe, Colon), not " +
+                               quoted(*named), usage_error);
     }
     if (const auto columns = a.value("--columns")) {
         options.columns = columns_option(*columns);
         if (!options.columns && !column_names_option(*columns))
-            throw UsageError{"--columns takes two different column numbers from 1, as 1,2, or two names, not " +
-                             quoted(*columns)};
+            throw CommandError("--columns takes two different column numbers from 1, as 1,2, or two names, not " +
+                               quoted(*columns), usage_error);
     }
     if (a.has("--header")) options.header = HeaderLine::skip;
     if (a.has("--no-header")) options.header = HeaderLine::words;
@@ -523,7 +524,7 @@ int cmd_new(const Arguments &arguments) {
 std::optional<FieldWidths> widths_option(const Arguments &arguments, size_t least) {
     const auto width = arguments.value("--width");
     const auto widths = arguments.value("--widths");
-    if (width && widths) throw UsageError{"--width and --widths exclude each other"};
+    if (width && widths) throw CommandError("--width and --widths exclude each other", usage_error);
     if (!width && !widths) return std::nullopt;
     const std::string range = std::to_string(least) + " to " + std::to_string(wordtable::widest_field);
     const auto number = [&](std::string_view digits) {
@@ -534,14 +535,14 @@ std::optional<FieldWidths> widths_option(const Arguments &arguments, size_t leas
     };
     if (width) {
         const size_t n = number(*width);
-        if (n == 0) throw UsageError{"--width takes a number of bytes from " + range + ", not " + quoted(*width)};
+        if (n == 0) throw CommandError("--width takes a number of bytes from " + range + ", not " + quoted(*width), usage_error);
         return FieldWidths{n, n};
     }
     const size_t comma = widths->find(',');
     const size_t word = comma == std::string::npos ? 0 : number(std::string_view(*widths).substr(0, comma));
     const size_t meaning = comma == std::string::npos ? 0 : number(std::string_view(*widths).substr(comma + 1));
     if (word == 0 || meaning == 0)
-        throw UsageError{"--widths takes two numbers of bytes, each from " + range + ", as 40,120, not " + quoted(*widths)};
+        throw CommandError("--widths takes two numbers of bytes, each from " + range + ", as 40,120, not " + quoted(*widths), usage_error);
     return FieldWidths{word, meaning};
 }
 
@@ -594,7 +595,7 @@ const Usage import_usage{import_option_list, 2, "words import [OPTION]... LIST [
 
 int cmd_import(const Arguments &arguments) {
     const ListOptions options = list_options(arguments);
-    if (arguments.operands().empty()) throw UsageError{"import needs a LIST"};
+    if (arguments.operands().empty()) throw CommandError("import needs a LIST", usage_error);
     ImportRequest request;
     request.list = arguments.operands()[0];
     request.table = arguments.table(1);
@@ -695,20 +696,20 @@ std::string first_line_note(const Reading &reading, const ListOptions &options, 
     return "the first line was taken as a word: " + reading.first_pair + " (--header if it names the columns)\n";
 }
 
-// Refuses (UsageError) the options that do not fit what the list is: those
-// of a text list's reading for another program's file, --sheet for any but
-// a spreadsheet, a column named for a file that names none.
+// Refuses (a usage CommandError) the options that do not fit what the list
+// is: those of a text list's reading for another program's file, --sheet
+// for any but a spreadsheet, a column named for a file that names none.
 void refuse_misplaced_options(const ImportRequest &request, const std::optional<imports::ImportedList> &imported) {
     const bool sheet = imported && imported->sheet;
-    if (request.sheet && !sheet) throw UsageError{"--sheet is for a spreadsheet; " + list_name_for(request.list) + " is none"};
+    if (request.sheet && !sheet) throw CommandError("--sheet is for a spreadsheet; " + list_name_for(request.list) + " is none", usage_error);
     if (request.column_names && !(imported && !imported->sheet))
-        throw UsageError{"--columns takes column numbers, as 1,2, for " + list_name_for(request.list)};
+        throw CommandError("--columns takes column numbers, as 1,2, for " + list_name_for(request.list), usage_error);
     if (!imported) return;
-    if (request.list_encoding) throw UsageError{"--encoding is for a text list; " + list_name_for(request.list) + " is " + imported->kind};
-    if (request.options.separator) throw UsageError{"a separator is for a text list; " + list_name_for(request.list) + " is " + imported->kind};
+    if (request.list_encoding) throw CommandError("--encoding is for a text list; " + list_name_for(request.list) + " is " + imported->kind, usage_error);
+    if (request.options.separator) throw CommandError("a separator is for a text list; " + list_name_for(request.list) + " is " + imported->kind, usage_error);
     if (!sheet && request.options.header != HeaderLine::named)
-        throw UsageError{"--header and --no-header are for a text list or a spreadsheet; " + list_name_for(request.list) + " is " +
-                         imported->kind};
+        throw CommandError("--header and --no-header are for a text list or a spreadsheet; " + list_name_for(request.list) + " is " +
+                           imported->kind, usage_error);
 }
 
 // The files beside the list `list` (a dictionary's other file), read whole.
@@ -743,14 +744,13 @@ int import_list(const ImportRequest &request) {
         std::optional<text::ListText> utf8;
         if (imported) list.bytes.reset();
         if (!imported) {
-            auto as_utf8 = text::list_as_utf8(list.view(), request.list_encoding.value_or(""));
-            if (const auto *problem = std::get_if<text::ListProblem>(&as_utf8)) {
-                complain(list_name + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") + " " +
-                         problem->sentence());
+            try {
+                utf8.emplace(text::list_as_utf8(list.view(), list_name, request.list_encoding.value_or("")));
+            } catch (const text::TextError &e) {
+                complain(e.what());
                 complain(list_name + ": nothing imported into " + request.table);
                 return refused;
             }
-            utf8.emplace(std::move(std::get<text::ListText>(as_utf8)));
         }
         if (utf8 && utf8->converted()) list.bytes.reset();  // the converted copy is read from here on
         const std::string_view bytes = utf8 ? utf8->text() : std::string_view(sheet_list);
@@ -810,7 +810,7 @@ int import_list(const ImportRequest &request) {
             // its pairs are the ones the list's are compared with, while
             // the copy is on its way to the disk.
             if (replacement && table_exists && target_of(replacement->table()) != target)
-                throw wordtable::TableError{request.table + ": changed while it was read; nothing imported: try again"};
+                throw CommandError(request.table + ": changed while it was read; nothing imported: try again");
             if (replacement && table_exists) there = pairs_in_table(replacement->table(), reading.added, encoding);
             if (replacement && (!table_exists || there.size() < reading.added.size())) {
                 append_pairs(replacement->table(), reading.added, there, progress);

@@ -24,7 +24,8 @@ extern const Usage import_usage;
 using FieldWidths = std::array<size_t, 2>;
 
 // The widths --width N or --widths W,M give (each from `least` to 254
-// bytes), if either; throws UsageError for both or a width out of range.
+// bytes), if either; throws a usage CommandError for both or a width out
+// of range.
 std::optional<FieldWidths> widths_option(const Arguments &arguments, size_t least);
 
 // Creates `table`, empty or holding the starter words, in `encoding` (the

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "html_text.h"
 #include "log.h"
+#include "messages.h"
 #include "side_file.h"
 #include "text.h"
 
@@ -25,10 +26,10 @@ size_t column_named(const imports::ImportedList &list, const std::string &name) 
                                         return text::same_ignoring_case(text::trim_spaces(c), text::trim_spaces(name));
                                     });
     if (found != list.column_names.end()) return static_cast<size_t>(found - list.column_names.begin());
-    if (list.column_names.empty()) throw UsageError{"--columns takes column numbers for " + list.kind + ", which names no columns"};
+    if (list.column_names.empty()) throw CommandError("--columns takes column numbers for " + list.kind + ", which names no columns", usage_error);
     std::string names;
     for (const std::string &c : list.column_names) names += (names.empty() ? "" : ", ") + c;
-    throw UsageError{"--columns: " + list.kind + " has no column " + name + " (its columns: " + names + ")"};
+    throw CommandError("--columns: " + list.kind + " has no column " + name + " (its columns: " + names + ")", usage_error);
 }
 
 std::string shown_text(const imports::ImportedList &list, const std::string &cell) {

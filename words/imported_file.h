@@ -27,8 +27,8 @@ struct ImportedPairs {
     bool swapped = false;  // the word's column comes after the meaning's: the history's directions turn
 };
 
-// The pairs of `list`; throws UsageError when `names` names a column the
-// file has not, or the file names none.
+// The pairs of `list`; throws a usage CommandError when `names` names a
+// column the file has not, or the file names none.
 ImportedPairs pairs_of(const imports::ImportedList &list, const std::optional<ListColumns> &columns,
                        const std::optional<ColumnNames> &names);
 

@@ -1,7 +1,7 @@
 #include "list_input.h"
 
 #include "large_room.h"
-#include "word_table.h"
+#include "messages.h"
 
 #include <cerrno>
 #include <cstring>
@@ -30,7 +30,7 @@ ListBytes read_all(int fd, const std::string &name, size_t expected) {
         }
         const ssize_t got = read(fd, list.bytes.get() + list.size, room - list.size);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw wordtable::TableError{name + ": cannot read: " + std::strerror(errno)};
+        if (got < 0) throw CommandError(name + ": cannot read: " + std::strerror(errno));
         if (got == 0) return list;
         list.size += static_cast<size_t>(got);
     }
@@ -59,14 +59,14 @@ ListBytes read_opened(int fd, const std::string &name) {
 ListBytes read_list(const std::string &list, const std::string &name) {
     if (list == "-") return read_all(STDIN_FILENO, name, expected_size(STDIN_FILENO));
     const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw wordtable::TableError{name + ": cannot read: " + std::strerror(errno)};
+    if (fd < 0) throw CommandError(name + ": cannot read: " + std::strerror(errno));
     return read_opened(fd, name);
 }
 
 std::optional<ListBytes> read_file_if_there(const std::string &path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return std::nullopt;
-    if (fd < 0) throw wordtable::TableError{path + ": cannot read: " + std::strerror(errno)};
+    if (fd < 0) throw CommandError(path + ": cannot read: " + std::strerror(errno));
     return read_opened(fd, path);
 }
 

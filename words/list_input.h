@@ -25,7 +25,7 @@ struct ListBytes {
 };
 
 // Reads the list file `list`, or standard input for "-", whole; throws
-// TableError naming `name` when it cannot, std::bad_alloc when there is no
+// CommandError naming `name` when it cannot, std::bad_alloc when there is no
 // room for it.
 ListBytes read_list(const std::string &list, const std::string &name);
 

@@ -77,9 +77,9 @@ int usage_failure(const std::string &problem) {
 int show(const std::string &text) { return write_out(text) ? done : refused; }
 
 int cmd_help(const Arguments &arguments) {
-    if (arguments.operands().size() != 1) throw UsageError{"help needs one COMMAND"};
+    if (arguments.operands().size() != 1) throw CommandError("help needs one COMMAND", usage_error);
     const Command *command = command_named(arguments.operands()[0]);
-    if (command == nullptr) throw UsageError{"no command " + arguments.operands()[0]};
+    if (command == nullptr) throw CommandError("no command " + arguments.operands()[0], usage_error);
     return show(command_usage(*command->usage));
 }
 
@@ -90,8 +90,10 @@ int run(const std::string &name, const std::vector<std::string> &args) {
         bool help_asked = false;
         const Arguments arguments = parse_arguments(*command, args, help_asked);
         return help_asked ? show(command_usage(*command->usage)) : command->run(arguments);
-    } catch (const UsageError &e) {
-        return usage_failure(e.problem);
+    } catch (const CommandError &e) {
+        if (e.status == usage_error) return usage_failure(e.what());
+        complain(e.what());
+        return e.status;
     }
 }
 

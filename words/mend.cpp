@@ -46,17 +46,17 @@ public:
 
     // `typed` as word entry stores it in field `field`: trimmed, upper-cased,
     // in the table's encoding, cut at a whole character, without spaces
-    // after the cut; `cut` says whether it was. Throws TableError for a text
+    // after the cut; `cut` says whether it was. Throws CommandError for a text
     // the table's encoding cannot hold.
     std::string stored(std::string_view typed, uint16_t field, bool *cut = nullptr) {
         const std::string_view trimmed = text::trim_spaces(typed);
         if (texts_.converts() && !text::is_utf8(trimmed))
-            throw wordtable::TableError{table_.path() + ": " + quoted(typed) + " is not UTF-8, as the texts given to words are; nothing changed"};
+            throw CommandError(table_.path() + ": " + quoted(typed) + " is not UTF-8, as the texts given to words are; nothing changed");
         std::string stored, unholdable;
         const wordtable::Fit fit = texts_.store(trimmed, static_cast<size_t>(table_.field_width(field)), true, stored, unholdable);
         if (fit == wordtable::Fit::unholdable)
-            throw wordtable::TableError{table_.path() + ": its encoding " + texts_.encoding() + " cannot hold " + quoted(unholdable) +
-                             " of " + quoted(typed) + "; nothing changed"};
+            throw CommandError(table_.path() + ": its encoding " + texts_.encoding() + " cannot hold " + quoted(unholdable) +
+                               " of " + quoted(typed) + "; nothing changed");
         if (cut != nullptr) *cut = fit == wordtable::Fit::cut;
         return stored;
     }
@@ -86,19 +86,19 @@ private:
     std::string said_;
 };
 
-// Throws TableError unless the library writes the table and its records
-// and header agree: a table whose count the file does not hold, or with
-// bytes after its records other than the end mark, is mended by `words
-// check --repair` first, so that no record read as spaces is written as one
-// and no uncounted record is cut away unsaid.
+// Throws TableError or CommandError unless the library writes the table
+// and its records and header agree: a table whose count the file does not
+// hold, or with bytes after its records other than the end mark, is mended
+// by `words check --repair` first, so that no record read as spaces is
+// written as one and no uncounted record is cut away unsaid.
 void require_mendable(const wordtable::Table &table) {
     wordtable::require_word_fields(table);
     wordtable::require_writable(table);
     const DBF_LAYOUT layout = table.layout();
     const bool only_mark = layout.tail_size == 0 || (layout.tail_size == 1 && layout.end_mark == layout.tail_offset);
     if (layout.records_held != table.count() || !only_mark)
-        throw wordtable::TableError{table.path() + ": its records and its header disagree: words check tells how, and words check "
-                                        "--repair mends it; nothing changed"};
+        throw CommandError(table.path() + ": its records and its header disagree: words check tells how, and words check "
+                           "--repair mends it; nothing changed");
 }
 
 // A record wanted, and its texts as it holds them (without trailing spaces).
@@ -150,8 +150,8 @@ int nothing_holds(const std::string &path, TableForms &forms, const Wanted &want
     return refused;
 }
 
-wordtable::TableError changed_meanwhile(const std::string &path) {
-    return wordtable::TableError{path + ": changed while it was read; nothing changed: try again"};
+CommandError changed_meanwhile(const std::string &path) {
+    return CommandError(path + ": changed while it was read; nothing changed: try again");
 }
 
 // Writes the report of a change made; `done_but`, with a warning, when the
@@ -274,10 +274,10 @@ int conflict(const std::string &path, TableForms &forms, const Wanted &fixed, in
 // An option's text for a record: trimmed, something left, no control character.
 std::string new_text_option(const Arguments &arguments, const char *option) {
     const std::string value = *arguments.value(option);
-    if (text::trim_spaces(value).empty()) throw UsageError{std::string(option) + " NEW is empty"};
+    if (text::trim_spaces(value).empty()) throw CommandError(std::string(option) + " NEW is empty", usage_error);
     for (const char c : value)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            throw UsageError{std::string(option) + " NEW holds a control character: " + quoted(value)};
+            throw CommandError(std::string(option) + " NEW holds a control character: " + quoted(value), usage_error);
     return value;
 }
 
@@ -308,7 +308,7 @@ const Usage fix_usage{fix_option_list, 2,
 
 int cmd_remove(const Arguments &arguments) {
     const std::vector<std::string> &texts = arguments.operands();
-    if (texts.empty()) throw UsageError{"remove needs a WORD"};
+    if (texts.empty()) throw CommandError("remove needs a WORD", usage_error);
     Wanted wanted{texts[0], std::nullopt};
     if (texts.size() > 1) wanted.meaning = texts[1];
     return remove_records(arguments.value("--table").value_or(wordtable::default_table), wanted,
@@ -317,8 +317,8 @@ int cmd_remove(const Arguments &arguments) {
 
 int cmd_fix(const Arguments &arguments) {
     const std::vector<std::string> &texts = arguments.operands();
-    if (texts.empty()) throw UsageError{"fix needs a WORD (and its MEANING)"};
-    if (!arguments.has("--word") && !arguments.has("--meaning")) throw UsageError{"fix needs --word NEW or --meaning NEW"};
+    if (texts.empty()) throw CommandError("fix needs a WORD (and its MEANING)", usage_error);
+    if (!arguments.has("--word") && !arguments.has("--meaning")) throw CommandError("fix needs --word NEW or --meaning NEW", usage_error);
     std::optional<std::string> new_word, new_meaning;
     if (arguments.has("--word")) new_word = new_text_option(arguments, "--word");
     if (arguments.has("--meaning")) new_meaning = new_text_option(arguments, "--meaning");

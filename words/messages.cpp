@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "encoding.h"
 #include "text.h"
 #include "word_table.h"
 
@@ -33,7 +34,9 @@ int reporting_errors(const std::string &subject, const std::function<int()> &com
     try {
         return command();
     } catch (const wordtable::TableError &e) {
-        complain(e.message);
+        complain(e.what());
+    } catch (const text::TextError &e) {
+        complain(e.what());
     } catch (const std::bad_alloc &) {
         complain(subject + ": not enough memory");
     }

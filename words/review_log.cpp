@@ -109,8 +109,7 @@ FollowingLog::FollowingLog(const std::string &table_path) : path_(review::log_pa
 
 int32_t FollowingLog::follow(std::span<const review::PairChange> changes, const std::string &change) {
     const std::string cannot = ": its records cannot follow " + change + "; nothing changed";
-    if (const std::string why = copy_->table().unwritable_reason(); !why.empty())
-        throw wordtable::TableError{path_ + ": " + why + cannot};
+    if (const auto why = copy_->table().unwritable_reason()) throw wordtable::TableError{path_ + ": " + *why + cannot};
     DBF *d = copy_->table().library_handle();
     try {
         return review::follow_changed_pairs(d, changes);
@@ -128,7 +127,7 @@ bool FollowingLog::commit_before(const std::function<bool()> &commit_table, cons
         return commit_table() && log_sure;
     } catch (const wordtable::TableError &e) {
         if (copy_ == nullptr) throw;
-        throw wordtable::TableError{e.message + "; the review log " + path_ + " follows already: run " + again +
+        throw wordtable::TableError{std::string(e.what()) + "; the review log " + path_ + " follows already: run " + again +
                                     " again to make the table follow too"};
     }
 }

@@ -21,7 +21,7 @@ Number number_option(const char *option, const std::string &text, const char *wh
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        throw UsageError{std::string(option) + " takes " + what + ", not " + quoted(text)};
+        throw CommandError(std::string(option) + " takes " + what + ", not " + quoted(text), usage_error);
     return value;
 }
 

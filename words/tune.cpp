@@ -80,9 +80,9 @@ int cmd_tune(const Arguments &arguments) {
         review::Settings settings = table_settings(table);
         const review::optimiser::Histories histories = review::optimiser::histories_of(*progress.deck);
         if (histories.reviews < review::optimiser::min_reviews) {
-            throw wordtable::TableError{progress.log_path + ": " + counted(histories.reviews, "review", "reviews") +
-                             " after a day or more" + (progress.logged ? "" : " (no log)") + ": tune needs at least " +
-                             std::to_string(review::optimiser::min_reviews)};
+            throw CommandError(progress.log_path + ": " + counted(histories.reviews, "review", "reviews") +
+                               " after a day or more" + (progress.logged ? "" : " (no log)") + ": tune needs at least " +
+                               std::to_string(review::optimiser::min_reviews));
         }
         review::optimiser::Outcome outcome;
         {

@@ -87,7 +87,7 @@ void copy_records(const wordtable::Table &from, wordtable::Table &to) {
         to.write_records(first, records.data(), count);
         return true;
     });
-    if (to.count() != from.count()) throw wordtable::TableError{to.path() + ": cannot write: the records did not all go in"};
+    if (to.count() != from.count()) throw CommandError(to.path() + ": cannot write: the records did not all go in");
 }
 
 // A reshaping replacement of `path` with `fields`, filled from the table,
@@ -96,7 +96,7 @@ std::unique_ptr<wordtable::Replacement> widened_copy(const std::string &path, co
     auto copy = std::make_unique<wordtable::Replacement>(path, wordtable::Reshape{fields.descriptors()});
     const wordtable::Table &old = *copy->old_table();
     if (Fields(old).widths() != was)
-        throw wordtable::TableError{path + ": changed while it was read; nothing changed: try again"};
+        throw CommandError(path + ": changed while it was read; nothing changed: try again");
     copy_records(old, copy->table());
     copy->table().set_language(old.language());
     return copy;
@@ -116,7 +116,7 @@ const Usage widen_usage{widen_option_list, 1, "words widen --width N | --widths 
 
 int cmd_widen(const Arguments &arguments) {
     const auto widths = widths_option(arguments, 1);
-    if (!widths) throw UsageError{"widen needs --width N or --widths W,M"};
+    if (!widths) throw CommandError("widen needs --width N or --widths W,M", usage_error);
     return widen_table(arguments.table(0), *widths);
 }
 
@@ -134,8 +134,8 @@ int widen_table(const std::string &path, const FieldWidths &widths) {
         const char *names[2] = {"word", "meaning"};
         for (uint16_t f = 0; f < 2; ++f)
             if (widths[f] < fields.width(f))
-                throw wordtable::TableError{path + ": the " + names[f] + " field is " + std::to_string(fields.width(f)) +
-                                            " bytes wide; widen makes no field narrower: nothing changed"};
+                throw CommandError(path + ": the " + names[f] + " field is " + std::to_string(fields.width(f)) +
+                                   " bytes wide; widen makes no field narrower: nothing changed");
         if (widths[0] == fields.width(0) && widths[1] == fields.width(1))
             return write_out("nothing changed: " + path + "'s fields are " + std::to_string(widths[0]) + " and " +
                              std::to_string(widths[1]) + " bytes wide already\n")
@@ -161,7 +161,7 @@ int widen_table(const std::string &path, const FieldWidths &widths) {
             const char *log_names[2] = {"WORD", "MEANING"};
             for (uint16_t f = 0; f < 2; ++f) {
                 const std::optional<uint16_t> field = log_fields->named(log_names[f]);
-                if (!field) throw wordtable::TableError{log_path + ": no " + log_names[f] + " field: not a review log; nothing changed"};
+                if (!field) throw CommandError(log_path + ": no " + log_names[f] + " field: not a review log; nothing changed");
                 if (log_fields->width(*field) >= widths[f]) continue;
                 log_fields->widen(*field, widths[f]);
                 wider = true;
@@ -174,8 +174,8 @@ int widen_table(const std::string &path, const FieldWidths &widths) {
             sure = table_copy->commit() && sure;
         } catch (const wordtable::TableError &e) {
             if (log_copy == nullptr) throw;
-            throw wordtable::TableError{e.message + "; the review log " + log_path +
-                                        " is widened already: run the same command again to widen the table too"};
+            throw CommandError(std::string(e.what()) + "; the review log " + log_path +
+                               " is widened already: run the same command again to widen the table too");
         }
         std::string lines = "widened " + path + ": fields of " + std::to_string(widths[0]) + " and " +
                             std::to_string(widths[1]) + " bytes\n";

@@ -3,8 +3,10 @@
 #include "encoding_decision.h"
 
 #include "code_page_file.h"
+#include "encoding.h"
 #include "language_driver.h"
 #include "quoted.h"
+#include "table_error.h"
 #include "text.h"
 
 #include <algorithm>
@@ -15,6 +17,16 @@ namespace {
 std::string texts_count(int64_t count) { return std::to_string(count) + (count == 1 ? " text" : " texts"); }
 
 std::string is_or_are(int64_t count) { return count == 1 ? " is" : " are"; }
+
+// The encoding the .cpg file of `claims` names, if iconv knows it; iconv
+// failing on it otherwise is thrown naming the file.
+std::optional<std::string> cpg_claim(const EncodingClaims &claims) {
+    try {
+        return cpg_encoding(*claims.cpg);
+    } catch (const text::TextError &e) {
+        throw TableError((claims.cpg_name.empty() ? std::string(".cpg file") : claims.cpg_name) + ": " + e.what(), e.error);
+    }
+}
 
 }  // namespace
 
@@ -34,7 +46,7 @@ std::vector<Claim> claims_of(const EncodingClaims &claims) {
     std::vector<Claim> named;
     if (claims.option) named.push_back({EncodingSource::option, text::canonical_encoding(*claims.option)});
     if (claims.cpg)
-        if (auto cpg = cpg_encoding(*claims.cpg)) named.push_back({EncodingSource::cpg, *cpg});
+        if (auto cpg = cpg_claim(claims)) named.push_back({EncodingSource::cpg, *cpg});
     if (auto driver = language_driver_encoding(claims.language_driver))
         named.push_back({EncodingSource::language_driver, *driver});
     return named;
@@ -140,7 +152,7 @@ std::string describe(const TableEncoding &encoding) {
 std::vector<EncodingProblem> encoding_problems(const EncodingClaims &claims, const TextCensus &census) {
     using Kind = EncodingProblem::Kind;
     std::vector<EncodingProblem> problems;
-    if (claims.cpg && !cpg_encoding(*claims.cpg)) {
+    if (claims.cpg && !cpg_claim(claims)) {
         const std::string_view cpg = *claims.cpg;
         const std::string_view line = text::trim_spaces(cpg.substr(0, cpg.find_first_of("\r\n")));
         problems.push_back({Kind::cpg_unknown, (claims.cpg_name.empty() ? ".cpg file" : claims.cpg_name) + " names \"" +

@@ -48,20 +48,16 @@ std::string claimed_encoding_name(const Table &table, const std::optional<std::s
     return claimed ? claimed->name : std::string();
 }
 
-bool claimed_encoding_at(std::string_view path, uint8_t language_driver, const std::optional<std::string> &option,
-                         std::optional<std::string> &encoding, std::string &why) {
+std::optional<std::string> claimed_encoding_at(std::string_view path, uint8_t language_driver,
+                                               const std::optional<std::string> &option) {
     EncodingClaims claims{.option = option, .cpg = {}, .cpg_name = code_page_file_path(path), .language_driver = language_driver};
     if (!option) {
         CodePageFile cpg = read_code_page_file_of(path);
-        if (!cpg.problem.empty()) {
-            why = claims.cpg_name + ": " + cpg.problem;
-            return false;
-        }
+        if (!cpg.problem.empty()) throw TableError(claims.cpg_name + ": " + cpg.problem);
         claims.cpg = std::move(cpg.contents);
     }
     const std::optional<TableEncoding> claimed = claimed_encoding(claims);
-    encoding = claimed ? std::optional<std::string>(claimed->name) : std::nullopt;
-    return true;
+    return claimed ? std::optional<std::string>(claimed->name) : std::nullopt;
 }
 
 std::string new_table_encoding(const std::string &path, const std::optional<std::string> &option) {

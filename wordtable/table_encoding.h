@@ -31,12 +31,12 @@ std::string claimed_encoding_name(const Table &table, const std::optional<std::s
 // byte `language_driver`, is claimed to be in, strongest first: `option` (a
 // name iconv knows: the caller checks), the .cpg file beside the table,
 // read only when no option is given, and the byte; nothing when none names
-// an encoding iconv knows. False, with `why` naming the .cpg file and the
-// reason ("data.cpg: Is a directory"), when that file is there but cannot
-// be read: a program must not guess then, or it could store texts in an
+// an encoding iconv knows. Throws TableError naming the .cpg file and the
+// reason ("data.cpg: Is a directory") when that file is there but cannot be
+// read: a program must not guess then, or it could store texts in an
 // encoding other than the table's.
-bool claimed_encoding_at(std::string_view path, uint8_t language_driver, const std::optional<std::string> &option,
-                         std::optional<std::string> &encoding, std::string &why);
+std::optional<std::string> claimed_encoding_at(std::string_view path, uint8_t language_driver,
+                                               const std::optional<std::string> &option);
 
 // The encoding a table not made yet at `path` is made in: `option`, else
 // the one a .cpg file left there names, else UTF-8.

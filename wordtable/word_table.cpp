@@ -28,7 +28,8 @@ namespace {
 std::string reason(int error) { return std::strerror(error); }
 
 TableError system_error(const std::string &path, const std::string &doing) {
-    return TableError{path + ": " + doing + ": " + reason(errno)};
+    const int error = errno;
+    return TableError(path + ": " + doing + ": " + reason(error), error);
 }
 
 bool denied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -45,7 +46,7 @@ std::string making_command(const std::string &path) {
 
 // A table that is not there, said as the trainer says it.
 TableError missing_error(const std::string &path) {
-    return TableError{path + ": " + reason(ENOENT) + " (make one with: " + making_command(path) + ")"};
+    return TableError(path + ": " + reason(ENOENT) + " (make one with: " + making_command(path) + ")", ENOENT);
 }
 
 // Why `d` could not be opened as a table (errno as the open left it).
@@ -54,7 +55,7 @@ TableError open_error(const std::string &path, const DBF &d) {
     if (error == EINVAL && db_open_reason(&d) != nullptr)
         return TableError{path + ": cannot open as a table: not a dBASE III table (" + db_open_reason(&d) + ")"};
     if (error == ENOENT) return missing_error(path);
-    return TableError{path + ": cannot open as a table: " + reason(error)};
+    return TableError(path + ": cannot open as a table: " + reason(error), error);
 }
 
 // Says that `path` may be read but not written, when that is why an open
@@ -114,7 +115,7 @@ void refuse_if_folder_unwritable(const std::string &path, int error) {
 // Why a replacement of `path` could not begin.
 TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEPT &unkept) {
     const int error = errno;
-    if (error == EBUSY) return TableError{path + ": open in another program (the trainer?): close it and try again", true};
+    if (error == EBUSY) return TableError(path + ": open in another program (the trainer?): close it and try again", EBUSY);
     if (error == EPERM && unkept.what != DBF_KEPT_ALL) return unkept_error(path, unkept);
     refuse_if_folder_unwritable(path, error);
     refuse_if_only_readable(path, error);
@@ -123,7 +124,7 @@ TableError begin_error(const std::string &path, const DBF &copy, const DBF_UNKEP
         errno = error;
         return open_error(path, copy);
     }
-    return TableError{path + ": cannot write: " + reason(error)};
+    return TableError(path + ": cannot write: " + reason(error), error);
 }
 
 // How long a replacement waits for a table another program has open: 30
@@ -164,7 +165,7 @@ void require_word_fields(const Table &table) {
 }
 
 void require_writable(const Table &table) {
-    if (const std::string why = table.unwritable_reason(); !why.empty()) throw TableError{table.path() + ": " + why};
+    if (const auto why = table.unwritable_reason()) throw TableError{table.path() + ": " + *why};
 }
 
 Table::Table(std::string path, DBF *d) : path_(std::move(path)), d_(d), open_(false) { load_fields(); }
@@ -212,8 +213,8 @@ std::string Table::bytes(int64_t offset, int64_t size) const {
     return held;
 }
 
-std::string Table::unwritable_reason() const {
-    if (db_writable(d_) == 1 || errno == EBADF) return "";  // a table only read says so when it is written
+std::optional<std::string> Table::unwritable_reason() const {
+    if (db_writable(d_) == 1 || errno == EBADF) return std::nullopt;  // a table only read says so when it is written
     if (db_stored_width(d_) != db_record_width(d_))
         return "the header stores a record width of " + std::to_string(db_stored_width(d_)) + " bytes, its fields make " +
                std::to_string(db_record_width(d_)) + ": other tools place its records by the stored width, so the "

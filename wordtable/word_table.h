@@ -8,10 +8,12 @@
 #define WORDTABLE_WORD_TABLE_H
 
 #include "dbf.h"
+#include "table_error.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,13 +21,6 @@
 #include <vector>
 
 namespace wordtable {
-
-// Raised with the message to show (without the program's name) when a
-// table cannot be opened, read or written.
-struct TableError {
-    std::string message;
-    bool busy = false;  // another program has the table open, so it cannot be replaced now
-};
 
 // What a command does to a table: reads it, or changes it (by a replacement
 // or in place), which a table the caller may only read refuses at once.
@@ -53,8 +48,8 @@ public:
     // Up to `size` bytes of the file from `offset` (at or after the first
     // record); throws TableError.
     std::string bytes(int64_t offset, int64_t size) const;
-    // Why the library would not write the table, or the empty text when it would.
-    std::string unwritable_reason() const;
+    // Why the library would not write the table; nothing when it would.
+    std::optional<std::string> unwritable_reason() const;
     // The header's date of last update as YYYY-MM-DD.
     std::string date() const;
     // The language-driver byte (header offset 29), which names the table's

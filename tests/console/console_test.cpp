@@ -3,6 +3,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -63,6 +64,18 @@ TEST(Delay, LastsTheTimeAsked) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(ms));
         EXPECT_LE(took, std::chrono::milliseconds(ms) + allowance);
+    }
+}
+
+// A time the system cannot wait is a failure with its reason, not a
+// delay that silently ends at once.
+TEST(Delay, ANegativeTimeIsAConsoleError) {
+    try {
+        console::delay(-5);
+        ADD_FAILURE() << "no error";
+    } catch (const console::ConsoleError &e) {
+        EXPECT_STREQ(e.what(), "cannot pause for -5 ms: Invalid argument");
+        EXPECT_EQ(e.error, EINVAL);
     }
 }
 

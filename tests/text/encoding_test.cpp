@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace testing_tables;
@@ -49,6 +53,43 @@ TEST(EncodingNames, UnknownNamesAndIconvSuffixesAreNoEncodings) {
     for (const std::string_view name : {"", "  ", "nonsense", "OEM", "cp99999", "cp1252//TRANSLIT", "UTF-8//IGNORE"}) {
         SCOPED_TRACE(std::string(name));
         EXPECT_FALSE(text::encoding_known(name));
+    }
+}
+
+// The message of the TextError that `call` throws, with its errno; or
+// "nothing thrown".
+std::string thrown_by(const std::function<void()> &call) {
+    try {
+        call();
+    } catch (const text::TextError &e) {
+        return std::string(e.what()) + " [errno " + std::to_string(e.error) + "]";
+    }
+    return "nothing thrown";
+}
+
+// iconv failing on a name it knows (here a cp1252 module that cannot get
+// memory as it starts) is no unknown name: it is thrown with its reason,
+// wherever a conversion is opened. The C library reads GCONV_PATH once, so
+// each check runs in a fresh process.
+TEST(EncodingNames, IconvFailingOnAKnownNameIsThrownWithItsReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string reason = "(Cannot allocate memory) [errno " + std::to_string(ENOMEM) + "]";
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { text::encoding_known("windows-1252"); }, "iconv cannot open the conversion from UTF-8 to cp1252 " + reason},
+        {[] { text::Converter::open("cp1252", "UTF-8"); }, "iconv cannot open the conversion from UTF-8 to cp1252 " + reason},
+        {[] { text::list_as_utf8("a,b\n", "list.csv", "1252"); }, "iconv cannot open the conversion from UTF-8 to cp1252 " + reason},
+        {[] { if (!text::encoding_known("cp850")) throw text::TextError("cp850 unknown"); }, "nothing thrown"},
+    };
+    for (const auto &[call, message] : cases) {
+        SCOPED_TRACE(message);
+        EXPECT_EXIT(
+            {
+                setenv("GCONV_PATH", STARVING_GCONV_PATH, 1);
+                const std::string thrown = thrown_by(call);
+                std::fputs(thrown.c_str(), stderr);
+                std::exit(thrown == message ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
     }
 }
 
@@ -321,12 +362,10 @@ TEST(ListAsUtf8, TakesUtf8AsItIsWithoutACopy) {
     const std::string marked = "\xEF\xBB\xBF" + plain;
     for (const std::string *bytes : {&plain, &marked}) {
         for (const std::string_view encoding : {"", "utf8"}) {
-            const auto read = text::list_as_utf8(*bytes, encoding);
-            const auto *list = std::get_if<text::ListText>(&read);
-            ASSERT_NE(list, nullptr);
-            EXPECT_EQ(list->text(), plain);
-            EXPECT_FALSE(list->converted());
-            EXPECT_EQ(list->text().data() + list->text().size(), bytes->data() + bytes->size()) << "a copy was made";
+            const text::ListText list = text::list_as_utf8(*bytes, "list.csv", encoding);
+            EXPECT_EQ(list.text(), plain);
+            EXPECT_FALSE(list.converted());
+            EXPECT_EQ(list.text().data() + list.text().size(), bytes->data() + bytes->size()) << "a copy was made";
         }
     }
 }
@@ -356,11 +395,9 @@ TEST(ListAsUtf8, ConvertsUtf16WithAMarkAndANamedEncoding) {
     };
     for (const ListCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = text::list_as_utf8(c.bytes, c.encoding);
-        const auto *list = std::get_if<text::ListText>(&read);
-        ASSERT_NE(list, nullptr) << std::get<text::ListProblem>(read).sentence();
-        EXPECT_EQ(list->text(), c.text);
-        EXPECT_TRUE(list->converted());
+        const text::ListText list = text::list_as_utf8(c.bytes, "list.csv", c.encoding);
+        EXPECT_EQ(list.text(), c.text);
+        EXPECT_TRUE(list.converted());
     }
 }
 
@@ -368,39 +405,30 @@ struct RefusalCase {
     const char *name;
     std::string bytes;
     std::string encoding;
-    text::ListProblem::Kind kind;
-    int64_t line;
-    std::string sentence;
+    std::string message;
 };
 
 TEST(ListAsUtf8, RefusesAListItCannotReadNamingTheLineAndTheByte) {
-    using Kind = text::ListProblem::Kind;
     const RefusalCase cases[] = {
-        {"cp1252 as utf-8", "WORD,MEANING\nsun,star\n\xE9t\xE9,summer\n", "", Kind::not_utf8, 3,
-         "not UTF-8 (byte 0xE9): name the list's encoding, for example --encoding cp1252"},
-        {"bad byte after a mark", "\xEF\xBB\xBF" "a\n\x80\n", "", Kind::not_utf8, 2,
-         "not UTF-8 (byte 0x80): name the list's encoding, for example --encoding cp1252"},
-        {"utf-16le without a mark", utf16le("sun,star\n"), "", Kind::utf16_without_mark, 1,
-         "UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE"},
-        {"utf-16be without a mark", std::string("\0s\0u\0n", 6), "", Kind::utf16_without_mark, 1,
-         "UTF-16BE without a byte-order mark: name it with --encoding UTF-16BE"},
+        {"cp1252 as utf-8", "WORD,MEANING\nsun,star\n\xE9t\xE9,summer\n", "", "list.csv:3: not UTF-8 (byte 0xE9): name the list's encoding, for example --encoding cp1252"},
+        {"bad byte after a mark", "\xEF\xBB\xBF" "a\n\x80\n", "", "list.csv:2: not UTF-8 (byte 0x80): name the list's encoding, for example --encoding cp1252"},
+        {"utf-16le without a mark", utf16le("sun,star\n"), "", "list.csv:1: UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE"},
+        {"utf-16be without a mark", std::string("\0s\0u\0n", 6), "", "list.csv:1: UTF-16BE without a byte-order mark: name it with --encoding UTF-16BE"},
         {"utf-16le without a mark, a letter beyond ASCII", utf16le("sun,") + std::string("\xE9\x00", 2) + utf16le("t\n"), "",
-         Kind::utf16_without_mark, 1, "UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE"},
-        {"no cp932", "a,b\nc,\x93\xFA\n\x81\n", "cp932", Kind::not_in_encoding, 3,
-         "not cp932 (byte 0x81): name the list's encoding with --encoding"},
-        {"utf-16 cut off", "\xFF\xFE" + utf16le("a\nb") + "c", "", Kind::not_in_encoding, 2,
-         "not UTF-16LE (byte 0x63): name the list's encoding with --encoding"},
-        {"unknown name", "a,b\n", "nonsense", Kind::unknown_encoding, 0,
-         "no encoding named nonsense is known here (iconv --list names those that are)"},
+         "list.csv:1: UTF-16LE without a byte-order mark: name it with --encoding UTF-16LE"},
+        {"no cp932", "a,b\nc,\x93\xFA\n\x81\n", "cp932", "list.csv:3: not cp932 (byte 0x81): name the list's encoding with --encoding"},
+        {"utf-16 cut off", "\xFF\xFE" + utf16le("a\nb") + "c", "", "list.csv:2: not UTF-16LE (byte 0x63): name the list's encoding with --encoding"},
+        {"unknown name", "a,b\n", "nonsense", "list.csv: no encoding named nonsense is known here (iconv --list names those that are)"},
     };
     for (const RefusalCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = text::list_as_utf8(c.bytes, c.encoding);
-        const auto *problem = std::get_if<text::ListProblem>(&read);
-        ASSERT_NE(problem, nullptr);
-        EXPECT_EQ(problem->kind, c.kind);
-        EXPECT_EQ(problem->line, c.line);
-        EXPECT_EQ(problem->sentence(), c.sentence);
+        try {
+            text::list_as_utf8(c.bytes, "list.csv", c.encoding);
+            ADD_FAILURE() << "read";
+        } catch (const text::TextError &e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(e.error, 0);
+        }
     }
 }
 

@@ -450,6 +450,26 @@ TEST(Arguments, AnythingElseIsAUsageErrorWithStatus2) {
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "data.d") << "no log was made";
 }
 
+// iconv failing on an encoding it knows (GCONV_PATH names a cp1252 module
+// that cannot start) is said with its reason, not as an unknown name, and
+// is no usage error: for --encoding and for the encoding data.cpg names.
+TEST(Arguments, AnEncodingIconvFailsOnIsSaidWithItsReason) {
+    ScratchDir dir;
+    write_file(dir / "data.d", words_table({{"APPLE", "FRUIT"}}));
+    const std::string reason = ": iconv cannot open the conversion from UTF-8 to cp1252 (Cannot allocate memory)\n";
+    ASSERT_EQ(setenv("GCONV_PATH", STARVING_GCONV_PATH, 1), 0);
+    const interop::RunResult option = run_with_arguments(dir.path(), {"--encoding", "windows-1252"});
+    write_file(dir / "data.cpg", "cp1252");
+    const interop::RunResult cpg = run_with_arguments(dir.path(), {});
+    unsetenv("GCONV_PATH");
+    EXPECT_EQ(option.status, 1);
+    EXPECT_EQ(option.out, "");
+    EXPECT_EQ(option.err, "trainer: --encoding" + reason);
+    EXPECT_EQ(cpg.status, 1);
+    EXPECT_EQ(cpg.err, "trainer: data.cpg" + reason);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data.log.d"));
+}
+
 // A clock for tests that holds no date is refused as an argument would be.
 TEST(Arguments, ReviewModeRefusesATrainerTodayThatIsNoDate) {
     ScratchDir dir;

@@ -2,6 +2,7 @@
 // usage errors of the parser, and every command's usage from the real
 // program, by `help COMMAND` and by COMMAND --help.
 #include "command_line.h"
+#include "messages.h"
 #include "table_file.h"
 #include "words_run.h"
 
@@ -68,8 +69,9 @@ TEST(Parse, RefusesWhatTheRowDoesNotAllow) {
         try {
             words::parse_arguments(sample, args, help);
             ADD_FAILURE() << testing::PrintToString(args) << " was taken";
-        } catch (const words::UsageError &e) {
-            EXPECT_EQ(e.problem, problem) << testing::PrintToString(args);
+        } catch (const words::CommandError &e) {
+            EXPECT_EQ(e.what(), problem) << testing::PrintToString(args);
+            EXPECT_EQ(e.status, words::usage_error);
         }
     }
     bool help = false;

@@ -173,6 +173,49 @@ TEST(Info, RefusesAnEncodingNoTableCanBeIn) {
     EXPECT_TRUE(utf16.err.starts_with("words: --encoding: a table cannot be in UTF-16: ")) << utf16.err;
 }
 
+// `words ARGS...` run with GCONV_PATH naming a cp1252 module that cannot
+// start: iconv knows the name but fails on it.
+interop::RunResult run_words_on_starving_iconv(const std::vector<std::string> &args) {
+    std::vector<std::string> argv{"/usr/bin/env", "GCONV_PATH=" STARVING_GCONV_PATH, WORDS_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return interop::run(argv);
+}
+
+// iconv failing on an encoding it knows is said with its reason, not as an
+// unknown name, and is no usage error: for a list's encoding and a table's
+// alike, nothing written; and for the one a table's .cpg file names, the
+// file named.
+TEST(Info, AnEncodingIconvFailsOnIsSaidWithItsReason) {
+    ScratchDir dir;
+    const std::string list = write_list(dir.path(), "list.txt", "\xE9t\xE9\tsummer\n").string();
+    const std::string table = (dir / "t.d").string();
+    const std::string reason = ": iconv cannot open the conversion from UTF-8 to cp1252 (Cannot allocate memory)\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"import", "--encoding", "cp1252", list, table},
+        {"import", "--table-encoding=WINDOWS-1252", list, table},
+        {"new", "--encoding", "1252", table},
+    };
+    for (const std::vector<std::string> &command : commands) {
+        SCOPED_TRACE(testing::PrintToString(command));
+        const interop::RunResult r = run_words_on_starving_iconv(command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "words: " + std::string(command[1].starts_with("--table-encoding") ? "--table-encoding" : "--encoding") +
+                             reason);
+        EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"list.txt"});
+    }
+    write_table_and_cpg(table, word_table({{"SUN", "SOLEIL"}}), "cp1252");
+    const std::string before = read_file(table);
+    const std::string utf8_list = write_list(dir.path(), "utf8.txt", "moon\tlune\n").string();
+    for (const std::string command : {"info", "check", "import"}) {
+        SCOPED_TRACE(command);
+        const interop::RunResult r = run_words_on_starving_iconv(
+            command == "import" ? std::vector<std::string>{command, utf8_list, table} : std::vector<std::string>{command, table});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "words: " + (dir / "t.cpg").string() + reason);
+        EXPECT_EQ(read_file(table), before);
+    }
+}
+
 struct CheckCase {
     const char *name;
     TableSpec table;
