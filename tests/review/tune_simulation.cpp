@@ -10,10 +10,12 @@
 //   tune_simulation grading [SEEDS]
 //       Review mode's grading of right picks, measured on learners answering
 //       its real deck, questions and grades (simulated::ReviewSimulation):
-//       for three learners, a year of daily tests with review::grade_for
+//       for four learners, a year of daily tests with review::grade_for
 //       against the same with either of its rules for right picks left out,
-//       and typed answers against five choices; each the mean over SEEDS
-//       seeds (1, 2, ...; 10 by default).
+//       and typed answers against five choices, with the default parameters
+//       and with parameters fitted after 60 days; each the mean over SEEDS
+//       seeds (1, 2, ...; 20 by default), with the words known at the end
+//       against grade_for's seed by seed.
 //   tune_simulation log TABLE ANSWERS
 //       Writes TABLE and its review log: a simulated learner's answers, at
 //       least ANSWERS of them.
@@ -202,7 +204,10 @@ int write_log(const std::string &table, int64_t answers) {
 int main(int argc, char **argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "figures" && argc == 2) return figures();
-    if (mode == "grading" && argc <= 3) return grading(argc == 3 ? std::atoi(argv[2]) : 10);
+    if (mode == "grading" && argc <= 3) {
+        const int seeds = argc == 3 ? std::atoi(argv[2]) : 20;
+        if (seeds > 0) return grading(seeds);
+    }
     if (mode == "log" && argc == 4) return write_log(argv[2], std::atoll(argv[3]));
     std::fprintf(stderr, "usage: tune_simulation figures | tune_simulation grading [SEEDS] | tune_simulation log TABLE ANSWERS\n");
     return 2;
