@@ -70,11 +70,13 @@ void print(const char *label, const Figures &f) {
                 100 * f.predicted, f.log_loss);
 }
 
+struct NamedLearner {
+    const char *name;
+    simulated::Learner learner;
+};
+
 int figures() {
-    const struct {
-        const char *name;
-        simulated::Learner learner;
-    } learners[] = {
+    const NamedLearner learners[] = {
         {"slow learner (rate 0.5)", {.words = 400, .new_per_day = 10, .rate = 0.5}},
         {"usual learner (rate 1.0)", {.words = 400, .new_per_day = 10, .rate = 1.0}},
         {"fast learner (rate 2.0)", {.words = 400, .new_per_day = 10, .rate = 2.0}},
@@ -140,10 +142,7 @@ void print_against(const std::vector<double> &known, const std::vector<double> &
 }
 
 int grading(int seeds) {
-    const struct {
-        const char *name;
-        simulated::Learner learner;
-    } learners[] = {
+    const NamedLearner learners[] = {
         {"average (rate 1.0)", {.words = 400, .new_per_day = 10, .rate = 1.0}},
         {"weak (rate 0.5)", {.words = 400, .new_per_day = 10, .rate = 0.5}},
         {"few questions (rate 1.0, 15 a day)", {.words = 400, .new_per_day = 10, .rate = 1.0, .questions_a_day = 15}},
