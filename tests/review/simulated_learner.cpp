@@ -100,10 +100,9 @@ std::vector<review::Pair> pairs_of(int32_t words) {
 
 }  // namespace
 
-ReviewSimulation::ReviewSimulation(const Learner &learner, const Asking &asking, uint64_t seed,
-                                   const review::fsrs::Model &model)
+ReviewSimulation::ReviewSimulation(const Learner &learner, const Asking &asking, uint64_t seed)
     : learner_(learner), asking_(asking), random_(seed), memories_(new_memories(learner.words, random_)),
-      pairs_(pairs_of(learner.words)), deck_(pairs_, model) {}
+      pairs_(pairs_of(learner.words)), deck_(pairs_) {}
 
 void ReviewSimulation::run(int32_t days) {
     for (int32_t d = 0; d < days; ++d, ++today_) {
@@ -149,22 +148,23 @@ Grade ReviewSimulation::answer(int32_t word, int32_t second) {
     const bool pick_taken_as_known = verdict == review::Verdict::right && asking_.choices > 0 &&
                                      (first ? asking_.first_pick_good : asking_.later_pick_good);
     const Grade grade = pick_taken_as_known ? Grade::good : review::grade_for(verdict, asking_.choices, predicted);
-    if (verdict == review::Verdict::right && grade == Grade::again) ++(first ? measured_.first_picks_again : measured_.later_picks_again);
-    const review::Pair &pair = pairs_[static_cast<size_t>(word)];
-    deck_.take(review::Answer{pair.word, pair.meaning, {today_, second}, direction, verdict != review::Verdict::wrong,
-                              static_cast<uint8_t>(grade), static_cast<uint8_t>(asking_.choices), false});
+    if (verdict == review::Verdict::right && grade == Grade::again)
+        ++(first ? measured_.first_picks_again : measured_.later_picks_again);
+    deck_.take(logged(word, {today_, second}, verdict != review::Verdict::wrong, grade));
     ++measured_.questions;
     return grade;
 }
 
 void ReviewSimulation::schedule_with(const review::fsrs::Model &model) {
     review::Deck deck(pairs_, model);
-    for (const review::Deck::Taken &t : deck_.answers()) {
-        const review::Pair &pair = pairs_[static_cast<size_t>(t.word)];
-        deck.take(review::Answer{pair.word, pair.meaning, t.moment, t.direction, t.right, static_cast<uint8_t>(t.grade),
-                                 static_cast<uint8_t>(asking_.choices), false});
-    }
+    for (const review::Deck::Taken &t : deck_.answers()) deck.take(logged(t.word, t.moment, t.right, t.grade));
     deck_ = std::move(deck);
+}
+
+review::Answer ReviewSimulation::logged(int32_t word, review::Moment moment, bool right, Grade grade) const {
+    const review::Pair &pair = pairs_[static_cast<size_t>(word)];
+    return {pair.word, pair.meaning, moment, direction, right, static_cast<uint8_t>(grade),
+            static_cast<uint8_t>(asking_.choices), false};
 }
 
 std::vector<Answer> ReviewSimulation::answers() const {

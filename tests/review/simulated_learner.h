@@ -19,9 +19,8 @@
 #define TESTS_REVIEW_SIMULATED_LEARNER_H
 
 #include "fsrs.h"
-#include "optimiser.h"
-
 #include "log.h"
+#include "optimiser.h"
 #include "schedule.h"
 
 #include <cstdint>
@@ -114,18 +113,17 @@ struct Measured {
 // The learner answering review mode's test once a day, in one direction:
 // the questions review::review_questions gives that day (new words up to
 // `new_per_day`, at most `questions_a_day` in all; none in a break),
-// answered among
-// `asking.choices` choices (right with the chance R + (1 - R) / k, R the
-// learner's recall) or typed (right when recalled, almost right for half of
-// those recalled with R < 0.6), graded by review::grade_for (or the variant
-// `asking` names) with the deck's predicted recall, and taken into a
-// review::Deck scheduling with `model`. A word graded Again is asked once
+// answered among `asking.choices` choices (right with the chance
+// R + (1 - R) / k, R the learner's recall) or typed (right when recalled,
+// almost right for half of those recalled with R < 0.6), graded by
+// review::grade_for (or the variant `asking` names) with the deck's
+// predicted recall, and taken into a review::Deck scheduling with the
+// default parameters until schedule_with. A word graded Again is asked once
 // more in the test, after three other questions or last, as the trainer
 // does (trainer/review_test.cpp). Seeded: the same seed, the same answers.
 class ReviewSimulation {
 public:
-    ReviewSimulation(const Learner &learner, const Asking &asking, uint64_t seed,
-                     const review::fsrs::Model &model = review::fsrs::Model());
+    ReviewSimulation(const Learner &learner, const Asking &asking, uint64_t seed);
 
     void run(int32_t days);
     // From now on schedules with `model`: the deck worked out again from
@@ -145,6 +143,8 @@ private:
     static constexpr review::Direction direction = review::Direction::word_to_meaning;
     void test(std::vector<int32_t> words);
     review::fsrs::Grade answer(int32_t word, int32_t second);
+    // The answer as the log would hold it, for the deck.
+    review::Answer logged(int32_t word, review::Moment moment, bool right, review::fsrs::Grade grade) const;
 
     Learner learner_;
     Asking asking_;
