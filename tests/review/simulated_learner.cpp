@@ -43,7 +43,7 @@ void learn(Memory &m, const Learner &learner, bool recalled, double recall, revi
     if (!m.started) {
         m.half_life = learner.rate * 2.5 / m.difficulty;
         if (recalled) m.half_life *= 3;
-    } else if (today == m.last) {
+    } else if (today == m.last && !learner.same_day_counts) {
         return;
     } else if (recalled) {
         m.half_life *= 1 + learner.rate * 3 / m.difficulty * (0.3 + (1 - recall));

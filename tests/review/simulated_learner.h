@@ -4,7 +4,8 @@
 // A word recalled multiplies H, the more the nearer it came to forgetting
 // (spacing), the less for a harder word; one not recalled cuts it (the
 // right answer is shown). An answer on the day of the one before leaves H
-// as it was: massed repetition adds nothing that lasts. The learner
+// as it was, unless `same_day_counts`: massed repetition adds nothing that
+// lasts, as the scheduler's model too takes it. The learner
 // studies `new_per_day` new words a day until the words run out and
 // answers every word the scheduler makes due that day, for the tests of
 // the optimiser and for the figures of docs/learning.md
@@ -41,6 +42,9 @@ struct Learner {
     // ReviewSimulation only: no test for `break_days` days from day `break_from` (the first day 0).
     int32_t break_from = 0;
     int32_t break_days = 0;
+    // An answer on the day of the one before (Again's second asking) grows
+    // H as any word recalled does; else it leaves H as it was.
+    bool same_day_counts = false;
 };
 
 // One word's memory in the learner.

@@ -15,7 +15,9 @@
 //       and typed answers against five choices, with the default parameters
 //       and with parameters fitted after 60 days; each the mean over SEEDS
 //       seeds (1, 2, ...; 20 by default), with the words known at the end
-//       against grade_for's seed by seed.
+//       against grade_for's seed by seed; and the guess rule and typed
+//       answers once more with a learner whom a second asking on the same
+//       day teaches.
 //   tune_simulation log TABLE ANSWERS
 //       Writes TABLE and its review log: a simulated learner's answers, at
 //       least ANSWERS of them.
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,6 +144,40 @@ void print_against(const std::vector<double> &known, const std::vector<double> &
     std::printf("%+.1f ± %.1f, not lower in %d of %zu |", mean, spread / std::sqrt(n), as_high, known.size());
 }
 
+struct NamedAsking {
+    const char *name;
+    simulated::Asking asking;
+};
+
+// One table of `learners` answering each way of `ways`, with the default
+// parameters or (`tuned`) fitted ones; `same_day_counts` as
+// simulated::Learner has it.
+void print_table(std::span<const NamedLearner> learners, std::span<const NamedAsking> ways, int seeds, bool tuned,
+                 bool same_day_counts) {
+    std::printf("\nparameters: %s%s\n", tuned ? "fitted after day 60 and kept where they predict better" : "defaults",
+                same_day_counts ? "; a second asking the same day grows the half-life as a word recalled does" : "");
+    std::printf("| learner | asked and graded | recall | words known, of those asked | questions a day | predicted | true | RMSE |"
+                " picks Again, new / later | words known against grade_for's |\n");
+    for (NamedLearner named : learners) {
+        named.learner.same_day_counts = same_day_counts;
+        std::vector<double> built, known;
+        for (const auto &[way_name, asking] : ways) {
+            const Mean o = mean_of_years(named.learner, asking, seeds, tuned, known);
+            std::printf("| %s | %s | %.1f %% | %.0f of %.0f | %.1f | %.1f %% | %.1f %% | %.3f | %.1f / %.1f | ", named.name,
+                        way_name, 100 * o.recall, o.known, o.started, o.questions_a_day, 100 * o.predicted,
+                        100 * o.true_recall, o.rmse, o.first_picks_again, o.later_picks_again);
+            if (built.empty()) {
+                built = known;
+                std::printf("- |");
+            } else {
+                print_against(known, built);
+            }
+            if (tuned) std::printf(" fit kept in %d |", o.fits_kept);
+            std::printf("\n");
+        }
+    }
+}
+
 int grading(int seeds) {
     const NamedLearner learners[] = {
         {"average (rate 1.0)", {.words = 400, .new_per_day = 10, .rate = 1.0}},
@@ -149,10 +186,7 @@ int grading(int seeds) {
         {"weak, 90 days' break after day 120",
          {.words = 400, .new_per_day = 10, .rate = 0.5, .break_from = 120, .break_days = 90}},
     };
-    const struct {
-        const char *name;
-        simulated::Asking asking;
-    } ways[] = {
+    const NamedAsking ways[] = {
         {"5 choices, grade_for", {}},
         {"5 choices, first right pick Good", {.first_pick_good = true}},
         {"5 choices, later right picks Good", {.later_pick_good = true}},
@@ -163,28 +197,10 @@ int grading(int seeds) {
                 "asked, the day after the last test; predicted and true: means over the due reviews of the year;\n"
                 "picks Again: right picks graded Again a year, of new words and of words asked before\n",
                 seeds, days);
-    for (const bool tuned : {false, true}) {
-        std::printf("\nparameters: %s\n", tuned ? "fitted after day 60 and kept where they predict better" : "defaults");
-        std::printf("| learner | asked and graded | recall | words known, of those asked | questions a day | predicted | true | RMSE |"
-                    " picks Again, new / later | words known against grade_for's |\n");
-        for (const auto &[learner_name, learner] : learners) {
-            std::vector<double> built, known;
-            for (const auto &[way_name, asking] : ways) {
-                const Mean o = mean_of_years(learner, asking, seeds, tuned, known);
-                std::printf("| %s | %s | %.1f %% | %.0f of %.0f | %.1f | %.1f %% | %.1f %% | %.3f | %.1f / %.1f | ",
-                            learner_name, way_name, 100 * o.recall, o.known, o.started, o.questions_a_day,
-                            100 * o.predicted, 100 * o.true_recall, o.rmse, o.first_picks_again, o.later_picks_again);
-                if (built.empty()) {
-                    built = known;
-                    std::printf("- |");
-                } else {
-                    print_against(known, built);
-                }
-                if (tuned) std::printf(" fit kept in %d |", o.fits_kept);
-                std::printf("\n");
-            }
-        }
-    }
+    print_table(learners, ways, seeds, false, false);
+    print_table(learners, ways, seeds, true, false);
+    const NamedAsking first_picks_and_typed[] = {ways[0], ways[1], ways[4]};
+    print_table(learners, first_picks_and_typed, seeds, false, true);
     return 0;
 }
 
