@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <random>
 #include <sys/mount.h>
 #include <thread>
@@ -35,10 +36,14 @@ TEST(Import, KilledPartWayLeavesTheTableAsBeforeOrFullyImported) {
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int64_t> moment(0, whole.count());
+    std::cout << "seed " << seed << " (draws the kill moments; the import's own timing varies)\n";
+    // A round whose import ended before its kill halves the span the next
+    // kill lands in: the import timed may have run slower than the killed
+    // ones (a machine whose load falls), and then every kill could come late.
+    int64_t span = whole.count();
     int cut_short = 0;
     for (int round = 0; round < 8; ++round) {
-        const auto delay = std::chrono::microseconds(moment(random));
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, span)(random));
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ", kill after " +
                      std::to_string(delay.count()) + " us");
         auto words = start_words(dir.path(), console_program::Console::pipes, {"import", "l.tsv", "t.d"});
@@ -50,6 +55,7 @@ TEST(Import, KilledPartWayLeavesTheTableAsBeforeOrFullyImported) {
             ++cut_short;
         } else {
             testing_tables::write_file(dir / "t.d", before);  // the next round kills an import again
+            span /= 2;
         }
     }
     EXPECT_GT(cut_short, 0) << "no kill landed before the import ended";
