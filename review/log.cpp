@@ -182,7 +182,8 @@ std::vector<std::string> log_field_problems(DBF *d) {
 }
 
 std::string unusable_log_reason(const std::vector<std::string> &problems) {
-    if (problems.front().starts_with("not a dBASE III table")) return problems.front();
+    if (problems.front().starts_with("not a dBASE III table") || wordtable::is_side_file_refusal(problems.front()))
+        return problems.front();
     std::string fields;
     for (const std::string &problem : problems) fields += (fields.empty() ? "" : ", ") + problem;
     return "not a review log (" + fields + ")";
@@ -273,7 +274,14 @@ ReviewLog::~ReviewLog() {
     if (open_) db_close(d_.get());
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::opened(std::unique_ptr<DBF> d, std::vector<std::string> *problems) {
+std::unique_ptr<ReviewLog> ReviewLog::opened(std::unique_ptr<DBF> d, std::vector<std::string> *problems,
+                                             const wordtable::SideFileOwners &owners) {
+    if (auto refusal = wordtable::side_file_refusal(d.get(), owners)) {
+        db_close(d.get());  // only looked at
+        if (problems != nullptr) *problems = {std::move(*refusal)};
+        errno = EPERM;
+        return nullptr;
+    }
     std::vector<std::string> found;
     auto fields = std::make_unique<LogFields>(locate_fields(d.get(), found));
     if (found.empty()) return std::unique_ptr<ReviewLog>(new ReviewLog(std::move(d), std::move(fields)));
@@ -284,9 +292,9 @@ std::unique_ptr<ReviewLog> ReviewLog::opened(std::unique_ptr<DBF> d, std::vector
 }
 
 std::unique_ptr<ReviewLog> ReviewLog::opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
-                                                std::vector<std::string> *problems) {
+                                                std::vector<std::string> *problems, const wordtable::SideFileOwners &owners) {
     auto d = std::make_unique<DBF>();
-    if (open_table(path.c_str(), d.get()) != nullptr) return opened(std::move(d), problems);
+    if (open_table(path.c_str(), d.get()) != nullptr) return opened(std::move(d), problems, owners);
     if (const char *reason = db_open_reason(d.get()); reason != nullptr && problems != nullptr) {
         *problems = {std::string("not a dBASE III table (") + reason + ")"};
         errno = EINVAL;
@@ -294,21 +302,24 @@ std::unique_ptr<ReviewLog> ReviewLog::opened_by(DBF *(*open_table)(const char *,
     return nullptr;
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::open(const std::string &path, std::vector<std::string> *problems) {
-    return opened_by(db_open, path, problems);
+std::unique_ptr<ReviewLog> ReviewLog::open(const std::string &path, std::vector<std::string> *problems,
+                                           const wordtable::SideFileOwners &owners) {
+    return opened_by(db_open, path, problems, owners);
 }
 
-std::unique_ptr<ReviewLog> ReviewLog::open_to_read(const std::string &path, std::vector<std::string> *problems) {
-    return opened_by(db_open_read, path, problems);
+std::unique_ptr<ReviewLog> ReviewLog::open_to_read(const std::string &path, std::vector<std::string> *problems,
+                                                   const wordtable::SideFileOwners &owners) {
+    return opened_by(db_open_read, path, problems, owners);
 }
 
 std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, int word_width, int meaning_width,
-                                                     std::vector<std::string> *problems) {
+                                                     std::vector<std::string> *problems,
+                                                     const wordtable::SideFileOwners &owners) {
     if (word_width < 1 || word_width > 254 || meaning_width < 1 || meaning_width > 254) {
         errno = EINVAL;
         return nullptr;
     }
-    if (auto log = open(path, problems); log != nullptr || errno != ENOENT) return log;
+    if (auto log = open(path, problems, owners); log != nullptr || errno != ENOENT) return log;
     DBF_FIELD fields[log_field_count];
     for (size_t r = 0; r < log_field_count; ++r)
         fields[r] = {required_fields[r].name, required_fields[r].type, required_fields[r].width, 0};
@@ -320,10 +331,10 @@ std::unique_ptr<ReviewLog> ReviewLog::open_or_create(const std::string &path, in
     DBF_REPLACEMENT *made = db_begin_create(path.c_str(), fields, log_field_count, &copy);
     if (made == nullptr || db_commit_replace(made) < 0) {
         // Another process made it meanwhile: take that one.
-        if (errno == EEXIST) return open(path, problems);
+        if (errno == EEXIST) return open(path, problems, owners);
         return nullptr;
     }
-    return open(path, problems);
+    return open(path, problems, owners);
 }
 
 int32_t ReviewLog::count() {

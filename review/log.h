@@ -26,6 +26,7 @@
 
 #include "clock.h"
 #include "dbf.h"
+#include "side_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -139,8 +140,9 @@ int remove_left_unfinished(const std::string &path);
 int follow_changed_pairs(DBF *d, std::span<const PairChange> changes, int32_t &rewritten);
 
 // What the problems an open of a log gave (never empty) say of it, on one
-// line: "not a dBASE III table (REASON)", or "not a review log (PROBLEM,
-// PROBLEM, ...)" with the texts of log_field_problems.
+// line: "not a dBASE III table (REASON)", a refusal of the file
+// (wordtable::side_file_refusal), or "not a review log (PROBLEM, PROBLEM,
+// ...)" with the texts of log_field_problems.
 std::string unusable_log_reason(const std::vector<std::string> &problems);
 
 // An open review log; closed when it goes.
@@ -153,17 +155,23 @@ public:
     // bytes wide (1 to 254): made whole beside its name and linked into
     // place, so that a kill leaves no log or a whole empty one. Null with errno when it can do neither: from
     // the library's open or create (EACCES for a read-only folder or file,
-    // ENOSPC, ...), or EINVAL for a file that is no table or a table that is
-    // no log; what is wrong with it then goes to `problems` when given
-    // ("not a dBASE III table (REASON)", or the texts of log_field_problems).
+    // ENOSPC, ...), EINVAL for a file that is no table or a table that is
+    // no log, or EPERM for a file beside the table that is not to be used
+    // (wordtable::side_file_refusal, with `owners` those of the word table:
+    // by default the user running alone); what is wrong with it then goes
+    // to `problems` when given ("not a dBASE III table (REASON)", the texts
+    // of log_field_problems, or the refusal).
     static std::unique_ptr<ReviewLog> open_or_create(const std::string &path, int word_width, int meaning_width,
-                                                     std::vector<std::string> *problems = nullptr);
+                                                     std::vector<std::string> *problems = nullptr,
+                                                     const wordtable::SideFileOwners &owners = {});
     // Opens an existing log only: null with errno ENOENT when there is none,
     // otherwise as open_or_create.
-    static std::unique_ptr<ReviewLog> open(const std::string &path, std::vector<std::string> *problems = nullptr);
+    static std::unique_ptr<ReviewLog> open(const std::string &path, std::vector<std::string> *problems = nullptr,
+                                           const wordtable::SideFileOwners &owners = {});
     // Opens an existing log for reading only, as open does otherwise: a log
     // that may not be written is read, and append() fails with EBADF.
-    static std::unique_ptr<ReviewLog> open_to_read(const std::string &path, std::vector<std::string> *problems = nullptr);
+    static std::unique_ptr<ReviewLog> open_to_read(const std::string &path, std::vector<std::string> *problems = nullptr,
+                                                   const wordtable::SideFileOwners &owners = {});
 
     ~ReviewLog();
     ReviewLog(const ReviewLog &) = delete;
@@ -221,9 +229,10 @@ public:
 
 private:
     ReviewLog(std::unique_ptr<DBF> d, std::unique_ptr<LogFields> fields);
-    static std::unique_ptr<ReviewLog> opened(std::unique_ptr<DBF> d, std::vector<std::string> *problems);
+    static std::unique_ptr<ReviewLog> opened(std::unique_ptr<DBF> d, std::vector<std::string> *problems,
+                                             const wordtable::SideFileOwners &owners);
     static std::unique_ptr<ReviewLog> opened_by(DBF *(*open_table)(const char *, DBF *), const std::string &path,
-                                                std::vector<std::string> *problems);
+                                                std::vector<std::string> *problems, const wordtable::SideFileOwners &owners);
     std::unique_ptr<DBF> d_;
     std::unique_ptr<LogFields> fields_;
     bool open_ = true;

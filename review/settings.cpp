@@ -156,7 +156,7 @@ std::string settings_path(std::string_view table) {
     return path_beside(table, "settings");
 }
 
-SettingsRead read_settings(const std::string &path) {
+SettingsRead read_settings(const std::string &path, const wordtable::SideFileOwners &owners) {
     SettingsRead read;
     DBF d{};
     if (db_open_read(path.c_str(), &d) == nullptr) {
@@ -166,6 +166,7 @@ SettingsRead read_settings(const std::string &path) {
                                                                       : "cannot read: " + reason(errno));
         return read;
     }
+    if (const auto refusal = wordtable::side_file_refusal(&d, owners)) return {Settings{}, closed(d, path, path + ": " + *refusal)};
     const KeyValueFields fields = locate_fields(&d);
     if (std::string missing = missing_fields(fields); !missing.empty())
         return {Settings{}, closed(d, path, path + ": " + missing)};
@@ -186,7 +187,7 @@ SettingsRead read_settings(const std::string &path) {
     return read;
 }
 
-SettingsWritten write_settings(const std::string &path, const Settings &settings) {
+SettingsWritten write_settings(const std::string &path, const Settings &settings, const wordtable::SideFileOwners &owners) {
     const auto records = records_of(settings);
     Settings checked;
     for (const auto &[key, value] : records)
@@ -211,6 +212,8 @@ SettingsWritten write_settings(const std::string &path, const Settings &settings
         errno = kept;
         return SettingsWritten{false, std::move(error)};
     };
+    // The copy of an old file has its owner and permissions: judged as it.
+    if (const auto refusal = wordtable::side_file_refusal(&copy, owners)) return abort_with(path + ": " + *refusal);
     const KeyValueFields fields = locate_fields(&copy);
     if (std::string missing = missing_fields(fields); !missing.empty()) return abort_with(path + ": " + missing);
     const auto per_record = static_cast<uint16_t>(db_fcount(&copy));

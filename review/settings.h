@@ -15,6 +15,7 @@
 #define REVIEW_SETTINGS_H
 
 #include "fsrs.h"
+#include "side_file.h"
 
 #include <optional>
 #include <string>
@@ -52,9 +53,11 @@ struct SettingsRead {
 // default. A file that is no dBASE III table, lacks the KEY or VALUE field,
 // names a key twice or one not known, or holds a value that is no number or
 // out of its range gives an error naming the file and, for a value, the key
-// ("words.settings.d: RETENTION: 0.99 is not from 0.70 to 0.97"). Records
-// marked deleted are left out.
-SettingsRead read_settings(const std::string &path);
+// ("words.settings.d: RETENTION: 0.99 is not from 0.70 to 0.97"), and so
+// does a file not to be used beside the table (wordtable::side_file_refusal,
+// with `owners` those of the word table: by default the user running
+// alone). Records marked deleted are left out.
+SettingsRead read_settings(const std::string &path, const wordtable::SideFileOwners &owners = {});
 
 // What writing the settings file gave: done, and a warning or an error.
 struct SettingsWritten {
@@ -65,8 +68,10 @@ struct SettingsWritten {
 // Writes `settings` as the whole settings file `path`, one record for each
 // setting that is given, through the library's replacement: a new file, or
 // the old one replaced, so that a failure leaves the file as it was. A
-// value out of its range is refused, naming the key, with nothing written.
-SettingsWritten write_settings(const std::string &path, const Settings &settings);
+// value out of its range is refused, naming the key, with nothing written;
+// so is an old file not to be used, as read_settings judges it.
+SettingsWritten write_settings(const std::string &path, const Settings &settings,
+                               const wordtable::SideFileOwners &owners = {});
 
 }  // namespace review
 

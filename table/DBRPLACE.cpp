@@ -412,6 +412,8 @@ bool dbf_internal::keep_what_the_table_has(int table, int copy, DBF_UNKEPT *unke
 
 char *dbf_internal::new_table_place(const char *name) { return place_for_new(name); }
 
+char *dbf_internal::folder_name_of(const char *path) { return folder_of(path); }
+
 // Flushes the folder of `path`, so that a rename in it lasts.
 bool dbf_internal::flush_folder_of(const char *path) {
     char *name = folder_of(path);

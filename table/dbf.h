@@ -58,7 +58,7 @@
 // or library, the minor one with calls added, the patch with fixes alone.
 // The shared library's soname carries its own ABI number (see dbf(3)).
 #define DBF_VERSION_MAJOR 2
-#define DBF_VERSION_MINOR 0
+#define DBF_VERSION_MINOR 1
 #define DBF_VERSION_PATCH 0
 
 #ifdef __cplusplus
@@ -597,7 +597,8 @@ DBF_API DBF_REPLACEMENT *db_begin_create(const char *name, const DBF_FIELD *fiel
 // the .cpg are as they were and the copy removed. A process killed between
 // the table's rename and the .cpg's leaves the new table beside the old
 // .cpg, and the new .cpg under its ".NAME.replacement-XXXXXX" name, which
-// may be renamed over the old one by hand or removed.
+// db_code_page_leftover finds and db_finish_code_page renames over the old
+// one or removes.
 DBF_API int16_t db_commit_replace(DBF_REPLACEMENT *r);
 
 // The .cpg file beside a table, in which other dBASE tools name its code
@@ -629,6 +630,74 @@ DBF_API int32_t db_read_code_page(const char *table, char *buffer, size_t size);
 // db_read_code_page does; also EBADF for a handle with no table and
 // ENAMETOOLONG for one opened by a name longer than its `fname` keeps.
 DBF_API int32_t db_code_page(const DBF *d, char *buffer, size_t size);
+
+// Who owns a file the library opened and who may write it, for a program
+// that judges a file beside a table before it uses it: taken from the open
+// file itself (fstat), so that it is the file read, whatever the name
+// leads to meanwhile; and the folder that holds the name it was opened by.
+typedef struct DBF_FILE_STATUS {
+    uint64_t device;        // the file's device and inode number: which file it is
+    uint64_t inode;
+    uint32_t owner;         // its owner (user id)
+    uint32_t group;         // its group (group id)
+    uint32_t mode;          // its permission bits (st_mode & 07777: 020 the group, 02 others may write)
+    uint32_t name_owner;    // the owner of its name now: of a symbolic link, the link's
+    uint32_t folder_owner;  // the owner of the folder that holds its name
+    uint32_t folder_mode;   // that folder's permission bits (01000: sticky)
+} DBF_FILE_STATUS;
+
+// The status of the open table `d`'s file, its folder the one of the name
+// it was opened by. Returns 0; or -1 with errno: EBADF for a handle with no
+// table, ENAMETOOLONG for one opened by a name longer than its `fname`
+// keeps, or errno from fstat, from the lstat of the name (ENOENT when it is
+// gone) or from the stat of the folder. Touches neither the handle nor the
+// file.
+DBF_API int16_t db_file_status(const DBF *d, DBF_FILE_STATUS *status);
+
+// Reads the .cpg of the table named `table` as db_read_code_page does, and
+// the status of the file it read into `status` (which may be null), as
+// db_file_status gives one; also -1 with errno from fstat or from the stat
+// of its folder.
+DBF_API int32_t db_read_code_page_status(const char *table, char *buffer, size_t size, DBF_FILE_STATUS *status);
+
+// A replacement killed between the table's rename and the .cpg's (see
+// db_commit_replace) leaves the new .cpg beside the old one under its
+// copy's name, ".NAME.cpg.replacement-XXXXXX". These two calls find such a
+// leftover and finish it: renamed over the .cpg (the rename the commit
+// did not make) or removed. The program decides which (whether the table
+// is in the encoding it names); the library never interprets its bytes.
+//
+// Finds the `which`-th (from 0, in the order of their names) leftover of
+// the table `table`'s .cpg, in the folder of that .cpg (where a symbolic
+// link as its name leads, as db_set_code_page follows it), that reads as a
+// .cpg: a regular file, no symbolic link (a copy is never one), of at most
+// DBF_CODE_PAGE_MAX bytes, that the caller may read; others are passed
+// over. Its name goes into `name` (`name_size` bytes of room for it and a
+// zero: the .cpg's folder as its name gives it, then the copy's name), its
+// bytes into `buffer` and a zero byte, as db_read_code_page reads them, and
+// its status into `status` (which may be null), as db_file_status gives
+// one. Returns the bytes read; or -1 with errno: ENOENT when there is no
+// `which`-th one (none at all for 0), EINVAL for a negative `which`, EBUSY when a copy of the table itself
+// lies beside it (a replacement may be under way, whose new .cpg is no
+// leftover: none is given while it is there), ERANGE for a `name_size` or
+// `size` of no room, ENOMEM, or errno from reading the folder (EACCES,
+// ...). Changes no file.
+DBF_API int32_t db_code_page_leftover(const char *table, int32_t which, char *name, size_t name_size, char *buffer,
+                                      size_t size, DBF_FILE_STATUS *status);
+
+// Finishes the leftover `leftover` (a name db_code_page_leftover gave) of
+// the table `table`'s .cpg: `keep` non-zero renames it over the .cpg, 0
+// removes it; then flushes the folder to the disk, so that the change lasts.
+// `as_read` (which may be null) is the status db_code_page_leftover gave:
+// a file under the name that is not that one any more (another put there
+// meanwhile) is left alone. Returns 0 when done; 1 with errno when done but
+// the folder could not be flushed, so that a crash of the system may still
+// bring the leftover back; or -1 with errno and no file changed: EINVAL
+// when `leftover` is no name of a leftover of that .cpg, EBUSY as
+// db_code_page_leftover, ESTALE when the file is not the one `as_read`
+// says, ENOENT when it is gone, or errno from the rename or removal
+// (EACCES, EISDIR for a folder in the .cpg's place, ...).
+DBF_API int16_t db_finish_code_page(const char *table, const char *leftover, const DBF_FILE_STATUS *as_read, int16_t keep);
 
 // Makes `bytes` (`size` of them, at most DBF_CODE_PAGE_MAX) the contents of
 // the table's .cpg once db_commit_replace puts the table in place; null

@@ -205,6 +205,9 @@ bool keep_what_the_table_has(int table, int copy, DBF_UNKEPT *unkept);
 char *new_table_place(const char *name);
 // Flushes the folder that holds `path` to the disk; false with errno.
 bool flush_folder_of(const char *path);
+// The folder that holds `path` ("." or "/" where it names none), from the
+// heap; null with errno ENOMEM.
+char *folder_name_of(const char *path);
 
 // Puts the new .cpg in place, or removes the old one, after the table is in
 // place. False with errno when it could not be done: the old .cpg stays.

@@ -24,6 +24,7 @@
 #include "encodings.h"
 #include "session.h"
 #include "settings.h"
+#include "side_file.h"
 #include "text.h"
 #include "trainer.h"
 
@@ -120,7 +121,8 @@ std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction, const
     // A log made here holds the table's texts whole, as far as a field can.
     const auto log_width = [](int16_t field) { return static_cast<int>(std::clamp<size_t>(field_width(field), 1, widest_log_text)); };
     std::vector<std::string> problems;
-    auto log = review::ReviewLog::open_or_create(log_name, log_width(0), log_width(1), &problems);
+    auto log = review::ReviewLog::open_or_create(log_name, log_width(0), log_width(1), &problems,
+                                                 wordtable::side_file_owners(table_name));
     if (log == nullptr) {
         say_why_review_stops(log_name + ": " + why_not_opened(problems, errno));
         return nullptr;
@@ -141,7 +143,8 @@ bool ReviewTest::load() {
     review::keep_as_logged(pairs, *log_);
     // The settings beside the table (words tune's parameters, the desired
     // retention, the new words a day), under the options given.
-    const review::SettingsRead read = review::read_settings(review::settings_path(table_name));
+    const review::SettingsRead read =
+        review::read_settings(review::settings_path(table_name), wordtable::side_file_owners(table_name));
     if (!read.error.empty()) {
         say_why_review_stops(read.error);
         return false;

@@ -5,6 +5,7 @@
 #include "log.h"
 #include "messages.h"
 #include "review_log.h"
+#include "side_file.h"
 #include "table_encoding.h"
 #include "table_text.h"
 #include "text.h"
@@ -230,6 +231,7 @@ LogLayout log_layout(const std::string &table_path, std::vector<std::string> &pr
     if (!wordtable::exists(found.path) || review::left_unfinished(found.path)) return found;
     try {
         const wordtable::Table log(found.path, wordtable::Access::read);
+        wordtable::require_usable_side_file(log.library_handle(), found.path, wordtable::side_file_owners(table_path));
         const Layout l = layout_of(log);
         const size_t before = problems.size();
         for (const std::string &p : {count_problem(l), tail_problem(l, log.record_width())})
@@ -364,8 +366,7 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         if (mendable > 0)
             for (const std::string &change : repair(*table, l, path, sure)) report.line("repaired: " + change);
         if (unplaced) {
-            if (const std::string why = wordtable::put_in_place(*unplaced); !why.empty())
-                throw wordtable::TableError{unplaced->cpg_path + ": cannot put " + unplaced->copy + " in place: " + why};
+            sure = wordtable::put_in_place(*unplaced) && sure;
             report.line("repaired: put " + unplaced->copy + " in place as " + unplaced->cpg_path);
         }
         for (const std::string &change : repair_log(log_file, log.unfinished, sure)) report.line("repaired: " + change);

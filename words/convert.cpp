@@ -174,13 +174,14 @@ private:
 // Puts in place the new .cpg file of a conversion that a kill stopped
 // after the table was replaced (see unplaced_code_page_file), so that the
 // table is known in its encoding again; this run then finds it converted.
-void finish_unplaced_code_page_file(const std::string &path) {
+// Returns false (it warned) when it is in place but may not be on the disk.
+bool finish_unplaced_code_page_file(const std::string &path) {
     const wordtable::Table table(path, wordtable::Access::read);
     const std::optional<wordtable::UnplacedCodePageFile> unplaced = wordtable::unplaced_code_page_file(table);
-    if (!unplaced) return;
-    if (const std::string why = wordtable::put_in_place(*unplaced); !why.empty())
-        throw wordtable::TableError{unplaced->cpg_path + ": cannot put " + unplaced->copy + " in place: " + why};
+    if (!unplaced) return true;
+    const bool sure = wordtable::put_in_place(*unplaced);
     complain(path + ": " + wordtable::unplaced_said(*unplaced) + ": put in place");
+    return sure;
 }
 
 constexpr Option convert_option_list[] = {{"--to", "NAME"}, {"--encoding", "NAME"}, {"--cut"}, {"--all-errors"}};
@@ -212,7 +213,7 @@ int cmd_convert(const Arguments &arguments) {
 int convert_table(const ConvertRequest &request) {
     const std::string &path = request.table;
     return reporting_errors(path, [&] {
-        finish_unplaced_code_page_file(path);
+        const bool placed_sure = finish_unplaced_code_page_file(path);
         wordtable::Replacement replacement(path);  // held alone from here on
         wordtable::Table &copy = replacement.table();
         if (const std::string why = copy.unwritable_reason(); !why.empty()) throw wordtable::TableError{path + ": " + why};
@@ -265,7 +266,7 @@ int convert_table(const ConvertRequest &request) {
         if (log.present()) line += "changed " + counted(followed, "record", "records") + " in " + log.path() + "\n";
         const bool reported = write_out(line);
         if (!reported) complain("warning: " + path + ": the table is converted, but this report could not be written");
-        return sure && reported ? done : done_but;
+        return sure && reported && placed_sure ? done : done_but;
     });
 }
 

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "html_text.h"
 #include "log.h"
+#include "side_file.h"
 #include "text.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
     const std::string path = review::log_path(table);
     std::vector<std::string> problems;
     const auto width = [&](size_t k) { return static_cast<int>(std::clamp<size_t>(static_cast<size_t>(widths[k]), 1, widest_log_text)); };
-    const auto log = review::ReviewLog::open_or_create(path, width(0), width(1), &problems);
+    const auto log = review::ReviewLog::open_or_create(path, width(0), width(1), &problems, wordtable::side_file_owners(table));
     if (!log) {
         outcome.problem = path + ": " + (problems.empty() ? std::strerror(errno) : review::unusable_log_reason(problems));
         return outcome;

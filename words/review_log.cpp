@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "pair_index.h"
+#include "side_file.h"
 #include "table_encoding.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ TableLog open_log_to_read(const std::string &table_path) {
     TableLog opened{review::log_path(table_path), nullptr, ""};
     std::vector<std::string> problems;
     errno = 0;
-    opened.log = review::ReviewLog::open_to_read(opened.path, &problems);
+    opened.log = review::ReviewLog::open_to_read(opened.path, &problems, wordtable::side_file_owners(table_path));
     if (opened.log != nullptr || (problems.empty() && errno == ENOENT)) return opened;
     opened.problem =
         problems.empty() ? std::string("cannot open: ") + std::strerror(errno) : review::unusable_log_reason(problems);
@@ -34,7 +35,7 @@ TableLog open_log_to_read(const std::string &table_path) {
 }
 
 review::Settings table_settings(const std::string &table_path) {
-    review::SettingsRead read = review::read_settings(review::settings_path(table_path));
+    review::SettingsRead read = review::read_settings(review::settings_path(table_path), wordtable::side_file_owners(table_path));
     if (!read.error.empty()) throw wordtable::TableError{read.error};
     return read.settings;
 }
@@ -89,7 +90,15 @@ FollowingLog::FollowingLog(const std::string &table_path) : path_(review::log_pa
             throw wordtable::TableError{path_ + ": cannot look for the review log: " + std::strerror(errno) + "; nothing changed"};
         return;
     }
+    const wordtable::SideFileOwners owners = wordtable::side_file_owners(table_path);
+    {
+        // Judged as read (the copy of another's log could not keep its owner,
+        // and would be refused for that alone), and as copied.
+        const wordtable::Table log(path_, wordtable::Access::read);
+        wordtable::require_usable_side_file(log.library_handle(), path_, owners);
+    }
     copy_ = std::make_unique<wordtable::Replacement>(path_);
+    wordtable::require_usable_side_file(copy_->table().library_handle(), path_, owners);
 }
 
 int32_t FollowingLog::follow(std::span<const review::PairChange> changes, const std::string &change) {

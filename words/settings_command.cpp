@@ -4,6 +4,7 @@
 #include "settings_command.h"
 
 #include "messages.h"
+#include "side_file.h"
 #include "word_table.h"
 
 #include <charconv>
@@ -57,8 +58,9 @@ std::string settings_lines(const std::string &path, const review::Settings &sett
     return out;
 }
 
-bool store_settings(const std::string &path, const review::Settings &settings) {
-    const review::SettingsWritten written = review::write_settings(path, settings);
+bool store_settings(const std::string &table, const review::Settings &settings) {
+    const review::SettingsWritten written =
+        review::write_settings(review::settings_path(table), settings, wordtable::side_file_owners(table));
     if (!written.written) throw wordtable::TableError{written.message};
     if (written.message.empty()) return true;
     complain("warning: " + written.message);
@@ -75,7 +77,7 @@ int cmd_settings(const Arguments &arguments) {
     return reporting_errors(table, [&] {
         wordtable::Table(table, wordtable::Access::read).close();  // a table, not a name mistyped
         const std::string path = review::settings_path(table);
-        review::SettingsRead read = review::read_settings(path);
+        review::SettingsRead read = review::read_settings(path, wordtable::side_file_owners(table));
         if (!read.error.empty()) throw wordtable::TableError{read.error};
         review::Settings &settings = read.settings;
         bool clean = true;
@@ -83,7 +85,7 @@ int cmd_settings(const Arguments &arguments) {
             if (new_text) settings.new_per_day = new_per_day;
             if (retention) settings.retention = retention;
             if (arguments.has("--reset-parameters")) settings.parameters.reset();
-            clean = store_settings(path, settings);
+            clean = store_settings(table, settings);
         }
         if (!write_out(settings_lines(path, settings))) return refused;
         return clean ? done : done_but;

@@ -16,9 +16,10 @@ extern const Usage settings_usage;
 // are at their defaults.
 std::string settings_lines(const std::string &path, const review::Settings &settings);
 
-// Writes `settings` to `path` whole; throws TableError when it cannot, and
-// says a warning when written all the same. Whether there was none.
-bool store_settings(const std::string &path, const review::Settings &settings);
+// Writes `settings` whole to the settings file of the table `table`
+// (review::settings_path); throws TableError when it cannot, and says a
+// warning when written all the same. Whether there was none.
+bool store_settings(const std::string &table, const review::Settings &settings);
 
 }  // namespace words
 

@@ -105,7 +105,7 @@ int cmd_tune(const Arguments &arguments) {
             settings.parameters = outcome.kept;
         else
             settings.parameters.reset();
-        const bool clean = store_settings(settings_file, settings);
+        const bool clean = store_settings(table, settings);
         out += "settings: " + settings_file + " written\n";
         if (!write_out(out)) return refused;
         return report_skipped(progress) && clean ? done : done_but;

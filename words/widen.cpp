@@ -11,6 +11,7 @@
 
 #include "log.h"
 #include "messages.h"
+#include "side_file.h"
 #include "word_table.h"
 #include "word_table_shape.h"
 
@@ -148,6 +149,9 @@ int widen_table(const std::string &path, const FieldWidths &widths) {
         if (wordtable::exists(log_path)) {
             std::optional<Fields> log_fields;
             {
+                // Judged before it is opened to be written, which another user's may not be.
+                wordtable::require_usable_side_file(wordtable::Table(log_path, wordtable::Access::read).library_handle(),
+                                                    log_path, wordtable::side_file_owners(path));
                 wordtable::Table log(log_path, wordtable::Access::write);
                 log_fields.emplace(log);
                 log.close();

@@ -1,9 +1,11 @@
-// The .cpg file through the table library, and its one line read and
-// written as other dBASE tools do.
+// The .cpg file through the table library, judged as every file beside a
+// table is (side_file.h), and its one line read and written as other dBASE
+// tools do.
 #include "code_page_file.h"
 
 #include "dbf.h"
 #include "encoding.h"
+#include "side_file.h"
 #include "text.h"
 
 #include <algorithm>
@@ -32,8 +34,10 @@ std::string code_page_file_path(std::string_view table) {
 }
 
 CodePageFile read_code_page_file_of(std::string_view table) {
+    const std::string table_path(table);
     std::string contents(DBF_CODE_PAGE_MAX + 1, '\0');
-    const int32_t got = db_read_code_page(std::string(table).c_str(), contents.data(), contents.size());
+    DBF_FILE_STATUS status{};
+    const int32_t got = db_read_code_page_status(table_path.c_str(), contents.data(), contents.size(), &status);
     if (got < 0) {
         switch (errno) {
         case ENOENT: return {};
@@ -42,6 +46,7 @@ CodePageFile read_code_page_file_of(std::string_view table) {
         default: return {std::nullopt, std::string("cannot read: ") + std::strerror(errno)};
         }
     }
+    if (auto refusal = side_file_refusal(status, side_file_owners(table_path))) return {std::nullopt, std::move(*refusal)};
     contents.resize(static_cast<size_t>(got));
     const bool controlled = std::any_of(contents.begin(), contents.end(), [](char c) {
         return (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F;

@@ -20,7 +20,8 @@ std::string code_page_file_path(std::string_view table);
 // is no such file, or why it is not used: "not a regular file" (a FIFO
 // would make a read wait), "holds control characters" (a zero byte too),
 // "longer than a line" (more than the library reads), "cannot read: REASON"
-// ("cannot read: Is a directory").
+// ("cannot read: Is a directory"), or what side_file_refusal says of it
+// ("belongs to another user (uid 65534), not used").
 struct CodePageFile {
     std::optional<std::string> contents;
     std::string problem;  // empty when there is none

@@ -3,12 +3,15 @@
 #include "table_encoding.h"
 
 #include "code_page_file.h"
-#include "code_page_leftover.h"
 #include "language_driver.h"
 #include "quoted.h"
+#include "side_file.h"
 #include "warning.h"
 #include "text.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -137,29 +140,59 @@ bool commit_marked(Replacement &replacement, const EncodingMarks &marks) {
     return replacement.commit();
 }
 
-std::optional<UnplacedCodePageFile> unplaced_code_page_file(const Table &table) {
-    const std::string cpg_path = code_page_file_path(table.path());
-    const std::vector<std::string> copies = replacement_copies(cpg_path);
-    if (copies.empty() || !replacement_copies(table.path()).empty()) return std::nullopt;
-    for (const std::string &copy : copies) {
-        const CodePageFile read = read_copy(copy);
-        if (!read.contents) continue;
-        const std::optional<std::string> encoding = cpg_encoding(*read.contents);
-        if (!encoding || language_driver_for(*encoding).value_or(0) != table.language()) continue;
-        const EncodingClaims claims{.option = {}, .cpg = read.contents, .cpg_name = copy, .language_driver = table.language()};
-        TextCensus census(claims);
-        census.add_ascii(each_text_beyond_ascii(table, 1, table.count(), [&](std::string_view text, TextPlace place) { census.add(text, place); }));
-        const std::vector<EncodingProblem> problems = encoding_problems(claims, census);
-        const bool doubted = std::any_of(problems.begin(), problems.end(), [](const EncodingProblem &p) {
-            return p.kind == EncodingProblem::Kind::texts_not_utf8 || p.kind == EncodingProblem::Kind::texts_not_in_encoding ||
-                   p.kind == EncodingProblem::Kind::texts_look_utf8;
-        });
-        if (!doubted) return UnplacedCodePageFile{copy, cpg_path, *read.contents, *encoding};
-    }
-    return std::nullopt;
+namespace {
+
+// Whether the .cpg `contents` that a kill left unplaced beside `table` are
+// believed: the table's language-driver byte is the one their encoding
+// gives, and its texts do not contradict it as words check judges them.
+// Gives the encoding they name when they are.
+std::optional<std::string> believed_encoding(const Table &table, const std::string &contents, const std::string &copy) {
+    std::optional<std::string> encoding = cpg_encoding(contents);
+    if (!encoding || language_driver_for(*encoding).value_or(0) != table.language()) return std::nullopt;
+    const EncodingClaims claims{.option = {}, .cpg = contents, .cpg_name = copy, .language_driver = table.language()};
+    TextCensus census(claims);
+    census.add_ascii(each_text_beyond_ascii(table, 1, table.count(), [&](std::string_view text, TextPlace place) { census.add(text, place); }));
+    const std::vector<EncodingProblem> problems = encoding_problems(claims, census);
+    const bool doubted = std::any_of(problems.begin(), problems.end(), [](const EncodingProblem &p) {
+        return p.kind == EncodingProblem::Kind::texts_not_utf8 || p.kind == EncodingProblem::Kind::texts_not_in_encoding ||
+               p.kind == EncodingProblem::Kind::texts_look_utf8;
+    });
+    return doubted ? std::nullopt : encoding;
 }
 
-std::string put_in_place(const UnplacedCodePageFile &unplaced) { return put_copy_in_place(unplaced.copy, unplaced.cpg_path); }
+}  // namespace
+
+std::optional<UnplacedCodePageFile> unplaced_code_page_file(const Table &table) {
+    const std::string cpg_path = code_page_file_path(table.path());
+    const SideFileOwners owners = side_file_owners(table.path());
+    std::string name(PATH_MAX + 1, '\0');
+    std::string contents(DBF_CODE_PAGE_MAX + 1, '\0');
+    for (int32_t which = 0;; ++which) {
+        DBF_FILE_STATUS status{};
+        const int32_t got = db_code_page_leftover(table.path().c_str(), which, name.data(), name.size(), contents.data(),
+                                                  contents.size(), &status);
+        if (got < 0 && (errno == ENOENT || errno == EBUSY)) return std::nullopt;  // none, or a replacement under way
+        if (got < 0) {
+            const std::string folder = std::filesystem::path(cpg_path).parent_path().string();
+            throw TableError{(folder.empty() ? std::string(".") : folder) + ": cannot read: " + std::strerror(errno)};
+        }
+        const std::string copy = name.c_str();
+        if (const auto refusal = side_file_refusal(status, owners)) throw TableError{copy + ": " + *refusal};
+        const std::string bytes = contents.substr(0, static_cast<size_t>(got));
+        if (const auto encoding = believed_encoding(table, bytes, copy))
+            return UnplacedCodePageFile{table.path(), copy, cpg_path, bytes, *encoding, status};
+    }
+}
+
+bool put_in_place(const UnplacedCodePageFile &unplaced) {
+    const int16_t put = db_finish_code_page(unplaced.table.c_str(), unplaced.copy.c_str(), &unplaced.status, 1);
+    if (put < 0)
+        throw TableError{unplaced.cpg_path + ": cannot put " + unplaced.copy + " in place: " + std::strerror(errno)};
+    if (put == 0) return true;
+    warn(unplaced.cpg_path + ": put in place, but its folder could not be flushed to the disk (" + std::strerror(errno) +
+         "): a crash of the system may still undo it");
+    return false;
+}
 
 std::string unplaced_said(const UnplacedCodePageFile &unplaced) {
     return unplaced.copy + ", naming " + unplaced.encoding + " (" + wordtable::quoted(unplaced.contents) +

@@ -84,20 +84,28 @@ bool commit_marked(Replacement &replacement, const EncodingMarks &marks);
 // A new .cpg file that a kill left unplaced beside `table`'s .cpg name:
 // the table's copy was renamed into place (no copy of the table is left
 // beside it, so no replacement of it is under way), the .cpg's copy not yet.
-// Such a copy is believed only when the table's language-driver byte is the
-// one its encoding gives, and the texts do not contradict it as words check
-// judges them: then the table is in that encoding, and the copy belongs in
-// place.
+// The library finds and reads it (db_code_page_leftover); it is judged as
+// every file beside a table (side_file.h): refused, a TableError naming it
+// says why. Such a copy is believed only when the table's language-driver
+// byte is the one its encoding gives, and the texts do not contradict it
+// as words check judges them: then the table is in that encoding, and the
+// copy belongs in place. Throws TableError too when the folder cannot be
+// read.
 struct UnplacedCodePageFile {
+    std::string table;     // the table's name
     std::string copy;      // ".NAME.cpg.replacement-XXXXXX"
     std::string cpg_path;  // where it goes
     std::string contents;
     std::string encoding;  // what it names
+    DBF_FILE_STATUS status;  // the file read, which alone is put in place
 };
 std::optional<UnplacedCodePageFile> unplaced_code_page_file(const Table &table);
 
-// Puts `unplaced` in place: the empty text when done, else why not.
-std::string put_in_place(const UnplacedCodePageFile &unplaced);
+// Puts `unplaced` in place through the library (db_finish_code_page), or
+// throws TableError naming it when nothing changed. Returns false, with a
+// warning shown, when it is in place but its folder could not be flushed to
+// the disk.
+[[nodiscard]] bool put_in_place(const UnplacedCodePageFile &unplaced);
 
 // The sentences that name it, for a report.
 std::string unplaced_said(const UnplacedCodePageFile &unplaced);

@@ -256,7 +256,7 @@ TEST_F(LogTest, SaysWhyAFileIsNoTable) {
     for (const auto open : {&ReviewLog::open, &ReviewLog::open_to_read}) {
         std::vector<std::string> problems;
         errno = 0;
-        EXPECT_EQ(open(path, &problems), nullptr);
+        EXPECT_EQ(open(path, &problems, {}), nullptr);
         EXPECT_EQ(errno, EINVAL);
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_TRUE(problems[0].starts_with("not a dBASE III table (")) << problems[0];

@@ -8,6 +8,8 @@
 #include "test_support/syscall_stops.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <grp.h>
 #include <functional>
@@ -324,3 +326,170 @@ TEST_F(CodePageTest, KilledAtEveryStepNeverLeavesTheNewCpgBesideTheOldTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status of the file open on `fd` as the tests compare it.
+std::string said(const DBF_FILE_STATUS &s) {
+    char text[128];
+    std::snprintf(text, sizeof text, "owner %u group %u mode %04o, folder owner %u mode %04o", s.owner, s.group, s.mode,
+                  s.folder_owner, s.folder_mode);
+    return text;
+}
+
+std::string said_of(const std::filesystem::path &file, const std::filesystem::path &folder) {
+    struct stat f {}, g {};
+    if (stat(file.c_str(), &f) != 0 || stat(folder.c_str(), &g) != 0) return "cannot stat";
+    return said(DBF_FILE_STATUS{0, 0, f.st_uid, f.st_gid, f.st_mode & 07777u, f.st_uid, g.st_uid, g.st_mode & 07777u});
+}
+
+}  // namespace
+
+TEST_F(CodePageTest, TheStatusIsTheOpenFilesAndItsFolders) {
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    DBF_FILE_STATUS status{};
+    ASSERT_EQ(db_file_status(&d, &status), 0);
+    EXPECT_EQ(said(status), said_of(path, dir.path()));
+    EXPECT_EQ(status.mode, 0640u);
+    EXPECT_EQ(status.folder_mode, 01777u);
+    // The file opened, not what the name leads to now.
+    const struct stat before = [&] { struct stat st {}; stat(path.c_str(), &st); return st; }();
+    std::filesystem::rename(path, dir / "moved.d");
+    write_file(path, "another");
+    ASSERT_EQ(db_file_status(&d, &status), 0);
+    EXPECT_EQ(status.inode, static_cast<uint64_t>(before.st_ino));
+    DBF closed{};
+    closed.handle = -1;
+    errno = 0;
+    EXPECT_EQ(db_file_status(&closed, &status), -1);
+    EXPECT_EQ(errno, EBADF);
+
+    // A .cpg read with its status: the file a link leads to, in the folder of the link.
+    std::filesystem::create_directory(dir / "real");
+    ASSERT_EQ(chmod((dir / "real").c_str(), 0700), 0);
+    write_file(dir / "real" / "x.cpg", "850");
+    ASSERT_EQ(chmod((dir / "real" / "x.cpg").c_str(), 0604), 0);
+    std::filesystem::create_symlink("real/x.cpg", cpg);
+    const bool root = geteuid() == 0;  // only root gives a link to another user
+    if (root) {
+        ASSERT_EQ(lchown(cpg.c_str(), 65534, 65534), 0);
+    }
+    char buffer[DBF_CODE_PAGE_MAX + 1];
+    status = DBF_FILE_STATUS{};
+    EXPECT_EQ(db_read_code_page_status(path.c_str(), buffer, sizeof buffer, &status), 3);
+    EXPECT_EQ(std::string(buffer), "850");
+    EXPECT_EQ(status.mode, 0604u);
+    EXPECT_EQ(status.owner, geteuid());
+    EXPECT_EQ(status.name_owner, root ? 65534u : geteuid());
+    EXPECT_EQ(status.folder_mode, 01777u);
+    errno = 0;
+    EXPECT_EQ(db_read_code_page_status((dir / "none.d").c_str(), buffer, sizeof buffer, &status), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// The new .cpg a kill left between the table's rename and the .cpg's: found
+// only while no copy of the table lies beside it, read with its status, and
+// put in place or removed, the folder flushed; nothing else is taken for one.
+TEST_F(CodePageTest, ALeftoverCpgIsFoundAndFinishedOrRemoved) {
+    ASSERT_EQ(db_close(&d), 0);
+    write_file(cpg, "850");
+    struct Found {
+        int32_t got;
+        int error;
+        std::string name, bytes;
+        DBF_FILE_STATUS status;
+    };
+    const auto leftover = [this](int32_t which) {
+        Found found{};
+        char name[PATH_MAX + 1], bytes[DBF_CODE_PAGE_MAX + 1];
+        errno = 0;
+        found.got = db_code_page_leftover(path.c_str(), which, name, sizeof name, bytes, sizeof bytes, &found.status);
+        found.error = errno;
+        if (found.got >= 0) {
+            found.name = name;
+            found.bytes.assign(bytes, static_cast<size_t>(found.got));
+        }
+        return found;
+    };
+    EXPECT_EQ(leftover(0).error, ENOENT);
+
+    // Killed at the second rename, the .cpg's, as a replacement is.
+    long renames = 0;
+    const test_support::TracedRun run = test_support::run_traced(
+        [this] { return replace_with(path, "UTF-8") == 0 ? 0 : 1; },
+        [&renames](long, long nr) { return renames_a_file(nr) && ++renames == 2; });
+    ASSERT_TRUE(run.killed);
+    EXPECT_EQ(read_file(cpg), "850");
+    // Things that look like one and are not: a folder, a link, a longer name.
+    std::filesystem::create_directory(dir / ".t.cpg.replacement-aaaaaa");
+    std::filesystem::create_symlink("t.cpg", dir / ".t.cpg.replacement-aaaaab");
+    write_file(dir / ".t.cpg.replacement-aaaaaaa", "1252");
+    const Found found = leftover(0);
+    ASSERT_EQ(found.got, 5) << std::strerror(found.error);
+    EXPECT_EQ(found.bytes, "UTF-8");
+    EXPECT_TRUE(found.name.starts_with((dir / ".t.cpg.replacement-").string())) << found.name;
+    EXPECT_EQ(said(found.status), said_of(found.name, dir.path()));
+    EXPECT_EQ(leftover(1).error, ENOENT);
+    EXPECT_EQ(leftover(-1).error, EINVAL);
+    char small[4];
+    EXPECT_EQ(db_code_page_leftover(path.c_str(), 0, small, sizeof small, small, sizeof small, nullptr), -1);
+    EXPECT_EQ(errno, ERANGE);
+
+    // A copy of the table beside it: a replacement may be under way.
+    write_file(dir / ".t.d.replacement-bbbbbb", "");
+    EXPECT_EQ(leftover(0).error, EBUSY);
+    errno = 0;
+    EXPECT_EQ(db_finish_code_page(path.c_str(), found.name.c_str(), &found.status, 1), -1);
+    EXPECT_EQ(errno, EBUSY);
+    std::filesystem::remove(dir / ".t.d.replacement-bbbbbb");
+
+    // No leftover's name, or another file under it now: nothing changes.
+    for (const std::string &other : {(dir / ".t.cpg.replacement-aaaaaaa").string(), (dir / "t.cpg").string(),
+                                     (dir / "real" / ".t.cpg.replacement-cccccc").string()}) {
+        errno = 0;
+        EXPECT_EQ(db_finish_code_page(path.c_str(), other.c_str(), nullptr, 1), -1) << other;
+        EXPECT_EQ(errno, EINVAL) << other;
+    }
+    const std::string held = found.name + ".held";
+    std::filesystem::rename(found.name, held);
+    write_file(found.name, "1252");
+    errno = 0;
+    EXPECT_EQ(db_finish_code_page(path.c_str(), found.name.c_str(), &found.status, 1), -1);
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(read_file(cpg), "850");
+    std::filesystem::rename(held, found.name);
+
+    EXPECT_EQ(db_finish_code_page(path.c_str(), found.name.c_str(), &found.status, 1), 0);
+    EXPECT_EQ(read_file(cpg), "UTF-8");
+    EXPECT_FALSE(std::filesystem::exists(found.name));
+    EXPECT_EQ(leftover(0).error, ENOENT);
+
+    // Removed instead: the .cpg stays as it is.
+    write_file(dir / ".t.cpg.replacement-dddddd", "1252");
+    const Found second = leftover(0);
+    ASSERT_EQ(second.got, 4);
+    EXPECT_EQ(db_finish_code_page(path.c_str(), second.name.c_str(), nullptr, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(second.name));
+    EXPECT_EQ(read_file(cpg), "UTF-8");
+}
+
+// A linked .cpg's replacement makes its copy where the link leads: its
+// leftover is found and finished there, the link kept.
+TEST_F(CodePageTest, ALeftoverOfALinkedCpgIsWhereTheLinkLeads) {
+    ASSERT_EQ(db_close(&d), 0);
+    std::filesystem::create_directory(dir / "real");
+    write_file(dir / "real" / "x.cpg", "850");
+    std::filesystem::create_symlink("real/x.cpg", cpg);
+    write_file(dir / "real" / ".x.cpg.replacement-eeeeee", "UTF-8");
+    write_file(dir / ".t.cpg.replacement-ffffff", "1252");  // beside the link: no copy of that .cpg
+    char name[PATH_MAX + 1], bytes[DBF_CODE_PAGE_MAX + 1];
+    DBF_FILE_STATUS status{};
+    ASSERT_EQ(db_code_page_leftover(path.c_str(), 0, name, sizeof name, bytes, sizeof bytes, &status), 5);
+    EXPECT_TRUE(std::string(name).ends_with("/real/.x.cpg.replacement-eeeeee")) << name;
+    EXPECT_EQ(db_code_page_leftover(path.c_str(), 1, name, sizeof name, bytes, sizeof bytes, &status), -1);
+    ASSERT_EQ(db_code_page_leftover(path.c_str(), 0, name, sizeof name, bytes, sizeof bytes, &status), 5);
+    EXPECT_EQ(db_finish_code_page(path.c_str(), name, &status, 1), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(cpg));
+    EXPECT_EQ(read_file(dir / "real" / "x.cpg"), "UTF-8");
+}

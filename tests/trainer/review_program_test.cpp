@@ -5,6 +5,7 @@
 // on a full disk; in a folder it may not write. Also the plain trainer, which
 // writes no log.
 #include "console_program.h"
+#include "peers.h"
 #include "readers.h"
 #include "review/review_seed.h"
 #include "table_file.h"
@@ -96,6 +97,17 @@ std::vector<Kept> logged(const std::filesystem::path &log_path) {
     auto log = review::ReviewLog::open_to_read(log_path.string());
     EXPECT_NE(log, nullptr) << "no log at " << log_path;
     return log == nullptr ? std::vector<Kept>{} : read_all(*log);
+}
+
+// Types `keys` at a trainer that may stop before it reads any (review mode
+// refusing its log at the start): its input is then closed, which is no
+// failure here; what it said and left is what the test checks.
+void type_unless_stopped(ConsoleProgram &trainer, const std::string &keys) {
+    try {
+        trainer.type(keys);
+    } catch (const std::runtime_error &) {
+        // It ended before the keys were written.
+    }
 }
 
 const Words four_words = {{"APPLE", "FRUIT"}, {"DOG", "ANIMAL"}, {"SUN", "STAR"}, {"ROSE", "FLOWER"}};
@@ -411,7 +423,7 @@ TEST_P(ReviewReadOnlyFolder, StopsReviewModeBeforeTheMenu) {
                            {.program = test_support::runnable_by_others(TRAINER_PROGRAM),
                             .before_exec = on_christmas_morning(dir / "errors", geteuid() == 0),
                             .arguments = {"--review"}});
-    trainer.type("2\n1\n0\n4\n");
+    type_unless_stopped(trainer, "2\n1\n0\n4\n");
     const int status = trainer.exit_status();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     EXPECT_EQ(status, EXIT_FAILURE);
@@ -427,6 +439,90 @@ TEST_P(ReviewReadOnlyFolder, StopsReviewModeBeforeTheMenu) {
 INSTANTIATE_TEST_SUITE_P(Folders, ReviewReadOnlyFolder,
                          testing::Values(ReadOnlyCase{"WithoutALog", false}, ReadOnlyCase{"WithAReadOnlyLog", true}),
                          [](const testing::TestParamInfo<ReadOnlyCase> &c) { return std::string(c.param.name); });
+
+// Review mode of user nobody on its table in a sticky folder anyone may
+// write, as /tmp is: a log, .cpg or settings file that root put there, or
+// that others may write, is refused by name, the log getting no answer;
+// nobody's own are used.
+struct SharedCase {
+    const char *name;
+    const char *file;  // data.log.d, data.cpg or data.settings.d
+    uid_t owner;
+    mode_t mode;
+    std::string refusal;  // empty: the file is used
+};
+
+class ReviewSharedFolder : public testing::TestWithParam<SharedCase> {};
+
+TEST_P(ReviewSharedFolder, TakesOnlyTheOwnersFiles) {
+    if (geteuid() != 0) {
+        if (interop::peers_required()) FAIL() << "needs root to run the trainer as user nobody beside root's files";
+        GTEST_SKIP() << "needs root to run the trainer as user nobody beside root's files";
+    }
+    const SharedCase &c = GetParam();
+    ScratchDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    const std::filesystem::path folder = dir / "shared";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    write_table(folder / "data.d", word_table({{"SUN", "STAR"}}));
+    ASSERT_EQ(chown((folder / "data.d").c_str(), nobody, nobody), 0);
+    const std::string file = c.file;
+    if (file == "data.log.d") {
+        auto log = review::ReviewLog::open_or_create((folder / file).string(), 24, 24);
+        ASSERT_NE(log, nullptr);
+        append_all(*log, {{"SUN", "STAR", today - 3, 0, Direction::word_to_meaning, true}});
+        ASSERT_EQ(log->close(), 0);
+    } else if (file == "data.cpg") {
+        write_file(folder / file, "1252");
+    } else {
+        review::Settings settings;
+        settings.retention = 0.8;
+        ASSERT_TRUE(review::write_settings((folder / file).string(), settings).written);
+    }
+    ASSERT_EQ(chown((folder / file).c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod((folder / file).c_str(), c.mode), 0);
+    const std::string before = read_file(folder / file);
+    ConsoleProgram trainer(folder, Console::pipes,
+                           {.program = test_support::runnable_by_others(TRAINER_PROGRAM),
+                            .before_exec = on_christmas_morning(dir / "errors", true),
+                            .arguments = {"--review"}});
+    type_unless_stopped(trainer, "2\n1\n0\n\n0\n\n4\n");
+    const int status = trainer.exit_status();
+    // The answers in the log, read here by root as the table's owner's; 0 without one.
+    const auto answers_logged = [&] {
+        auto log = review::ReviewLog::open_to_read((folder / "data.log.d").string(), nullptr,
+                                                   wordtable::side_file_owners((folder / "data.d").string()));
+        return log == nullptr ? size_t{0} : read_all(*log).size();
+    };
+    if (!c.refusal.empty()) {
+        EXPECT_EQ(status, EXIT_FAILURE);
+        const std::string why = file + ": " + c.refusal;
+        // The .cpg is refused at the start, the others when review mode begins.
+        EXPECT_EQ(trainer.output(), file == "data.cpg" ? "" : "\n\t\t\tReview mode stops: " + why + "\n");
+        EXPECT_EQ(read_file(dir / "errors"), "trainer: " + why + "\n");
+        EXPECT_EQ(read_file(folder / file), before);
+        EXPECT_EQ(answers_logged(), 0u);  // no answer taken anywhere (a refused log: its bytes as before)
+        return;
+    }
+    EXPECT_EQ(status, 0) << read_file(dir / "errors");
+    // The answer logged before and one more, or, the word new, its two answers.
+    EXPECT_EQ(answers_logged(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ReviewSharedFolder,
+    testing::Values(SharedCase{"RootsWorldWritableLog", "data.log.d", 0, 0666, "belongs to another user (uid 0), not used"},
+                    SharedCase{"RootsCpg", "data.cpg", 0, 0644, "belongs to another user (uid 0), not used"},
+                    SharedCase{"RootsSettings", "data.settings.d", 0, 0644, "belongs to another user (uid 0), not used"},
+                    SharedCase{"OwnWorldWritableLog", "data.log.d", nobody, 0666,
+                               "other users may write it (permissions 0666), not used"},
+                    SharedCase{"OwnGroupWritableSettings", "data.settings.d", nobody, 0664,
+                               "other users may write it (permissions 0664), not used"},
+                    SharedCase{"OwnLog", "data.log.d", nobody, 0644, ""},
+                    SharedCase{"OwnCpg", "data.cpg", nobody, 0644, ""},
+                    SharedCase{"OwnSettings", "data.settings.d", nobody, 0644, ""}),
+    [](const testing::TestParamInfo<SharedCase> &param) { return std::string(param.param.name); });
 
 // A log record another tool left without a date counts for nothing, and
 // the start says so on standard error: DOG is new, SUN not yet due.
