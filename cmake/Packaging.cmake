@@ -2,7 +2,7 @@
 # the library and its header, the man pages, the starter word list and the
 # copyright file, its dependencies found by dpkg-shlibdeps: the C and C++
 # runtimes, and the libraries `words import` reads other programs' files
-# with (libzip4, libsqlite3-0, libzstd1, libxml2).
+# with (libzip4, libsqlite3-0, libzstd1, libxml2, zlib1g).
 set(CPACK_PACKAGE_NAME vocabulary-trainer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the vocabulary trainer developers")

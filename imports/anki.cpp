@@ -12,11 +12,38 @@ namespace {
 
 constexpr char field_separator = '\x1f';
 
-// The revlog's types that are no answers, and the eases.
+// The revlog's types: of answers in learning and relearning, and of those
+// that are no answers; the eases.
+constexpr int64_t learning_type = 0;
+constexpr int64_t relearning_type = 2;
 constexpr int64_t manual_type = 4;
 constexpr int64_t rescheduled_type = 5;
 constexpr int64_t wrong_ease = 1;
 constexpr int64_t most_ease = 4;
+constexpr int64_t first_scheduler = 1;
+
+// The collection's scheduler version: its settings' schedVer (in col.conf,
+// or the config table of later collections), 1 where they name none, as
+// Anki reads it.
+int64_t scheduler_version(const SqliteFile &db) {
+    int64_t version = first_scheduler;
+    const auto take = [&](const SqlRow &row) {
+        if (row.integer(0) > 0) version = row.integer(0);
+    };
+    if (db.has_table("col", {"conf"})) db.each("SELECT json_extract(conf, '$.schedVer') FROM col WHERE json_valid(conf)", take);
+    if (db.has_table("config", {"key", "val"}))
+        db.each("SELECT CAST(CAST(val AS TEXT) AS INTEGER) FROM config WHERE key = 'schedVer'", take);
+    return version;
+}
+
+// The memory model's grade of an answer's ease: Again, Hard, Good and Easy
+// are 1 to 4, but learning and relearning under the first scheduler had
+// three buttons, Again, Good and Easy (eases 1 to 3; Anki's own upgrade to
+// its second scheduler adds one to those eases 2 and 3).
+uint8_t model_grade(int64_t ease, int64_t type, int64_t scheduler) {
+    const bool three_buttons = scheduler == first_scheduler && (type == learning_type || type == relearning_type);
+    return static_cast<uint8_t>(three_buttons && (ease == 2 || ease == 3) ? ease + 1 : ease);
+}
 
 std::string unzstd(const std::string &frame, const std::string &name) {
     const std::string too_large = too_large_member(name);
@@ -84,13 +111,14 @@ ImportedList read_anki(const SqliteFile &db, std::string kind) {
         // Only a note type's first two cards ask one way or the other.
         if (note != row_of_note.end() && (ord == 0 || ord == 1)) cards.emplace(row.integer(0), Card{note->second, ord == 1});
     });
+    const int64_t scheduler = scheduler_version(db);
     db.each("SELECT id, cid, ease, type FROM revlog ORDER BY id", [&](const SqlRow &row) {
         const int64_t ease = row.integer(2), type = row.integer(3);
         const auto card = cards.find(row.integer(1));
         if (card == cards.end() || type == manual_type || type == rescheduled_type || ease < wrong_ease || ease > most_ease)
             return;
         // The log's ids are the answers' times in milliseconds.
-        list.answers.push_back({card->second.row, row.integer(0) / 1000, card->second.reverse, ease != wrong_ease});
+        list.answers.push_back({card->second.row, row.integer(0) / 1000, card->second.reverse, model_grade(ease, type, scheduler)});
     });
     return list;
 }

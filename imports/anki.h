@@ -24,8 +24,11 @@ bool is_anki(const SqliteFile &db);
 
 // A row per note, its fields its columns, in the order the notes were
 // made; an answer per review of its cards (the first card asks from the
-// first field, the second the other way); answers the log holds that are
-// no reviews (a card put back or rescheduled by hand, ease 0) are left out.
+// first field, the second the other way), its ease its grade (1 Again to 4
+// Easy; in learning and relearning under the first scheduler, whose
+// buttons were Again, Good and Easy, eases 2 and 3 are Good and Easy);
+// answers the log holds that are no reviews (a card put back or
+// rescheduled by hand, ease 0) are left out.
 ImportedList read_anki(const SqliteFile &db, std::string kind);
 
 }  // namespace imports

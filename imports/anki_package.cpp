@@ -13,8 +13,7 @@ namespace imports {
 namespace {
 
 constexpr int64_t ms_per_day = 86400 * 1000;
-constexpr int64_t right_ease = 3;
-constexpr int64_t wrong_ease = 1;
+constexpr uint8_t wrong_ease = 1;
 constexpr int64_t review_type = 1;   // revlog: an answer in review
 constexpr int64_t new_card = 0;      // cards' type and queue
 constexpr int64_t review_card = 2;
@@ -216,11 +215,11 @@ std::string collection_of(const std::vector<PackageNote> &notes, const std::vect
         if (a.note >= notes.size()) continue;
         int64_t id = a.unix_ms;
         while (!revlog_ids.insert(id).second) ++id;  // two answers in one millisecond
-        review.value(id).value(card_id(a.note, a.reverse)).value(a.right ? right_ease : wrong_ease).value(default_factor)
+        review.value(id).value(card_id(a.note, a.reverse)).value(int64_t{a.grade}).value(default_factor)
             .value(review_type).row();
         CardState &state = states[2 * a.note + (a.reverse ? 1 : 0)];
         ++state.reps;
-        if (!a.right) ++state.lapses;
+        if (a.grade == wrong_ease) ++state.lapses;
         state.last_ms = a.unix_ms;
     }
 

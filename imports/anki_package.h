@@ -24,13 +24,13 @@ struct PackageAnswer {
     size_t note;
     bool reverse;
     int64_t unix_ms;
-    bool right;
+    uint8_t grade;  // 1 Again (wrong), 2 Hard, 3 Good, 4 Easy: its ease
 };
 
 // Writes the package of `notes` to `path`, replacing a file there only once
 // the package is whole: a note each, unique ids and GUIDs; a card each
 // asking from the word, and a reverse card for a note with answers from the
-// meaning; the answers as the review log (ease 3 right, 1 wrong), a card
+// meaning; the answers as the review log (a review each, its grade its ease), a card
 // with answers due for review the day after its last. Ids are made from
 // `now_ms`. Throws FormatError naming what failed.
 void write_anki_package(const std::string &path, const std::vector<PackageNote> &notes,

@@ -1,5 +1,7 @@
 #include "file_kind.h"
 
+#include "dictd.h"
+
 #include <array>
 
 namespace imports {
@@ -44,6 +46,7 @@ Recognised recognise(std::string_view bytes) {
     if (starts(bytes, "PK\x03\x04") || starts(bytes, "PK\x05\x06")) return {FileKind::zip, ""};
     if (starts(bytes, std::string_view("SQLite format 3\0", 16))) return {FileKind::sqlite, ""};
     if (is_xml(bytes)) return {FileKind::xml, ""};
+    if (is_dictzip(bytes)) return {FileKind::dictzip, ""};  // before gzip's
     for (const Signature &s : other_kinds)
         if (starts(bytes, s.start)) return {FileKind::other, s.looks_like};
     return {FileKind::text, ""};

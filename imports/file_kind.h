@@ -13,6 +13,7 @@ enum class FileKind {
     zip,     // a ZIP archive: a deck, a spreadsheet, a card set
     sqlite,  // an SQLite database: a collection
     xml,     // an XML document: a vocabulary document
+    dictzip, // dictzip's compressed data: a dictionary's entries
     other,   // a file of another known kind, which holds no word list
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,12 +16,13 @@ namespace imports {
 
 // One answer of the history: of the row `row` (from 0), at `unix_time`
 // (seconds since 1970-01-01 UTC), asked from the row's first column to its
-// second, or the other way (`reverse`).
+// second, or the other way (`reverse`), with the grade the memory model
+// takes for it: 1 Again (wrong), 2 Hard, 3 Good, 4 Easy.
 struct HistoryAnswer {
     size_t row;
     int64_t unix_time;
     bool reverse;
-    bool right;
+    uint8_t grade;
 };
 
 struct ImportedList {
@@ -32,14 +34,22 @@ struct ImportedList {
     std::vector<HistoryAnswer> answers;     // in the file's order
 };
 
-// What the person chose of the file.
+// The bytes of the file beside the one read whose name is its own with
+// `ending` in place of `own` (a dictionary's index beside its data, and
+// the other way); unset when its name does not end in `own`, or there is
+// no such file.
+using FileBeside = std::function<std::optional<std::string>(std::string_view own, std::string_view ending)>;
+
+// What the person chose of the file, and where the files beside it are.
 struct ImportChoice {
     std::optional<std::string> sheet;  // --sheet: the sheet of a spreadsheet, else the first
+    FileBeside beside;                 // none: the file has nothing beside it (standard input)
 };
 
-// Reads `bytes` as the kind of file its first bytes show. Unset for a text
-// (a word list); throws FormatError for a file of a kind it reads that
-// cannot be read, or that holds no word list, naming what it looks like.
+// Reads `bytes` as the kind of file its first bytes show (a dictionary's
+// index by its lines). Unset for a text (a word list); throws FormatError
+// for a file of a kind it reads that cannot be read, or that holds no word
+// list, naming what it looks like.
 std::optional<ImportedList> read_imported(std::string_view bytes, const ImportChoice &choice);
 
 }  // namespace imports

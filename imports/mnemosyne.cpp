@@ -1,12 +1,20 @@
 #include "mnemosyne.h"
 
+#include <array>
 #include <unordered_map>
 
 namespace imports {
 namespace {
 
 constexpr int64_t repetition_event = 9;
-constexpr int64_t first_right_grade = 2;
+
+// The memory model's grade nearest to Mnemosyne's 0 to 5: 0 and 1 forgotten
+// (Again); 2, barely right, and 3, right with much effort, both Hard; 4,
+// right with some effort, Good; 5, effortless, Easy.
+uint8_t model_grade(int64_t grade) {
+    static constexpr std::array<uint8_t, 6> nearest{1, 1, 2, 2, 3, 4};
+    return nearest[static_cast<size_t>(grade)];
+}
 // The log entries of a card set that add a fact.
 constexpr std::string_view added_fact = "16";
 
@@ -62,7 +70,7 @@ ImportedList read_mnemosyne(const SqliteFile &db) {
                 const auto card = cards.find(std::string(row.text(1)));
                 const int64_t grade = row.integer(2);
                 if (card == cards.end() || grade < 0 || grade > 5) return;  // -1: not yet learned
-                list.answers.push_back({card->second.row, row.integer(0), card->second.reverse, grade >= first_right_grade});
+                list.answers.push_back({card->second.row, row.integer(0), card->second.reverse, model_grade(grade)});
             });
     return list;
 }

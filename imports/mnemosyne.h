@@ -16,8 +16,9 @@ namespace imports {
 bool is_mnemosyne(const SqliteFile &db);
 
 // A row per fact (its front and back), in the order the facts were made;
-// an answer per repetition logged (grades 0 and 1 wrong, 2 to 5 right), a
-// card of a second fact view asking the other way.
+// an answer per repetition logged (its grade 0 to 5 as the memory model's
+// nearest: 0 and 1 Again, 2 and 3 Hard, 4 Good, 5 Easy), a card of a second
+// fact view asking the other way.
 ImportedList read_mnemosyne(const SqliteFile &db);
 
 // Whether the XML document is a card set's cards.xml.

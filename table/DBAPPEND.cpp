@@ -184,13 +184,16 @@ int16_t roll_back(DBF *d, const Plan &plan, bool header_touched) {
 
 // Reads the record count the file's header holds now: another process may
 // have appended since this handle last looked. False with errno set (EINVAL
-// for a header cut short or a negative count).
+// for a header cut short or a count past the largest record number).
 bool count_on_file(const DBF *d, int32_t &count) {
     unsigned char bytes[4];
     const ssize_t got = read_at(d->handle, bytes, sizeof bytes, 4);
     if (got < 0) return false;
-    count = static_cast<int32_t>(get_le32(bytes));
-    if (got == static_cast<ssize_t>(sizeof bytes) && count >= 0) return true;
+    const uint32_t stored = get_le32(bytes);
+    if (got == static_cast<ssize_t>(sizeof bytes) && stored <= uint32_t{most_records}) {
+        count = static_cast<int32_t>(stored);
+        return true;
+    }
     errno = EINVAL;
     return false;
 }
@@ -200,8 +203,8 @@ int16_t append_at_end(DBF *d, int64_t file_size, int32_t count, RecordFiller fil
     // programs end with a 0x1A byte that the new record would be shifted over.
     Plan plan{file_size, 0, record_offset(d, int64_t{d->head.last_rec} + 1), 0, false, nullptr, 0};
     if (db_writable(d) != 1) return refuse(d);  // errno EINVAL: the callers refused a read-only handle
-    if (count > INT32_MAX - d->head.last_rec || records_end(d, plan, count) > int64_t{INT32_MAX} - 1) {
-        errno = EFBIG;  // the count or the last new record's position would not fit
+    if (count > most_records - d->head.last_rec) {
+        errno = EFBIG;  // the raised count would be past the largest record number
         return refuse(d);
     }
     if (!find_start(d, plan)) return refuse(d);

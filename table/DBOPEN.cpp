@@ -80,8 +80,10 @@ bool read_layout(DBF *d) {
     if (got < header_size) return not_a_table(d, "the file ends inside its 32-byte header");
     decode_header(layout, d->head);
     d->stored_size = d->head.rec_size;
-    if (d->head.last_rec < 0) return not_a_table(d, "the header counts fewer than 0 records");
-    if (d->head.data_off < 0) return not_a_table(d, "the header gives a negative header length");
+    // The header's unsigned count and length read as int32_t and int16_t: a
+    // count past most_records and a length past max_header_length are negative.
+    if (d->head.last_rec < 0) return not_a_table(d, "the header counts more than 2147483647 records");
+    if (d->head.data_off < 0) return not_a_table(d, "the header gives a header length past 32767 bytes");
 
     const int fields = take_descriptors(d, layout + header_size, got - header_size);
     if (fields < 0) return not_a_table(d, nullptr);

@@ -27,6 +27,16 @@
 //   (outside the rule for "C" fields above) is read by the fields' width but
 //   never written: every other reader places its records by the stored
 //   width, and a record written by the fields' would land inside another.
+// - Sizes: every record offset (the header length + (n - 1) * the record
+//   width) is worked out in 64 bits, so a table is read, stored into,
+//   rewritten, cut, copied and appended to past 2 GiB and 4 GiB as before
+//   them, up to 2^31 - 1 records of at most 32767 bytes after a header of at
+//   most 32767 bytes (some 64 TiB). The layout's count has 32 bits, but the
+//   calls number records in int32_t and GDAL's reader takes only the count's
+//   low 31 bits, so 2^31 - 1 is the most records a table counts here: an
+//   append past it fails with EFBIG, and a table counting more is refused
+//   at opening. The file system's own limit (or RLIMIT_FSIZE) fails an
+//   append with EFBIG too, the file as it was.
 // - Results are values, never exceptions: null, -1 or 0 as given below, with
 //   errno as each call names it; no call lets an exception escape, and the
 //   heap is used only as each call says, its exhaustion being a documented
@@ -135,12 +145,13 @@ extern DBF_API char db_xcg[256];
 // -1, no buffer kept and no file left open: errno from open (ENOENT, EACCES,
 // ...) when the file cannot be opened read-write (the descriptor may have
 // any number), EINVAL when the file is shorter than its header, ends before
-// its descriptor terminator, holds more than 254 descriptors, counts fewer
-// than 0 records, gives a negative header length, or describes a record wider
-// than 32767 bytes, ENOMEM when the record buffer cannot be had, or errno from
-// the read or seek that failed. On an empty table both flags are 1 and the
-// record buffer holds spaces. Leaves the file position just past the bytes of
-// record 1 that were read.
+// its descriptor terminator, holds more than 254 descriptors, counts more
+// than 2^31 - 1 records, gives a header length past 32767 bytes, or
+// describes a record wider than 32767 bytes (see Sizes above), ENOMEM when
+// the record buffer cannot be had, or errno from the read or seek that
+// failed. On an empty table both flags are 1 and the record buffer holds
+// spaces. Leaves the file position just past the bytes of record 1 that
+// were read.
 // The open table holds a shared flock(2) lock on its file until db_close. A
 // program that replaces a table by renaming a new file over it holds the old
 // file's lock exclusively until the new file is in place (db_begin_replace
@@ -372,12 +383,12 @@ DBF_API void db_replace(DBF *d, int16_t field, const char *text);
 // record buffer, record number and flags as before and the file position at
 // the current record's place: errno EINVAL with nothing written when the
 // table is not one the library writes (see db_writable), EFBIG when the count
-// or the new record's position would pass 2^31 - 1, ENOMEM when the heap has
-// no room, errno from the lock (fcntl) or from the read or write that failed
-// (ENOSPC too for a write that makes no progress; EINVAL for a header that
-// counts fewer than 0 records by then). A failed seek to the end of the file ends the
-// process: "KESTRA FATAL ERROR: ..." on standard error and a non-zero exit
-// status.
+// would pass 2^31 - 1 (see Sizes above) or the file its largest size,
+// ENOMEM when the heap has no room, errno from the lock (fcntl) or from the
+// read or write that failed (ENOSPC too for a write that makes no progress;
+// EINVAL for a header that counts more than 2^31 - 1 records by then). A
+// failed seek to the end of the file ends the process: "KESTRA FATAL ERROR:
+// ..." on standard error and a non-zero exit status.
 DBF_API int16_t db_append_blank(DBF *d);
 
 // Whether the library writes the table: 1 when an append can be written; 0
@@ -436,8 +447,9 @@ DBF_API DBF *db_create(const char *name, const DBF_FIELD *fields, uint16_t count
 // record buffer, record number and flags unchanged, the file position at the
 // current record's place: errno EINVAL for a negative count or null texts,
 // EINVAL with nothing written when the table is not one the library writes
-// (see db_writable), errno from the lock or the seek to the end of the file, EFBIG when the count or a new record's position would pass
-// 2^31 - 1, ENOMEM when the buffers cannot be had, or the errno of the
+// (see db_writable), errno from the lock or the seek to the end of the file,
+// EFBIG when the count would pass 2^31 - 1 (see Sizes above) or the file its
+// largest size, ENOMEM when the buffers cannot be had, or the errno of the
 // system call that failed (ENOSPC for a write that makes no progress).
 DBF_API int16_t db_append_records(DBF *d, const char *const *texts, int32_t count, uint16_t per_record);
 

@@ -64,17 +64,8 @@ void encode_descriptor(const DBF_STRUCT &field, unsigned char *bytes) {
     std::memcpy(bytes + 18, field.waste, sizeof field.waste);
 }
 
-bool field_span(const DBF *d, int16_t field, FieldSpan &span) {
-    if (field < 0 || field >= db_fcount(d)) return false;
-    // Opening gives the slot after the last field the record width as its
-    // offset, so every field, the last included, ends where the next begins.
-    span.start = d->fields[field].offset;
-    span.width = d->fields[field + 1].offset - span.start;
-    return true;
-}
-
 int64_t record_offset(const DBF *d, int64_t n) {
-    return d->head.data_off + (n - 1) * d->head.rec_size;
+    return int64_t{d->head.data_off} + (n - 1) * int64_t{d->head.rec_size};
 }
 
 bool inside_layout(const DBF *d, int64_t at) {

@@ -24,6 +24,16 @@ constexpr int most_fields = 254;
 constexpr size_t most_new_table_bytes = header_size + descriptor_size * most_fields + 2;
 constexpr int descriptor_slots = 255;
 constexpr int max_record_width = 32767;  // the widest record a table may have
+constexpr int max_header_length = 32767;  // the longest header a table may have
+// The most records a table may count. The header's count has 32 bits, but
+// the calls number records in int32_t, and GDAL's reader takes only the
+// count's low 31 bits (a table of 2^31 + 1 records shows it one).
+constexpr int32_t most_records = INT32_MAX;
+// Where the records of the largest table end: every record offset is worked
+// out in int64_t, and none can overflow it (or off_t), so that no append or
+// move needs to check a position, only the count.
+constexpr int64_t largest_table_end = max_header_length + int64_t{most_records} * max_record_width + 1;
+static_assert(largest_table_end < INT64_MAX / 2, "every record offset fits in 64 bits");
 
 uint16_t get_le16(const unsigned char *p);
 uint32_t get_le32(const unsigned char *p);
@@ -45,19 +55,32 @@ struct FieldSpan {
     int start;
     int width;
 };
-// False for a field number outside 0 to the field count - 1.
-bool field_span(const DBF *d, int16_t field, FieldSpan &span);
+// False for a field number outside 0 to the field count - 1. Inline: a
+// text is measured for every field of every record a program reads.
+inline bool field_span(const DBF *d, int16_t field, FieldSpan &span) {
+    if (field < 0 || field >= descriptor_slots) return false;
+    // Below the field count (db_fcount): no end of the descriptors up to it.
+    for (int16_t n = 0; n <= field; ++n)
+        if (static_cast<unsigned char>(d->fields[n].name[0]) == descriptor_end) return false;
+    // Opening gives the slot after the last field the record width as its
+    // offset, so every field, the last included, ends where the next begins.
+    span.start = d->fields[field].offset;
+    span.width = d->fields[field + 1].offset - span.start;
+    return true;
+}
 
 // The text of field `field` in `record` by the rule db_getd gives, uncut:
 // a "C", "N" or "D" field's bytes up to a zero byte, "T" or "F" for an "L"
 // field, nothing for any other type. False for a field number out of range.
+// `trailing_spaces` false: without the spaces that end it, as db_field_text gives it.
 struct FieldText {
     const char *bytes;
     size_t size;
 };
-bool field_text(const DBF *d, const char *record, int16_t field, FieldText &text);
+bool field_text(const DBF *d, const char *record, int16_t field, FieldText &text, bool trailing_spaces = true);
 
-// File offset of record n, in 64 bits so that no count can overflow it.
+// File offset of record n (from 1 to the count + 1, where the next record
+// goes), in 64 bits so that no count can overflow it.
 int64_t record_offset(const DBF *d, int64_t n);
 
 // True when a record at file offset `at` would begin inside the header or

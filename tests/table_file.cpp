@@ -2,12 +2,16 @@
 
 #include "test_support/little_endian.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace testing_tables {
 
@@ -93,6 +97,30 @@ std::string read_file(const std::filesystem::path &path) {
 void write_file(const std::filesystem::path &path, const std::string &bytes) {
     save_bytes(path, bytes);
     keep_as_seed(bytes);
+}
+
+bool grow_sparse(const std::filesystem::path &path, int32_t count, const std::vector<std::string> &last,
+                 std::string &why) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0) {
+        why = path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string header(12, '\0');
+    bool grown = pread(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+    const int64_t first = test_support::get_le(header, 8, 2), width = test_support::get_le(header, 10, 2);
+    const int64_t end = first + int64_t{count} * width;
+    std::string counted;
+    put_le(counted, static_cast<uint32_t>(count), 4);
+    std::string tail;
+    for (const std::string &r : last) tail += r;
+    tail += '\x1a';
+    const auto written = static_cast<ssize_t>(tail.size());
+    grown = grown && pwrite(fd, counted.data(), counted.size(), 4) == 4 && ftruncate(fd, end + 1) == 0 &&
+            pwrite(fd, tail.data(), tail.size(), end + 1 - written) == written;
+    if (!grown) why = "a sparse file of " + std::to_string(end + 1) + " bytes: " + std::strerror(errno);
+    close(fd);
+    return grown;
 }
 
 ScratchDir::ScratchDir() {

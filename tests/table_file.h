@@ -46,6 +46,16 @@ std::string record(const std::vector<int> &widths, const std::vector<std::string
 std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &bytes);
 
+// Grows the empty table at `path` (db_create's, or table_bytes' without
+// records) into one that counts `count` records and holds them all, as a
+// sparse file, cheaply past 2 or 4 GiB: the count written into its header as
+// another tool writes it, the file extended with ftruncate to where the
+// records end (those between are holes, reading as zero bytes), `last` (whole
+// records of the header's width) written as the last records, and the end
+// mark after them. False with `why` when the file system cannot hold it.
+bool grow_sparse(const std::filesystem::path &path, int32_t count, const std::vector<std::string> &last,
+                 std::string &why);
+
 // A fresh folder under the system's temporary folder, removed with its content.
 class ScratchDir {
 public:

@@ -272,6 +272,7 @@ struct Converter::Descriptors {
     std::array<Unit, 256> by_byte;
     std::vector<std::optional<Unit>> by_near_code;
     std::unordered_map<char32_t, std::optional<Unit>> by_far_code;
+    std::string scratch;  // converts()'s output, thrown away
 };
 
 std::optional<Converter> Converter::open(std::string_view to, std::string_view from, Lookup lookup) {
@@ -300,6 +301,18 @@ Converter &Converter::operator=(Converter &&other) noexcept {
 Converted Converter::convert(std::string_view in, std::string &out, size_t width) { return run(in, out, width, false); }
 
 Converted Converter::convert_lossy(std::string_view in, std::string &out, size_t width) { return run(in, out, width, true); }
+
+bool Converter::converts(std::string_view in) {
+    if (d_->from_single_byte) {
+        bool all = true;
+        for (const char c : in) all &= d_->by_byte[static_cast<unsigned char>(c)].converts;
+        return all;
+    }
+    d_->scratch.clear();
+    return !run(in, d_->scratch, no_width, false).failure;
+}
+
+bool Converter::byte_by_byte() const { return d_->from_single_byte; }
 
 // iconv converts whole characters only: when the room it is given ends
 // inside the next one, it stops before it (E2BIG). Given at most the rest of

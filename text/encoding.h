@@ -97,6 +97,15 @@ public:
     // character of the source, are stored as "?" and the conversion goes on.
     Converted convert_lossy(std::string_view in, std::string &out, size_t width = no_width);
 
+    // Whether `in` converts whole, strictly: convert()'s outcome without its
+    // bytes (from a single-byte code page, a look-up of each byte).
+    bool converts(std::string_view in);
+
+    // Whether each byte of the source is a character of its own, converted
+    // alone by the tables: a text then converts as its bytes do one by one,
+    // so that a caller may keep what it makes of each byte.
+    bool byte_by_byte() const;
+
 private:
     struct Descriptors;
     explicit Converter(Descriptors *descriptors);

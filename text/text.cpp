@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,30 @@ uint64_t load8(const char *bytes) {
     uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
     return word;
+}
+
+// The same with the first byte lowest, where a bit's place tells its byte's.
+uint64_t little_endian8(const char *bytes) {
+    const uint64_t word = load8(bytes);
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+    return word;
+}
+
+// The first `size` bytes (at most eight) so, the rest `fill` bytes: the
+// end of a short text without a call to copy it.
+uint64_t little_endian_upto8(const char *bytes, size_t size, uint8_t fill = 0) {
+    if (size == 8) return little_endian8(bytes);
+    uint64_t word = 0;
+    for (size_t k = 8; k-- > 0;) word = word << 8 | (k < size ? static_cast<unsigned char>(bytes[k]) : fill);
+    return word;
+}
+
+// The `size` bytes (one to eight) of `s` from `at` so, zero bytes after
+// them: read as the last eight bytes of `s` where it has eight.
+uint64_t little_endian_at(std::string_view s, size_t at, size_t size) {
+    if (size == 8) return little_endian8(s.data() + at);
+    if (s.size() >= 8) return little_endian8(s.data() + s.size() - 8) >> (8 * (8 - size));
+    return little_endian_upto8(s.data() + at, size);
 }
 
 // The letters of one case of ASCII: a-z, which upper case changes, or A-Z,
@@ -258,7 +283,28 @@ bool is_ascii(std::string_view s) {
     return (all & high_bits) == 0;
 }
 
+namespace {
+
+// Whether the `size` bytes at `bytes` are all printable ASCII: their least
+// and their greatest byte bounded, which the compiler makes into vector
+// instructions, many bytes a step.
+bool printable_block(const char *bytes, size_t size) {
+    uint8_t least = 0xFF, greatest = 0;
+    for (size_t k = 0; k < size; ++k) {
+        const auto byte = static_cast<uint8_t>(bytes[k]);
+        least = std::min(least, byte);
+        greatest = std::max(greatest, byte);
+    }
+    return least >= 0x20 && greatest <= 0x7E;
+}
+
+// Bytes told at once by printable_block.
+constexpr size_t printable_block_size = 64;
+
+}  // namespace
+
 bool printable_ascii(std::string_view s) {
+    if (s.size() >= printable_block_size) return first_unprintable(s) == std::string_view::npos;  // whole records: in blocks
     // Adding to the low seven bits of each byte sets its high bit from a
     // bound on: from 0x20 (wanted everywhere) and from 0x7F (DEL, wanted nowhere).
     uint64_t high = 0, from_space = high_bits, from_del = 0;
@@ -273,19 +319,43 @@ bool printable_ascii(std::string_view s) {
     if (at < s.size() && s.size() >= 8) {
         take(load8(s.data() + s.size() - 8));  // the last eight bytes, some looked at twice
     } else if (at < s.size()) {
-        uint64_t last = each_byte(' ');  // a short text reads as spaces after its end
-        std::memcpy(&last, s.data() + at, s.size() - at);
-        take(last);
+        take(little_endian_upto8(s.data(), s.size(), ' '));  // a short text reads as spaces after its end
     }
     return ((high | from_del) & high_bits) == 0 && (from_space & high_bits) == high_bits;
 }
 
+size_t first_unprintable(std::string_view s) {
+    // Each byte's high bit in `bad` is set where the byte is from 0x80,
+    // below 0x20 or DEL: adding to the low seven bits never carries into the
+    // next byte, so the first bit set is the first such byte.
+    const auto bad = [](uint64_t word) {
+        const uint64_t low7 = word & ~high_bits;
+        return (word | ~(low7 + each_byte(0x80 - 0x20)) | (low7 + each_byte(0x80 - 0x7F))) & high_bits;
+    };
+    size_t at = 0;
+    while (s.size() - at >= printable_block_size && printable_block(s.data() + at, printable_block_size)) at += printable_block_size;
+    const size_t end = std::min(s.size(), at + printable_block_size);  // the block that holds such a byte, or the rest
+    for (; end - at >= 8; at += 8)
+        if (const uint64_t found = bad(little_endian8(s.data() + at)); found != 0)
+            return at + static_cast<size_t>(std::countr_zero(found)) / 8;
+    for (; at < end; ++at)
+        if (!printable_ascii(s.substr(at, 1))) return at;
+    return std::string_view::npos;
+}
+
 size_t first_not_utf8(std::string_view s) {
     for (size_t at = 0; at < s.size();) {
-        if (s.size() - at >= 16 && ((load8(s.data() + at) | load8(s.data() + at + 8)) & high_bits) == 0) {
-            at += 16;
-        } else if (static_cast<unsigned char>(s[at]) < 0x80U) {
-            ++at;
+        // The ASCII bytes before the next that is not, up to eight at a time.
+        const size_t taken = std::min<size_t>(8, s.size() - at);
+        const uint64_t high = little_endian_at(s, at, taken) & high_bits;
+        if (high == 0) {
+            at += taken;
+            continue;
+        }
+        at += static_cast<size_t>(std::countr_zero(high)) / 8;
+        const auto byte = static_cast<unsigned char>(s[at]);
+        if (byte >= 0xC2U && byte <= 0xDFU && at + 1 < s.size() && is_continuation(static_cast<unsigned char>(s[at + 1]))) {
+            at += 2;  // a character of two bytes, most accented letters: always well-formed
         } else if (const auto character = decode(s, at)) {
             at += character->length;
         } else {
@@ -298,11 +368,18 @@ size_t first_not_utf8(std::string_view s) {
 bool is_utf8(std::string_view s) { return first_not_utf8(s) == std::string_view::npos; }
 
 bool holds_control(std::string_view s) {
-    unsigned found = 0;
-    for (const char c : s) {
-        const auto byte = static_cast<unsigned char>(c);
-        found |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
-    }
+    // A byte's high bit in `controls` is set where it is below 0x20 or DEL.
+    const auto controls = [](uint64_t word) {
+        const uint64_t low7 = word & ~high_bits;
+        return (~(low7 + each_byte(0x80 - 0x20)) | (low7 + each_byte(0x80 - 0x7F))) & ~word & high_bits;
+    };
+    uint64_t found = 0;
+    size_t at = 0;
+    for (; s.size() - at >= 8; at += 8) found |= controls(load8(s.data() + at));
+    if (at < s.size() && s.size() >= 8)
+        found |= controls(load8(s.data() + s.size() - 8));  // the last eight bytes, some looked at twice
+    else if (at < s.size())
+        found |= controls(little_endian_upto8(s.data(), s.size(), ' '));  // a short text reads as spaces after its end
     return found != 0;
 }
 
@@ -381,11 +458,15 @@ std::string nfc(std::string_view s) {
 
 std::string fold_case(std::string_view s) {
     std::string out;
+    append_fold_case(s, out);
+    return out;
+}
+
+void append_fold_case(std::string_view s, std::string &out) {
     if (is_ascii(s) || !is_utf8(s))
         append_ascii_other_case(s, capitals, out);
     else if (!below_combining_marks(s) || !append_folded_below_marks(s, out))
         append_mapped(s, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD), out);
-    return out;
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {

@@ -19,6 +19,12 @@ bool is_ascii(std::string_view s);
 // True when every byte of `s` is printable ASCII, 0x20 to 0x7E: no byte
 // from 0x80 and no control. Eight bytes at a time, for whole records.
 bool printable_ascii(std::string_view s);
+// Where the first byte of `s` stands that is not printable ASCII;
+// std::string_view::npos when every byte is. In blocks of 64 bytes (vector
+// instructions), then eight bytes at a time in the block that holds one, so
+// that the few such bytes of a large piece of records are found in about
+// one pass.
+size_t first_unprintable(std::string_view s);
 // Where the first byte of `s` stands that begins no well-formed UTF-8
 // character; std::string_view::npos when `s` is UTF-8. Runs of ASCII are
 // checked eight bytes at a time, so that a long text costs about one pass.
@@ -70,6 +76,9 @@ void append_nfc(std::string_view s, std::string &out);
 // UTF-8 (STRASSE, Straße and STRAẞE all give "strasse"); otherwise only
 // ASCII A-Z lower-cased, byte by byte. For comparing texts, not for showing.
 std::string fold_case(std::string_view s);
+// Appends fold_case(s) to `out`, so that a caller folding many texts can
+// keep one buffer for them.
+void append_fold_case(std::string_view s, std::string &out);
 
 // fold_case(a) == fold_case(b); ASCII texts are compared byte by byte.
 bool same_ignoring_case(std::string_view a, std::string_view b);

@@ -123,7 +123,7 @@ bool ask_answer(int count, int16_t &position) {
 void show_wrong(const std::string &right) {
     std::printf("\n");
     std::printf("Sorry the answer is wrong \n The correct answer is : ");
-    std::printf("%s\n", encodings::for_screen(text::upper(right)).c_str());
+    std::printf("%s\n", encodings::for_screen(right).c_str());
 }
 
 void show_typed_question(std::string_view asked, const char *what) {
@@ -135,7 +135,7 @@ void show_typed_question(std::string_view asked, const char *what) {
 void show_almost(const std::string &right) {
     std::printf("\n");
     std::printf("Almost right: mind the marks and letters \n The correct answer is : ");
-    std::printf("%s\n", encodings::for_screen(text::upper(right)).c_str());
+    std::printf("%s\n", encodings::for_screen(right).c_str());
 }
 
 void show_wait() {

@@ -62,7 +62,8 @@ void show_question(std::string_view asked, const std::string slots[], const int1
 // shown again until one of them is typed. False at the end of input.
 bool ask_answer(int count, int16_t &position);
 
-// A wrong answer's verdict: the right choice (UTF-8), in upper case.
+// A wrong answer's verdict: the right choice (UTF-8) as the table stores it
+// (a table imported with --keep-case keeps its case).
 void show_wrong(const std::string &right);
 
 // Review mode's question to be answered by typing, on a cleared screen: the
@@ -71,7 +72,7 @@ void show_wrong(const std::string &right);
 void show_typed_question(std::string_view asked, const char *what);
 
 // A typed answer's verdict when it was almost right (a mark or a letter
-// off): the right text (UTF-8), in upper case.
+// off): the right text (UTF-8) as the table stores it.
 void show_almost(const std::string &right);
 
 // The pause after each question.

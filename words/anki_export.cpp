@@ -69,7 +69,7 @@ int export_anki_package(const std::string &path, const std::string &file, const 
                     ++not_in_table;
                     return;
                 }
-                answers.push_back({note->second, a.direction == review::Direction::meaning_to_word, unix_ms_of(a.moment), a.right});
+                answers.push_back({note->second, a.direction == review::Direction::meaning_to_word, unix_ms_of(a.moment), review::grade_of(a)});
             });
             if (read != 0) throw wordtable::TableError{opened.path + ": cannot read: " + std::strerror(errno)};
         }

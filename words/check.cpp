@@ -4,6 +4,7 @@
 #include "encoding_options.h"
 #include "log.h"
 #include "messages.h"
+#include "records.h"
 #include "review_log.h"
 #include "side_file.h"
 #include "table_encoding.h"
@@ -13,6 +14,7 @@
 #include "word_table_shape.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -106,7 +108,14 @@ std::vector<std::string> field_problems(wordtable::Table &table) {
 class RecordSurvey {
 public:
     RecordSurvey(const wordtable::Table &table, const wordtable::EncodingClaims &claims)
-        : width_(static_cast<size_t>(table.record_width())), census_(claims), texts_(claimed_name(claims)) {}
+        : width_(static_cast<size_t>(table.record_width())), census_(claims), texts_(claimed_name(claims)) {
+        if (!texts_.byte_by_byte()) return;
+        for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+            utf8_.clear();
+            texts_.append_utf8(std::string(1, static_cast<char>(byte)), utf8_);
+            c1_byte_[byte] = text::holds_c1(utf8_);
+        }
+    }
 
     void take_records(int32_t first, const char *records, int32_t count) {
         for (int32_t k = 0; k < count; ++k) {
@@ -119,8 +128,7 @@ public:
     void take_ascii(int64_t texts) { census_.add_ascii(texts); }
 
     void take_text(std::string_view stored, wordtable::TextPlace place) {
-        census_.add(stored, place);
-        if (!holds_control(stored)) return;
+        if (!holds_control(stored, census_.add(stored, place))) return;
         if (controlled_named_.size() < controls_named) {
             shown_.clear();
             texts_.append_utf8(stored, shown_);
@@ -130,6 +138,15 @@ public:
     }
 
     const wordtable::TextCensus &census() const { return census_; }
+
+    // Adds what a survey of later records found.
+    void merge(const RecordSurvey &later) {
+        census_.merge(later.census_);
+        deleted_ += later.deleted_;
+        named_after(deleted_named_, later.deleted_named_, deleted_named);
+        controlled_ += later.controlled_;
+        named_after(controlled_named_, later.controlled_named_, controls_named);
+    }
 
     std::string deleted_problem() const {
         if (deleted_ == 0) return "";
@@ -147,6 +164,11 @@ public:
     }
 
 private:
+    template <typename Named>
+    static void named_after(std::vector<Named> &named, const std::vector<Named> &later, size_t most) {
+        for (size_t k = 0; k < later.size() && named.size() < most; ++k) named.push_back(later[k]);
+    }
+
     static std::string claimed_name(const wordtable::EncodingClaims &claims) {
         const auto claimed = wordtable::claimed_encoding(claims);
         return claimed ? claimed->name : "";
@@ -154,11 +176,17 @@ private:
 
     // A C0 byte or DEL; or a C1 character of the text as UTF-8: the text
     // itself where it is UTF-8, its conversion where the table's encoding
-    // is known (in a code page those bytes are letters).
-    bool holds_control(std::string_view stored) {
+    // is known (in a code page those bytes are letters). `utf8`: whether
+    // the text is valid UTF-8.
+    bool holds_control(std::string_view stored, bool utf8) {
         if (text::holds_control(stored)) return true;
+        if (!texts_.converts()) return utf8 && text::holds_c1(stored);
+        if (texts_.byte_by_byte()) {
+            bool c1 = false;
+            for (const char c : stored) c1 |= c1_byte_[static_cast<unsigned char>(c)];
+            return c1;
+        }
         if (text::is_ascii(stored)) return false;
-        if (!texts_.converts()) return text::is_utf8(stored) && text::holds_c1(stored);
         utf8_.clear();
         texts_.append_utf8(stored, utf8_);
         return text::holds_c1(utf8_);
@@ -172,7 +200,22 @@ private:
     int64_t controlled_ = 0;
     std::vector<std::string> controlled_named_;
     std::string utf8_, shown_;
+    // Where the texts convert byte by byte: the bytes from 0x80 that become a C1 control.
+    std::array<bool, 256> c1_byte_{};
 };
+
+// What records 1 to `records` hold, surveyed in parts a thread each.
+RecordSurvey survey_records(const wordtable::Table &table, const wordtable::EncodingClaims &claims, int32_t records) {
+    std::vector<RecordSurvey> parts = wordtable::in_parts(records, [&](int32_t first, int32_t last) {
+        RecordSurvey part(table, claims);
+        part.take_ascii(wordtable::each_text_beyond_ascii(
+            table, first, last, [&](std::string_view stored, wordtable::TextPlace place) { part.take_text(stored, place); },
+            [&](int32_t from, const char *bytes, int32_t count) { part.take_records(from, bytes, count); }));
+        return part;
+    });
+    for (size_t p = 1; p < parts.size(); ++p) parts.front().merge(parts[p]);
+    return std::move(parts.front());
+}
 
 std::string count_problem(const Layout &l) {
     if (l.file.records_held == l.count) return "";
@@ -331,11 +374,7 @@ int check_table(const std::string &path, bool mend, const std::optional<std::str
         if (!unwritable.empty()) problems.push_back(unwritable);
         for (const std::string &p : field_problems(*table)) problems.push_back(p);
         const wordtable::EncodingClaims claims = wordtable::encoding_claims(*table, encoding);
-        RecordSurvey survey(*table, claims);
-        survey.take_ascii(wordtable::each_text_beyond_ascii(
-            *table, 1, static_cast<int32_t>(l.file.records_held),
-            [&](std::string_view stored, wordtable::TextPlace place) { survey.take_text(stored, place); },
-            [&](int32_t first, const char *records, int32_t count) { survey.take_records(first, records, count); }));
+        const RecordSurvey survey = survey_records(*table, claims, static_cast<int32_t>(l.file.records_held));
         for (const std::string &p : {survey.deleted_problem(), survey.control_problem()})
             if (!p.empty()) problems.push_back(p);
         for (const wordtable::EncodingProblem &p : wordtable::encoding_problems(claims, survey.census())) problems.push_back(p.sentence);

@@ -218,11 +218,11 @@ int convert_table(const ConvertRequest &request) {
         wordtable::Table &copy = replacement.table();
         if (const std::string why = copy.unwritable_reason(); !why.empty()) throw wordtable::TableError{path + ": " + why};
         const wordtable::EncodingClaims claims = wordtable::encoding_claims(copy, request.from);
-        const wordtable::TableEncoding from = wordtable::decide_encoding(copy, claims);
-        if (!from.known())
-            throw wordtable::TableError{path + ": its encoding is " + wordtable::describe(from) + ", as in: words convert --encoding cp1252 --to " +
-                             request.to + " " + path};
-        TextConversion conversion(copy, from.name, request.to, request);
+        // Claimed by nothing, the table is in UTF-8 when every text is, which
+        // the one reading of the texts tells: they are converted as UTF-8
+        // meanwhile, and nothing is kept of it when they are not.
+        const std::optional<wordtable::TableEncoding> claimed = wordtable::claimed_encoding(claims);
+        TextConversion conversion(copy, claimed ? claimed->name : std::string(text::utf8_name), request.to, request);
         FollowingLog log(path);
         if (log.present()) conversion.keep_pairs();
         // The texts counted as check counts them, in the same reading.
@@ -230,6 +230,10 @@ int convert_table(const ConvertRequest &request) {
         census.add_ascii(wordtable::each_text_beyond_ascii(
             copy, 1, copy.count(), [&](std::string_view text, wordtable::TextPlace place) { census.add(text, place); },
             [&](int32_t first, const char *records, int32_t count) { conversion.take_piece(copy, first, records, count); }));
+        const wordtable::TableEncoding from = wordtable::decide_table_encoding(claims, census);
+        if (!from.known())
+            throw wordtable::TableError{path + ": its encoding is " + wordtable::describe(from) + ", as in: words convert --encoding cp1252 --to " +
+                             request.to + " " + path};
         if (const std::vector<std::string> doubts = wordtable::doubts_of_decision(claims, from, census); !doubts.empty()) {
             for (const std::string &doubt : doubts) complain(path + ": " + doubt);
             complain(path + ": its texts contradict its encoding " + wordtable::describe(from) +

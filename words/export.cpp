@@ -9,6 +9,9 @@
 #include "text.h"
 #include "word_table.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <unistd.h>
 
 namespace words {
@@ -34,6 +37,28 @@ struct ByteSet {
 
 constexpr ByteSet csv_specials(",\"\r\n");
 constexpr ByteSet tsv_specials("\t\r\n");
+
+// What a piece of records holds, told in one pass without a look-up or a
+// branch, which the compiler makes into vector instructions: whether every
+// byte is printable ASCII (its least and greatest byte bounded), and whether
+// a byte that a cell of either format may be quoted for is there (the
+// separators, a quote, a line break: the least of each byte's exclusive or
+// with each of them is 0 only where one is).
+struct PieceBytes {
+    bool printable_ascii;
+    bool list_special;
+};
+PieceBytes piece_bytes(std::string_view piece) {
+    uint8_t least = 0xFF, greatest = 0, nearest = 0xFF;
+    for (const char c : piece) {
+        const auto byte = static_cast<uint8_t>(c);
+        const auto off = [byte](char special) { return static_cast<uint8_t>(byte ^ static_cast<uint8_t>(special)); };
+        least = std::min(least, byte);
+        greatest = std::max(greatest, byte);
+        nearest = std::min({nearest, off(','), off('"'), off('\t'), off('\r'), off('\n')});
+    }
+    return {least >= 0x20 && greatest <= 0x7E, nearest == 0};
+}
 
 // Whether a cell must be quoted to read back as it is, in `words import` and
 // in other readers: it holds the separator or a line break, or begins with a
@@ -79,8 +104,9 @@ class ListWriter {
 public:
     explicit ListWriter(const ExportOptions &options) : options_(options) {}
 
-    // Adds one cell to the line being written.
-    void cell(std::string_view text) {
+    // Adds one cell to the line being written. `unquoted`: the text is known
+    // to hold no byte that piece_bytes calls a list's special.
+    void cell(std::string_view text, bool unquoted = false) {
         if (!line_empty_) out_ += options_.format == ListFormat::csv ? ',' : '\t';
         if (options_.on_terminal) {
             shown_ = text::printable(text);
@@ -95,6 +121,8 @@ public:
             out_ += text;
         else if (line_empty_ && options_.format == ListFormat::tsv && text.starts_with('#'))
             append_quoted(out_, text);  // not a comment line to a reader of TSV
+        else if (unquoted)
+            out_ += text;
         else
             append_cell(out_, text, options_.format);
         line_empty_ = false;
@@ -235,14 +263,17 @@ int export_table(const std::string &path, const ExportOptions &options) {
         std::string utf8;
         table.read_records(1, table.count(), [&](int32_t first, const char *records, int32_t count) {
             // A piece of printable ASCII needs no text looked at for UTF-8.
-            const bool plain = text::printable_ascii({records, static_cast<size_t>(count) * width});
+            const std::string_view piece(records, static_cast<size_t>(count) * width);
+            const PieceBytes held = piece_bytes(piece);
+            const bool plain = held.printable_ascii;
+            const bool unquoted = !held.list_special;  // for the cells taken as they are stored
             for (int32_t k = 0; k < count && written; ++k) {
                 const char *record = records + static_cast<size_t>(k) * width;
                 for (uint16_t f = 0; f < fields; ++f) {
                     const std::string_view stored = table.text(record, f);
                     if (plain || !texts.converts()) {
                         if (!plain && texts.encoding().empty() && !text::is_utf8(stored)) doubts.not_utf8();
-                        writer.cell(stored);
+                        writer.cell(stored, unquoted);
                         continue;
                     }
                     utf8.clear();

@@ -8,6 +8,7 @@
 #include "list_input.h"
 #include "messages.h"
 #include "pair_index.h"
+#include "records.h"
 #include "starter_words.h"
 #include "table_encoding.h"
 #include "table_text.h"
@@ -18,10 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <variant>
 #include <unistd.h>
 
@@ -32,10 +30,6 @@ namespace {
 constexpr int64_t progress_from_lines = 100000;
 // Records handed to the library at once: few calls, bounded memory.
 constexpr size_t records_per_append = 8192;
-// A table's records compared with a list's pairs by one thread, at least,
-// and the threads at most.
-constexpr int64_t records_per_part = 1 << 17;
-constexpr int64_t most_parts = 4;
 // An import's pairs are told apart ignoring case, as the table's records
 // and the list's lines are compared (STRAßE is STRASSE).
 constexpr wordtable::PairMatch pairs_matched = wordtable::PairMatch::ignoring_case;
@@ -196,25 +190,11 @@ wordtable::PairIndex pairs_in_table(const wordtable::Table &table, const wordtab
     wordtable::PairIndex found{pairs_matched};
     if (pairs.size() == 0 || table.count() == 0) return found;
     const auto filter = std::make_unique<PairFilter>(table, pairs);
-    const int32_t count = table.count();
-    const int64_t threads = std::clamp<int64_t>(std::thread::hardware_concurrency(), 1, most_parts);
-    const auto parts = static_cast<int32_t>(std::clamp<int64_t>(count / records_per_part, 1, threads));
-    const auto part = [&](int32_t p) {
-        const auto first = static_cast<int32_t>(1 + int64_t{count} * p / parts);
-        const auto last = static_cast<int32_t>(int64_t{count} * (p + 1) / parts);
+    std::vector<wordtable::PairIndex> parts = wordtable::in_parts(table.count(), [&](int32_t first, int32_t last) {
         return pairs_in_records(table, pairs, *filter, first, last, encoding);
-    };
-    std::vector<std::future<wordtable::PairIndex>> others;
-    for (int32_t p = 1; p < parts; ++p) {
-        try {
-            others.push_back(std::async(std::launch::async, part, p));
-        } catch (const std::system_error &) {  // no thread to be had: this one reads the part
-            others.push_back(std::async(std::launch::deferred, part, p));
-        }
-    }
-    found = part(0);
-    for (std::future<wordtable::PairIndex> &other : others)
-        other.get().each([&](const char *word, const char *meaning) { found.add(word, meaning); });
+    });
+    found = std::move(parts.front());
+    for (size_t p = 1; p < parts.size(); ++p) parts[p].each([&](const char *word, const char *meaning) { found.add(word, meaning); });
     return found;
 }
 
@@ -731,6 +711,17 @@ void refuse_misplaced_options(const ImportRequest &request, const std::optional<
                          imported->kind};
 }
 
+// The files beside the list `list` (a dictionary's other file), read whole.
+imports::FileBeside files_beside(const std::string &list) {
+    if (list == "-") return {};
+    return [list](std::string_view own, std::string_view ending) -> std::optional<std::string> {
+        if (!list.ends_with(own)) return std::nullopt;
+        const auto bytes = read_file_if_there(list.substr(0, list.size() - own.size()) + std::string(ending));
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->view());
+    };
+}
+
 }  // namespace
 
 int import_list(const ImportRequest &request) {
@@ -739,7 +730,7 @@ int import_list(const ImportRequest &request) {
         ListBytes list = read_list(request.list, list_name);
         std::optional<imports::ImportedList> imported;
         try {
-            imported = imports::read_imported(list.view(), {request.sheet});
+            imported = imports::read_imported(list.view(), {request.sheet, files_beside(request.list)});
         } catch (const imports::FormatError &e) {
             complain(list_name + ": " + e.what());
             complain(list_name + ": nothing imported into " + request.table);

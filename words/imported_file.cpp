@@ -139,7 +139,8 @@ HistoryOutcome log_history(const std::string &table, const ImportedPairs &pairs,
         }
         // Recalled as on a flash card, without choices to pick a guess from.
         constexpr uint8_t no_choices = 0;
-        unlogged.push_back({std::get<0>(*key), std::get<1>(*key), moment, direction, a.right, 0, no_choices});
+        constexpr uint8_t again = 1;
+        unlogged.push_back({std::get<0>(*key), std::get<1>(*key), moment, direction, a.grade != again, a.grade, no_choices});
     }
     if (log->append_all(unlogged, outcome.logged) != 0) {
         outcome.problem = path + ": cannot record an answer (" + std::strerror(errno) + ")";

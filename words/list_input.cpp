@@ -43,12 +43,7 @@ size_t expected_size(int fd) {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : guess;
 }
 
-}  // namespace
-
-ListBytes read_list(const std::string &list, const std::string &name) {
-    if (list == "-") return read_all(STDIN_FILENO, name, expected_size(STDIN_FILENO));
-    const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw wordtable::TableError{name + ": cannot read: " + std::strerror(errno)};
+ListBytes read_opened(int fd, const std::string &name) {
     try {
         ListBytes bytes = read_all(fd, name, expected_size(fd));
         close(fd);  // read-only: nothing that closing could lose
@@ -57,6 +52,22 @@ ListBytes read_list(const std::string &list, const std::string &name) {
         close(fd);
         throw;
     }
+}
+
+}  // namespace
+
+ListBytes read_list(const std::string &list, const std::string &name) {
+    if (list == "-") return read_all(STDIN_FILENO, name, expected_size(STDIN_FILENO));
+    const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw wordtable::TableError{name + ": cannot read: " + std::strerror(errno)};
+    return read_opened(fd, name);
+}
+
+std::optional<ListBytes> read_file_if_there(const std::string &path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return std::nullopt;
+    if (fd < 0) throw wordtable::TableError{path + ": cannot read: " + std::strerror(errno)};
+    return read_opened(fd, path);
 }
 
 }  // namespace words

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ struct ListBytes {
 // TableError naming `name` when it cannot, std::bad_alloc when there is no
 // room for it.
 ListBytes read_list(const std::string &list, const std::string &name);
+
+// Reads the file `path` (another file of a list, as a dictionary's index
+// beside its data) as read_list does; unset when there is no such file.
+std::optional<ListBytes> read_file_if_there(const std::string &path);
 
 }  // namespace words
 

@@ -74,11 +74,12 @@ TextCensus::TextCensus(const EncodingClaims &claims) {
     }
 }
 
-void TextCensus::add(std::string_view text, TextPlace place) {
+bool TextCensus::add(std::string_view text, TextPlace place) {
     ++texts;
-    if (text::is_ascii(text)) return;
+    if (text::is_ascii(text)) return true;
     ++not_ascii;
-    if (text::is_utf8(text)) {
+    const bool utf8 = text::is_utf8(text);
+    if (utf8) {
         ++utf8_not_ascii;
         if (!first_utf8_not_ascii) first_utf8_not_ascii = place;
     } else {
@@ -86,11 +87,23 @@ void TextCensus::add(std::string_view text, TextPlace place) {
         if (!first_not_utf8) first_not_utf8 = place;
     }
     for (size_t k = 0; k < checks_.size(); ++k) {
-        scratch_.clear();
-        const text::Converted converted = checks_[k].convert(text, scratch_);
-        if (!converted.failure) continue;
+        if (checks_[k].converts(text)) continue;
         ++misfits[k].count;
         if (!misfits[k].first) misfits[k].first = place;
+    }
+    return utf8;
+}
+
+void TextCensus::merge(const TextCensus &later) {
+    texts += later.texts;
+    not_ascii += later.not_ascii;
+    utf8_not_ascii += later.utf8_not_ascii;
+    not_utf8 += later.not_utf8;
+    if (!first_not_utf8) first_not_utf8 = later.first_not_utf8;
+    if (!first_utf8_not_ascii) first_utf8_not_ascii = later.first_utf8_not_ascii;
+    for (size_t k = 0; k < misfits.size(); ++k) {
+        misfits[k].count += later.misfits[k].count;
+        if (!misfits[k].first) misfits[k].first = later.misfits[k].first;
     }
 }
 

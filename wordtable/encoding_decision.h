@@ -40,9 +40,13 @@ public:
     // Counts texts against the encodings `claims` name (none: UTF-8 only).
     explicit TextCensus(const EncodingClaims &claims = {});
 
-    void add(std::string_view text, TextPlace place);
+    // Counts `text`; whether it is valid UTF-8.
+    bool add(std::string_view text, TextPlace place);
     // Counts texts known to be ASCII without looking at them.
     void add_ascii(int64_t count) { texts += count; }
+    // Adds the counts of a census of the same claims over texts that come
+    // after this one's (a later part of a table).
+    void merge(const TextCensus &later);
 
     struct Misfit {
         std::string encoding;              // canonical name
@@ -60,7 +64,6 @@ public:
 
 private:
     std::vector<text::Converter> checks_;  // into UTF-8 from each encoding of `misfits`, in order
-    std::string scratch_;            // their output, thrown away
 };
 
 enum class EncodingSource { option, cpg, language_driver, texts, unknown };

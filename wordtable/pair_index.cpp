@@ -77,7 +77,10 @@ uint64_t hash_text(std::string_view s, uint64_t h, PairMatch match) {
     uint64_t bytes = 0;
     const uint64_t hashed = hash_bytes(s, h, bytes);
     if (match == PairMatch::exact || (bytes & high_bits) == 0) return hashed;
-    return hash_bytes(text::fold_case(s), h, bytes);
+    thread_local std::string folded;  // room reused from text to text, a thread's own
+    folded.clear();
+    text::append_fold_case(s, folded);
+    return hash_bytes(folded, h, bytes);
 }
 
 // The lengths go into the hash, so that texts split elsewhere differ.

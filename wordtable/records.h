@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace wordtable {
@@ -68,6 +71,38 @@ int for_each_record(DBF *d, Take take) {
         for (int32_t k = 0; k < count; ++k) take(first + k, bytes.substr(static_cast<size_t>(k) * width, width));
         return true;
     });
+}
+
+// Records a thread takes at least when a table is read in parts, and the
+// most parts (threads) it is read in.
+inline constexpr int64_t records_per_part = int64_t{1} << 17;
+inline constexpr int64_t most_parts = 4;
+
+// `part(first, last)` for parts of records 1 to `count` (a part for the
+// empty table too), each on a thread of its own but the first, which runs
+// on this one (as does a part no thread can be had for); their results in
+// record order. Each part must read the table through a handle's
+// db_read_records alone, which changes nothing in the handle.
+template <typename Part>
+auto in_parts(int32_t count, Part part) -> std::vector<decltype(part(int32_t{1}, int32_t{1}))> {
+    using Result = decltype(part(int32_t{1}, int32_t{1}));
+    const int64_t threads = std::clamp<int64_t>(std::thread::hardware_concurrency(), 1, most_parts);
+    const auto parts = static_cast<int32_t>(std::clamp<int64_t>(count / records_per_part, 1, threads));
+    const auto run = [&](int32_t p) {
+        return part(static_cast<int32_t>(1 + int64_t{count} * p / parts), static_cast<int32_t>(int64_t{count} * (p + 1) / parts));
+    };
+    std::vector<std::future<Result>> others;
+    for (int32_t p = 1; p < parts; ++p) {
+        try {
+            others.push_back(std::async(std::launch::async, run, p));
+        } catch (const std::system_error &) {  // no thread to be had: this one reads the part
+            others.push_back(std::async(std::launch::deferred, run, p));
+        }
+    }
+    std::vector<Result> results;
+    results.push_back(run(0));
+    for (std::future<Result> &other : others) results.push_back(other.get());
+    return results;
 }
 
 }  // namespace wordtable

@@ -76,33 +76,27 @@ int64_t each_text_beyond_ascii(const Table &table, int32_t first, int32_t last, 
         if (table.field_type(f) == 'C') fields.push_back(f);
     const auto width = static_cast<size_t>(table.record_width());
     int64_t plain = 0;
-    // A whole piece of printable ASCII is told in one pass; only the records
-    // of other pieces are looked at one by one. Once a piece is not, the
-    // texts are rarely all ASCII: the pieces after it go record by record.
-    bool try_pieces = true;
+    // Most records of a real vocabulary are printable ASCII: the piece is
+    // searched for the next byte that is not, and the records before its
+    // record are told whole; only the texts of that record are looked at.
     table.read_records(first, last, [&](int32_t number, const char *records, int32_t count) {
         if (take_piece) take_piece(number, records, count);
-        if (try_pieces) {
-            try_pieces = text::printable_ascii({records, static_cast<size_t>(count) * width});
-            if (try_pieces) {
-                plain += int64_t{count} * static_cast<int64_t>(fields.size());
-                return true;
-            }
-        }
-        for (int32_t k = 0; k < count; ++k) {
-            const char *record = records + static_cast<size_t>(k) * width;
-            // Most records of a real vocabulary are plain ASCII: told whole, like a piece.
-            if (text::printable_ascii({record, width})) {
-                plain += static_cast<int64_t>(fields.size());
-                continue;
-            }
+        const std::string_view piece(records, static_cast<size_t>(count) * width);
+        const auto records_in_piece = static_cast<size_t>(count);
+        for (size_t next = 0; next < records_in_piece;) {  // `next`: the first record not told yet
+            const size_t found = text::first_unprintable(piece.substr(next * width));
+            const size_t k = found == std::string_view::npos ? records_in_piece : next + found / width;
+            plain += static_cast<int64_t>((k - next) * fields.size());
+            if (k == records_in_piece) break;
+            const char *record = records + k * width;
             for (const uint16_t f : fields) {
                 const std::string_view stored = table.text(record, f);
                 if (text::printable_ascii(stored))
                     ++plain;
                 else
-                    take_text(stored, {number + k, f});
+                    take_text(stored, {number + static_cast<int32_t>(k), f});
             }
+            next = k + 1;
         }
         return true;
     });

@@ -19,10 +19,11 @@ void trim_end(std::string &text) { text.resize(text::without_trailing_spaces(tex
 
 }  // namespace
 
-TableTexts::TableTexts(const std::string &encoding, Casing casing) : encoding_(encoding), casing_(casing) {
+TableTexts::TableTexts(const std::string &encoding, Casing casing, text::Converter::Lookup lookup)
+    : encoding_(encoding), casing_(casing) {
     if (encoding.empty() || text::canonical_encoding(encoding) == text::utf8_name) return;
-    into_table_ = text::Converter::open(encoding, text::utf8_name);
-    out_of_table_ = text::Converter::open(text::utf8_name, encoding);
+    into_table_ = text::Converter::open(encoding, text::utf8_name, lookup);
+    out_of_table_ = text::Converter::open(text::utf8_name, encoding, lookup);
     if (!into_table_ || !out_of_table_) throw TableError{encoding + ": iconv cannot convert between it and UTF-8"};
 }
 
@@ -109,17 +110,53 @@ void TableTexts::append_upper(std::string_view stored, std::string &out) {
         text::append_upper(stored, out);
         return;
     }
-    // Upper case is a thing of characters: through UTF-8 and back. A text
-    // that is no text of the encoding gets what a text of unknown bytes
-    // gets, a-z upper-cased.
+    // A text that is no text of the encoding gets what a text of unknown
+    // bytes gets, a-z upper-cased.
+    // In a single-byte code page each character is a byte, and its upper
+    // case the same whatever stands around it: a look-up a byte.
+    if (!byte_by_byte() || !upper_by_byte().one_byte_each) {
+        if (!append_upper_converted(stored, out)) text::append_upper(stored, out);
+        return;
+    }
+    const UpperByByte &bytes = upper_by_byte();
+    const size_t from = out.size();
+    out.resize(from + stored.size());
+    bool refused = false;
+    for (size_t k = 0; k < stored.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(stored[k]);
+        out[from + k] = bytes.upper[byte];
+        refused |= bytes.refused[byte];
+    }
+    if (!refused) return;
+    out.resize(from);
+    text::append_upper(stored, out);
+}
+
+bool TableTexts::append_upper_converted(std::string_view stored, std::string &out) {
+    // Upper case is a thing of characters: through UTF-8 and back.
     utf8_.clear();
     std::string unholdable;
     const size_t from = out.size();
     if (!out_of_table_->convert(stored, utf8_).failure && holdable_upper(utf8_, unholdable, Casing::upper) &&
         !into_table_->convert(upper_, out).failure)
-        return;
+        return true;
     out.resize(from);
-    text::append_upper(stored, out);
+    return false;
+}
+
+const TableTexts::UpperByByte &TableTexts::upper_by_byte() {
+    if (upper_by_byte_) return *upper_by_byte_;
+    auto bytes = std::make_unique<UpperByByte>();
+    std::string upper;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        upper.clear();
+        const char alone = static_cast<char>(byte);
+        bytes->refused[byte] = !append_upper_converted({&alone, 1}, upper);
+        bytes->one_byte_each = bytes->one_byte_each && (bytes->refused[byte] || upper.size() == 1);
+        bytes->upper[byte] = bytes->refused[byte] || upper.size() != 1 ? alone : upper[0];
+    }
+    upper_by_byte_ = std::move(bytes);
+    return *upper_by_byte_;
 }
 
 size_t TableTexts::append_utf8(std::string_view stored, std::string &out) {

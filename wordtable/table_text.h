@@ -10,7 +10,9 @@
 
 #include "encoding.h"
 
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,12 +36,18 @@ enum class Casing { upper, kept };
 class TableTexts {
 public:
     // For a table in `encoding` (a canonical name; empty when unknown).
-    explicit TableTexts(const std::string &encoding, Casing casing = Casing::upper);
+    // `lookup` iconv_only: every text through iconv, never a table of
+    // bytes (to show that both give the same).
+    explicit TableTexts(const std::string &encoding, Casing casing = Casing::upper,
+                        text::Converter::Lookup lookup = text::Converter::Lookup::tables);
 
     // Whether the table's texts are converted: its encoding is known and is
     // not UTF-8.
     bool converts() const { return into_table_.has_value(); }
     const std::string &encoding() const { return encoding_; }
+    // Whether the texts are converted byte by byte (a single-byte code
+    // page): a text's conversion is then its bytes' one by one.
+    bool byte_by_byte() const { return converts() && out_of_table_->byte_by_byte(); }
 
     // Puts into `stored` what a field of `width` bytes gets of `typed`
     // (UTF-8, trimmed), as word entry stores it: in normal form C,
@@ -74,6 +82,21 @@ private:
     bool holdable_upper(std::string_view typed, std::string &unholdable, Casing casing, bool keep_unholdable = false);
     // `typed` in normal form C: itself when it is ASCII, else in normal_.
     std::string_view normal_form(std::string_view typed);
+    // append_upper through UTF-8 and back; false, with nothing appended,
+    // for a text that is no text of the encoding or whose characters it
+    // cannot hold either way.
+    bool append_upper_converted(std::string_view stored, std::string &out);
+
+    // For texts converted byte by byte: what append_upper_converted makes
+    // of each byte alone, which a text's bytes make one by one; made at
+    // its first use.
+    struct UpperByByte {
+        std::array<char, 256> upper{};
+        std::array<bool, 256> refused{};  // append_upper_converted gives false
+        bool one_byte_each = true;        // else of no use: texts go through UTF-8
+    };
+    const UpperByByte &upper_by_byte();
+    std::unique_ptr<UpperByByte> upper_by_byte_;
 
     std::string encoding_;
     Casing casing_;

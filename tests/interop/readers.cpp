@@ -4,6 +4,8 @@
 #include "readers.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace interop {
@@ -25,6 +27,12 @@ std::vector<std::string> lines_of(const std::string &text) {
     return lines;
 }
 
+std::vector<std::string> texts_of(const nlohmann::json &row) {
+    std::vector<std::string> texts;
+    for (const auto &value : row) texts.push_back(latin1_from_utf8(value.get<std::string>()));
+    return texts;
+}
+
 std::vector<Rows> read_with_script(const Peer &peer, const std::vector<std::string> &command,
                                    const std::vector<std::filesystem::path> &tables) {
     std::vector<std::string> argv{peer.program};
@@ -34,11 +42,7 @@ std::vector<Rows> read_with_script(const Peer &peer, const std::vector<std::stri
     std::vector<Rows> result;
     for (const auto &table : printed.at("tables")) {
         Rows rows;
-        for (const auto &row : table.at("rows")) {
-            std::vector<std::string> texts;
-            for (const auto &value : row) texts.push_back(latin1_from_utf8(value.get<std::string>()));
-            rows.push_back(texts);
-        }
+        for (const auto &row : table.at("rows")) rows.push_back(texts_of(row));
         result.push_back(rows);
     }
     return result;
@@ -178,7 +182,61 @@ std::vector<Rows> read_with_pgdbf(const std::vector<std::filesystem::path> &tabl
     return read_each(tables, pgdbf_rows);
 }
 
+Tail tail_with_script(const Peer &peer, const char *name, const std::filesystem::path &table, int last) {
+    const nlohmann::json printed =
+        nlohmann::json::parse(run_ok({peer.program, script(name), "tail", table.string(), std::to_string(last)}));
+    Tail tail{printed.at("count").get<int64_t>(), std::nullopt};
+    if (printed.at("rows").is_null()) return tail;
+    tail.rows.emplace();
+    for (const auto &row : printed.at("rows")) tail.rows->push_back(texts_of(row));
+    return tail;
+}
+
+Tail tail_with_dbfread(const std::filesystem::path &table, int last) {
+    return tail_with_script(python_dbfread, "dbfread_peer.py", table, last);
+}
+Tail tail_with_pyshp(const std::filesystem::path &table, int last) {
+    return tail_with_script(python_pyshp, "pyshp_peer.py", table, last);
+}
+Tail tail_with_xbase(const std::filesystem::path &table, int last) {
+    return tail_with_script(perl_xbase, "xbase_peer.pl", table, last);
+}
+
+// ogrinfo's summary gives the count ("Feature Count: N"); ogr2ogr reads
+// one record by its feature id, counted from 0.
+Tail tail_with_gdal(const std::filesystem::path &table, int last) {
+    const std::string summary = run_ok({"ogrinfo", "-ro", "-so", "-al", table.string()});
+    const std::string label = "Feature Count: ";
+    const size_t at = summary.find(label);
+    if (at == std::string::npos) throw std::runtime_error("ogrinfo printed no feature count for " + table.string());
+    Tail tail{std::stoll(summary.substr(at + label.size())), Rows{}};
+    for (int64_t id = std::max<int64_t>(tail.count - last, 0); id < tail.count; ++id) {
+        const std::vector<std::string> lines =
+            lines_of(run_ok({gdal.program, "--config", "SHAPE_ENCODING", "", "-f", "CSV", "-lco", "SEPARATOR=TAB",
+                             "-lco", "STRING_QUOTING=IF_NEEDED", "/vsistdout/", table.string(), "-fid",
+                             std::to_string(id)}));
+        if (lines.size() != 2) throw std::runtime_error("ogr2ogr printed no record " + std::to_string(id));
+        tail.rows->emplace_back();
+        for (const std::string &cell : split(lines[1], '\t')) tail.rows->back().push_back(gdal_cell(cell));
+    }
+    return tail;
+}
+
 }  // namespace
+
+const std::vector<TailReader> &tail_readers() {
+    static const std::vector<TailReader> all{
+        {"dbfread", &python_dbfread, tail_with_dbfread},
+        {"pyshp", &python_pyshp, tail_with_pyshp},
+        {"xbase", &perl_xbase, tail_with_xbase},
+        {"gdal", &gdal, tail_with_gdal},
+    };
+    return all;
+}
+
+void PrintTo(const TailReader &reader, std::ostream *out) { *out << reader.peer->name; }
+
+std::string tail_reader_name(const testing::TestParamInfo<TailReader> &param) { return param.param.name; }
 
 const std::vector<Reader> &readers() {
     static const std::vector<Reader> all{

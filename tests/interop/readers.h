@@ -7,7 +7,9 @@
 
 #include "peers.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +32,26 @@ const std::vector<Reader> &readers();
 // testing::ValuesIn(readers()), reader_name).
 void PrintTo(const Reader &reader, std::ostream *out);
 std::string reader_name(const testing::TestParamInfo<Reader> &param);
+
+// What a tool reads of a table too large to go through: the count its
+// header gives and the last records, each read at its place; no rows for a
+// tool that reads records only from the first on.
+struct Tail {
+    int64_t count;
+    std::optional<Rows> rows;
+};
+
+struct TailReader {
+    std::string name;  // letters and underscores: part of the test names
+    const Peer *peer;
+    // The count and the last `last` records; throws when the tool fails.
+    Tail (*read)(const std::filesystem::path &table, int last);
+};
+
+const std::vector<TailReader> &tail_readers();
+
+void PrintTo(const TailReader &reader, std::ostream *out);
+std::string tail_reader_name(const testing::TestParamInfo<TailReader> &param);
 
 }  // namespace interop
 

@@ -127,9 +127,9 @@ TEST_F(AppendRecordsTest, AppendsNothingForNoRecordsAndRefusesACountBelowZero) {
     EXPECT_EQ(position(), word_offset(2));
 }
 
-TEST_F(AppendRecordsTest, RefusesRecordsPastTheLargestOffset) {
+TEST_F(AppendRecordsTest, RefusesRecordsPastTheLargestCount) {
     TableSpec spec = word_table(2);
-    spec.count = static_cast<int32_t>((INT32_MAX - word_data_off) / word_width - 1);  // two more pass the largest offset
+    spec.count = INT32_MAX - 1;  // one more is the most records there are, two are too many
     ASSERT_TRUE(open_table(spec));
     const std::string before = file();
     errno = 0;

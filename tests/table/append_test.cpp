@@ -4,6 +4,7 @@
 // and the state the handle is left in.
 #include "table_fixture.h"
 
+#include <cerrno>
 #include <climits>
 
 using namespace table_tests;
@@ -107,29 +108,23 @@ TEST_F(AppendTest, KeepsTheEndMarkAfterTheStoredWord) {
     EXPECT_EQ(current(), stored);
 }
 
-// Counts whose next record would start past offset 2^31 - 1: the smallest,
-// and the largest count there is.
-class FullCountTest : public AppendTest, public ::testing::WithParamInterface<int32_t> {};
-
-TEST_P(FullCountTest, RefusesARecordPastTheLargestOffset) {
-    const int32_t count = GetParam();
+// A table counting the most records there are (2^31 - 1) takes no more: the
+// append fails with EFBIG and changes nothing. Records past 2 GiB and 4 GiB
+// are appended as any other (large_table_test.cpp).
+TEST_F(AppendTest, RefusesToCountPastTheLargestCount) {
     TableSpec spec = item_table(2);
-    spec.count = count;
+    spec.count = INT32_MAX;
     ASSERT_TRUE(open_table(spec));
-    ASSERT_GT(item_offset(int64_t{count} + 1), INT32_MAX);
     ASSERT_EQ(db_goto(&d, 2), item_offset(2));
+    errno = 0;
     EXPECT_EQ(db_append_blank(&d), -1);
-    EXPECT_EQ(db_lastrec(&d), count);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(db_lastrec(&d), INT32_MAX);
     EXPECT_EQ(d.recnum, 2);
     EXPECT_EQ(current(), item_record(2));
+    EXPECT_EQ(position(), item_offset(2));
     EXPECT_EQ(file(), table_bytes(spec));
 }
-
-INSTANTIATE_TEST_SUITE_P(Counts, FullCountTest,
-                         ::testing::Values((INT32_MAX - item_data_off) / item_width + 1, INT32_MAX),
-                         [](const ::testing::TestParamInfo<int32_t> &param) {
-                             return "Count" + std::to_string(param.param);
-                         });
 
 // What follows the last counted record decides where the mark goes: files of
 // other programs end with the mark 0x1A, files of this library with nothing,

@@ -5,6 +5,7 @@
 // caller's buffer, from the current record or one the caller holds.
 #include "table_fixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -192,6 +193,41 @@ TEST_F(GetdTest, FieldTextReadsAnyRecordIntoTheCallersBuffer) {
     }
     EXPECT_STREQ(db_getd(&d, 0), "apple               ");  // db_xcg untouched by the calls above
     EXPECT_EQ(d.recnum, 1);
+}
+
+// The text measured eight bytes at a time is the text read byte by byte:
+// the bytes up to the first zero byte, without the spaces that end them,
+// for every width around a word's and every place of the zero byte and of
+// the last byte that is no space (spaces inside the text kept).
+TEST_F(GetdTest, FieldTextEndsAtTheZeroByteAndTheTrailingSpacesWhereverTheyStand) {
+    for (const int width : {1, 5, 7, 8, 9, 15, 16, 17, 24, 33, 40}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width);
+        TableSpec spec{.fields = {{"T", 'C', static_cast<uint8_t>(width)}}};
+        std::vector<std::string> expected;
+        for (int end = 0; end <= width; ++end) {
+            for (int zero = 0; zero <= width; ++zero) {  // `width`: no zero byte
+                std::string bytes(static_cast<size_t>(width), ' ');
+                for (int k = 0; k < end; ++k) bytes[static_cast<size_t>(k)] = k % 3 == 1 ? ' ' : 'a';
+                if (zero < width) bytes[static_cast<size_t>(zero)] = '\0';
+                spec.records.push_back(" " + bytes);
+                std::string text = bytes.substr(0, static_cast<size_t>(std::min(zero, width)));
+                text.erase(text.find_last_not_of(' ') + 1);
+                expected.push_back(text);
+            }
+        }
+        ASSERT_TRUE(open_table(spec));
+        std::string records(spec.records.size() * static_cast<size_t>(width + 1), '?');
+        ASSERT_EQ(db_read_records(&d, 1, static_cast<int32_t>(spec.records.size()), records.data()),
+                  static_cast<int32_t>(spec.records.size()));
+        for (size_t n = 0; n < expected.size(); ++n) {
+            char buffer[48];
+            ASSERT_EQ(db_field_text(&d, records.data() + n * static_cast<size_t>(width + 1), 0, buffer, sizeof buffer),
+                      static_cast<int32_t>(expected[n].size()))
+                << ::testing::PrintToString(spec.records[n]);
+            ASSERT_EQ(std::string(buffer), expected[n]);
+        }
+        ASSERT_EQ(db_close(&d), 0);
+    }
 }
 
 TEST_F(GetdTest, FieldTextCutsToTheBufferAndSaysSo) {

@@ -77,18 +77,18 @@ TEST_F(ReadOnlyTest, AStoreEndsTheProcessAsAFailedWriteDoes) {
 // What db_open_reason says after each refusal: a reason for a file that is
 // not a table, nothing for one that could not be opened or read.
 TEST_F(TableTest, ARefusedOpenSaysWhyTheFileIsNoTable) {
-    TableSpec negative = word_table(1);
-    negative.count = -1;
-    TableSpec negative_length = word_table(1);
-    negative_length.data_off = -1;
+    TableSpec past_count = word_table(1);
+    past_count.count = INT32_MIN;  // the header's 32 bits: 2^31 records, one past the most
+    TableSpec long_header = word_table(1);
+    long_header.data_off = INT16_MIN;  // 32768 bytes, one past the most
     TableSpec many;
     many.fields.assign(255, {"F", 'C', 1});
     const std::pair<std::string, const char *> files[] = {
         {"", "the file ends inside its 32-byte header"},
         {table_bytes(word_table(1)).substr(0, 31), "the file ends inside its 32-byte header"},
         {table_bytes(word_table(1)).substr(0, 32 + 40), "the file ends before its field descriptors end"},
-        {table_bytes(negative), "the header counts fewer than 0 records"},
-        {table_bytes(negative_length), "the header gives a negative header length"},
+        {table_bytes(past_count), "the header counts more than 2147483647 records"},
+        {table_bytes(long_header), "the header gives a header length past 32767 bytes"},
         {table_bytes(many), "its field descriptors do not end within 255 of them"},
         {table_bytes({.fields = {{"C", 'C', 255, 127}}}), "its records would be wider than 32767 bytes"},
     };

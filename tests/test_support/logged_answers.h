@@ -1,10 +1,12 @@
 // Answers of a review log as the tests write and read them: each with texts
 // of its own, comparable as a whole, appended and read back through the
-// review log's calls. For test binaries that link the review layer.
+// review log's calls; and a word table with a log beside it. For test
+// binaries that link the review layer.
 #ifndef TESTS_TEST_SUPPORT_LOGGED_ANSWERS_H
 #define TESTS_TEST_SUPPORT_LOGGED_ANSWERS_H
 
 #include "log.h"
+#include "table_file.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,25 @@ inline std::vector<Kept> read_log(const std::string &path) {
     auto log = review::ReviewLog::open_to_read(path);
     return log ? read_all(*log) : std::vector<Kept>{};
 }
+
+// A word table "t.d" of two 24-byte fields holding `pairs`, with the end
+// mark, and beside it the review log "t.log.d" of `log_width`-byte texts
+// holding `answers`: a table and the log review mode made for it while its
+// fields were narrower, as the commands that carry the log along with the
+// table (widen, fix) meet them.
+class TableWithALog : public testing::Test {
+protected:
+    void write(const std::vector<std::pair<std::string, std::string>> &pairs, const std::vector<Kept> &answers, int log_width = 8) {
+        std::vector<std::string> records;
+        for (const auto &[word, meaning] : pairs) records.push_back(testing_tables::record({24, 24}, {word, meaning}));
+        testing_tables::write_table(dir / "t.d", {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}}, records, true});
+        write_log(dir / "t.log.d", log_width, log_width, answers);
+    }
+    std::vector<Kept> logged() const { return read_log(dir / "t.log.d"); }
+
+    const review::Day today = *review::day_of(2026, 12, 25);
+    testing_tables::ScratchDir dir;
+};
 
 }  // namespace logged_answers
 

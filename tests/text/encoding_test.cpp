@@ -193,7 +193,8 @@ TEST(Converter, GrowsItsOutputAndStartsEachTextAfresh) {
 // The tables between UTF-8 and single-byte code pages against iconv text
 // by text: every byte alone and in pairs, then random texts of code-page
 // letters, ASCII, bytes no character of the page and broken UTF-8, at every
-// width around the text's, strict and lossy. Prints its seed.
+// width around the text's, strict and lossy, and whether each converts
+// whole. Prints its seed.
 TEST(Converter, TablesOfSingleByteCodePagesConvertAsIconvDoes) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -230,7 +231,11 @@ TEST(Converter, TablesOfSingleByteCodePagesConvertAsIconvDoes) {
             into_page.texts.push_back(utf8_text);
         }
         for (Direction *d : {&from_page, &into_page})
-            for (const std::string &in : d->texts)
+            for (const std::string &in : d->texts) {
+                std::string whole;
+                const bool converts = !d->slow.convert(in, whole).failure;
+                ASSERT_EQ(d->fast.converts(in), converts) << testing::PrintToString(in);
+                ASSERT_EQ(d->slow.converts(in), converts) << testing::PrintToString(in);
                 for (const bool lossy : {false, true})
                     for (size_t width = 0; width <= in.size() * 3 + 1; width += 1 + random() % 3) {
                         const size_t w = width == in.size() * 3 + 1 ? text::no_width : width;
@@ -248,6 +253,7 @@ TEST(Converter, TablesOfSingleByteCodePagesConvertAsIconvDoes) {
                             ASSERT_EQ(fast.failure->in_source, slow.failure->in_source);
                         }
                     }
+            }
     }
 }
 

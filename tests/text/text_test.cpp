@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <utf8proc.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -323,7 +325,7 @@ TEST(PrintableAscii, TellsEveryByteOutsideSpaceToTildeAtEveryPlace) {
     for (char c = ' '; c <= '~'; ++c) all += c;
     EXPECT_TRUE(text::printable_ascii(all));
     EXPECT_TRUE(text::printable_ascii(""));
-    for (size_t length : {1u, 7u, 8u, 9u, 49u}) {
+    for (size_t length : {1u, 7u, 8u, 9u, 49u, 63u, 64u, 65u, 130u}) {
         for (size_t at = 0; at < length; ++at) {
             for (const char bad : {'\x00', '\x1f', '\x7f', '\x80', '\xa0', '\xff'}) {
                 std::string record(length, 'A');
@@ -356,6 +358,48 @@ TEST(HoldsControl, FindsC0AndDelAnywhereAndC1AsUtf8) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(text::holds_control(c.text), c.control);
         EXPECT_EQ(text::holds_c1(c.text), c.c1);
+    }
+}
+
+// The scans that take eight bytes or a block at a time against a reading
+// byte by byte (and utf8proc character by character) of random texts: long
+// runs of ASCII with now and then a control, DEL, a letter of two to four
+// bytes, a C1 control or broken UTF-8, at every length up to a few blocks.
+// Prints its seed.
+TEST(ByteScans, AgreeWithAReadingByteByByte) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::vector<std::string> pieces = {std::string(1, '\0'), "\x1f", "\x7f", " ", "~", "\xC3\xA9", "\xC2\x85", "\xDF\xBF",
+                                             "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\x80", "\xED\xA0\x80", "\xC0\xAF", "\xFF"};
+    const auto unprintable = [](unsigned char byte) { return byte < 0x20 || byte > 0x7E; };
+    for (int n = 0; n < 20000; ++n) {
+        std::string s;
+        const size_t length = random() % 300;
+        while (s.size() < length) s += random() % 40 == 0 ? pieces[random() % pieces.size()] : std::string(1, static_cast<char>('A' + random() % 26));
+        SCOPED_TRACE(testing::PrintToString(s));
+        size_t first_bad = std::string_view::npos;
+        bool control = false;
+        for (size_t at = 0; at < s.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(s[at]);
+            if (unprintable(byte) && first_bad == std::string_view::npos) first_bad = at;
+            control = control || byte < 0x20 || byte == 0x7F;
+        }
+        size_t not_utf8 = std::string_view::npos;
+        for (size_t at = 0; at < s.size();) {
+            utf8proc_int32_t code;
+            const utf8proc_ssize_t taken = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data() + at),
+                                                            static_cast<utf8proc_ssize_t>(s.size() - at), &code);
+            if (taken <= 0) {
+                not_utf8 = at;
+                break;
+            }
+            at += static_cast<size_t>(taken);
+        }
+        ASSERT_EQ(text::first_unprintable(s), first_bad);
+        ASSERT_EQ(text::printable_ascii(s), first_bad == std::string_view::npos);
+        ASSERT_EQ(text::holds_control(s), control);
+        ASSERT_EQ(text::first_not_utf8(s), not_utf8);
     }
 }
 

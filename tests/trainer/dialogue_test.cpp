@@ -190,7 +190,7 @@ TEST_F(Dialogue, TestDrawsFiveRecordsThenTheOrderAndJudgesByText) {
     const std::string output = run("2\n1\n3\n", test);
     EXPECT_EQ(output, count_prompt +
                           question("APPLE", {"animal", "FRUIT", "STAR", "animal", "FRUIT"}) + wait_line +
-                          question("DOG", {"animal", "STAR", "STAR", "FRUIT", "FRUIT"}) + wrong("ANIMAL") + wait_line +
+                          question("DOG", {"animal", "STAR", "STAR", "FRUIT", "FRUIT"}) + wrong("animal") + wait_line +
                           score(1, 2));
     EXPECT_EQ(randoms_left(), 0u);
 }

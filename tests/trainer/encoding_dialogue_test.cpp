@@ -28,7 +28,7 @@ std::string as_shown(std::string text) { return text; }
 
 // The word of record 2, ÉTÉ, is that of record 1, été, in upper case only
 // as Unicode sees it: its meaning is a right answer for record 1. A meaning
-// stored in lower case is shown upper-cased after a wrong answer.
+// stored in lower case is shown as stored after a wrong answer.
 TEST_F(Dialogue, TestOfACp850TableComparesAndShowsUnicode) {
     write(word_table({{"\x82t\x82", "saison"}, {"\x90T\x90", "summer"}, {"HIVER", "glac\x82"}}), cp850);
     script_randoms({0, 11000, 32767, 32767, 32767, 910,  // été; the order 4, 3, 2, 1, 0
@@ -39,7 +39,7 @@ TEST_F(Dialogue, TestOfACp850TableComparesAndShowsUnicode) {
                           question("\xC3\xA9t\xC3\xA9", {glace, glace, glace, "summer", "saison"}, pad24_characters) +
                           wait_line +
                           question("HIVER", {"saison", "saison", "saison", "saison", glace}, pad24_characters) +
-                          wrong("GLAC\xC3\x89", pad24_characters) + wait_line + score(1, 2) + menu + sign_off);
+                          wrong(glace, pad24_characters) + wait_line + score(1, 2) + menu + sign_off);
     EXPECT_EQ(randoms_left(), 0u);
 }
 

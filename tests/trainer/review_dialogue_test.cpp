@@ -204,7 +204,7 @@ TEST_F(ReviewDialogue, ReverseAsksTheMeaningsAmongTheirChoicesOfWords) {
     const std::string output = reverse("2\n10\n3\n2\n1\n\n3\n\n1\n0\n0\n4\n");
     EXPECT_EQ(output, "<SEED>" + menu + waiting(4, 0) + count_prompt + question("ANIMAL", {"SUN", "OAK", "DOG"}) +
                           "\t\t\tEnter Answer 0,1,2 : " + wait_line + question("STAR", {"SUN", "DOG", "CAT", "OAK"}) +
-                          wrong("SUN") + enter_wait + question("PET", {"CAT", "SUN", "dog", "OAK"}) + wrong("DOG") + enter_wait +
+                          wrong("SUN") + enter_wait + question("PET", {"CAT", "SUN", "dog", "OAK"}) + wrong("dog") + enter_wait +
                           question("TREE", {"DOG", "OAK", "CAT", "SUN"}) + wait_line +
                           question("STAR", {"SUN", "DOG", "CAT", "OAK"}) + wait_line +
                           question("PET", {"dog", "CAT", "SUN", "OAK"}) + wait_line + score(4, 6) + menu + sign_off);
@@ -335,7 +335,7 @@ TEST_F(ReviewDialogue, ACp850TableIsGroupedAsUnicodeAndLoggedInItsBytes) {
     const std::string mer = question("MER", {"sea", "saison", "summer"}, pad24_characters);
     EXPECT_EQ(output, "<SEED>" + menu + waiting(2, 0) + count_prompt +
                           question("\xC3\xA9t\xC3\xA9", {"saison", "sea"}, pad24_characters) + wait_line + mer +
-                          wrong("SEA") + enter_wait + mer + wait_line + score(2, 3) + menu + sign_off);
+                          wrong("sea") + enter_wait + mer + wait_line + score(2, 3) + menu + sign_off);
     EXPECT_EQ(randoms_left(), 0u);
     std::vector<Kept> after = before;
     after.insert(after.end(), {{"\x82t\x82", "saison", today, ten_o_clock, W, true, 0, 2},
@@ -448,7 +448,7 @@ TEST_F(ReviewDialogue, WordsTheSameByFullCaseFoldingAreOneWord) {
     const std::string output = review("2\n9\n0\n2\n\n0\n4\n");
     const std::string mer = question("MER", {"sea", "street", "road"}, pad24_characters);
     EXPECT_EQ(output, "<SEED>" + menu + waiting(2, 0) + count_prompt +
-                          question("STRASSE", {"street", "sea"}, pad24_characters) + wait_line + mer + wrong("SEA") +
+                          question("STRASSE", {"street", "sea"}, pad24_characters) + wait_line + mer + wrong("sea") +
                           enter_wait + mer + wait_line + score(2, 3) + menu + sign_off);
     EXPECT_EQ(randoms_left(), 0u);
 }

@@ -159,18 +159,26 @@ TEST(ReviewOnTerminal, EachAnswerIsLoggedBeforeTheNextQuestion) {
     expect_read_as(read[0], expected);
 }
 
+// The trainer started in typed review mode on a pseudo-terminal, on a
+// table of `words` in `dir`, and asked for every one of them.
+void start_typed_review(const ScratchDir &dir, const Words &words, std::unique_ptr<ConsoleProgram> &trainer) {
+    write_table(dir / "data.d", word_table(words));
+    trainer = std::make_unique<ConsoleProgram>(dir.path(), Console::terminal,
+                                               Launch{.before_exec = on_christmas_morning(), .arguments = {"--review", "--typed"}});
+    ASSERT_TRUE(trainer->expect(menu));
+    trainer->type("2\r");
+    ASSERT_TRUE(trainer->expect("How many words : "));
+    trainer->type(std::to_string(words.size()) + "\r");
+}
+
 // Typed answers on a terminal in UTF-8: été typed for ÉTÉ stored, thé typed
 // with a combining accent (NFD) for THÉ stored composed, both right; an
 // empty line is "I don't know", shown the answer and asked again.
 TEST(ReviewOnTerminal, TypedAnswersInUtf8) {
     ScratchDir dir;
-    write_table(dir / "data.d", word_table({{"SUMMER", "\xC3\x89T\xC3\x89"}, {"TEA", "TH\xC3\x89"}, {"SEA", "MER"}}));
-    ConsoleProgram trainer(dir.path(), Console::terminal,
-                           {.before_exec = on_christmas_morning(), .arguments = {"--review", "--typed"}});
-    ASSERT_TRUE(trainer.expect(menu));
-    trainer.type("2\r");
-    ASSERT_TRUE(trainer.expect("How many words : "));
-    trainer.type("3\r");
+    std::unique_ptr<ConsoleProgram> started;
+    ASSERT_NO_FATAL_FAILURE(start_typed_review(dir, {{"SUMMER", "\xC3\x89T\xC3\x89"}, {"TEA", "TH\xC3\x89"}, {"SEA", "MER"}}, started));
+    ConsoleProgram &trainer = *started;
     for (const std::string typed : {"\xC3\xA9t\xC3\xA9", "the\xCC\x81"}) {
         ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
         trainer.type(typed + "\r");
@@ -192,6 +200,26 @@ TEST(ReviewOnTerminal, TypedAnswersInUtf8) {
                                                             {"TEA", "TH\xC3\x89", today, ten_o_clock, W, true, 3, 0},
                                                             {"SEA", "MER", today, ten_o_clock, W, false, 1, 0},
                                                             {"SEA", "MER", today, ten_o_clock, W, true, 3, 0}}));
+}
+
+// A table imported with --keep-case keeps its case, and so do the answers
+// shown for a wrong and an almost right typed answer: as stored, ß and all.
+TEST(ReviewOnTerminal, TheRightAnswerShowsAsTheTableStoresIt) {
+    ScratchDir dir;
+    std::unique_ptr<ConsoleProgram> started;
+    ASSERT_NO_FATAL_FAILURE(start_typed_review(dir, {{"size", "Größe"}, {"road", "Straße"}}, started));
+    ConsoleProgram &trainer = *started;
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("Sorry the answer is wrong \n The correct answer is : " + pad24("Größe") + "\n"));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("strase\r");
+    ASSERT_TRUE(trainer.expect("Almost right: mind the marks and letters \n The correct answer is : " + pad24("Straße") + "\n"));
+    trainer.type("\r");
+    ASSERT_TRUE(trainer.expect("(Enter alone: I don't know) : "));
+    trainer.type("\x04");
+    EXPECT_EQ(trainer.exit_status(), 0);
 }
 
 // Typed ahead on pipes, in reverse: the meanings asked, the words offered,

@@ -3,11 +3,10 @@
 // reads, unique ids and GUIDs, a reverse card only where the pair was asked
 // the other way) and by Mnemosyne's Anki importer, a program that reads
 // Anki's decks.
+#include "anki_collection.h"
 #include "words_run.h"
 
 #include <gtest/gtest.h>
-
-#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +19,6 @@ namespace {
 
 const std::filesystem::path fixtures = std::filesystem::path(LIST_FIXTURES) / "formats";
 const interop::Peer sqlite_shell{"sqlite3", "sqlite3", "sqlite3", {"-version"}};
-const interop::Peer mnemosyne{"Mnemosyne", "mnemosyne", "/usr/bin/python3", {"-c", "import mnemosyne.libmnemosyne"}};
 
 // A table and its log made by importing the Anki fixture: twelve pairs,
 // nine answers, some from the meaning; a pair with "&" in it.
@@ -37,22 +35,6 @@ protected:
     }
     ScratchDir dir;
 };
-
-// The collection inside the deck, written out for the shell.
-std::filesystem::path collection_of(const std::filesystem::path &deck, const std::filesystem::path &out) {
-    int error = 0;
-    zip_t *archive = zip_open(deck.c_str(), ZIP_RDONLY, &error);
-    if (archive == nullptr) throw std::runtime_error("no ZIP archive");
-    zip_file_t *file = zip_fopen(archive, "collection.anki2", 0);
-    if (file == nullptr) throw std::runtime_error("no collection.anki2");
-    std::string bytes;
-    char piece[65536];
-    for (zip_int64_t got; (got = zip_fread(file, piece, sizeof piece)) > 0;) bytes.append(piece, static_cast<size_t>(got));
-    zip_fclose(file);
-    zip_discard(archive);
-    testing_tables::write_file(out, bytes);
-    return out;
-}
 
 TEST_F(AnkiExport, ImportsBackWithEveryPairAndAnswer) {
     const auto again = run_words(dir.path(), {"import", "out.apkg", "u.d"});
@@ -85,12 +67,13 @@ TEST_F(AnkiExport, HoldsTheCollectionAnkiReads) {
     EXPECT_EQ(query("SELECT count(*), count(DISTINCT id), sum(ord = 1) FROM cards"), "15|15|3\n");
     EXPECT_EQ(query("SELECT n.sfld FROM cards c JOIN notes n ON n.id = c.nid WHERE c.ord = 1 ORDER BY n.id"),
               "MAISON\nÊTRE\nSTRAßE\n");
-    // The answers: right 3, wrong 1, at their moments, each on its card.
+    // The answers: each grade the log keeps its ease (the fixture's as
+    // imported), at their moments, each on its card.
     EXPECT_EQ(query("SELECT r.id / 1000, n.sfld, c.ord, r.ease FROM revlog r JOIN cards c ON c.id = r.cid JOIN notes n ON n.id = c.nid"
                     " ORDER BY r.id"),
-              "1793610900|MAISON|0|3\n1793611020|ÊTRE|0|3\n1793611080|ÊTRE|1|1\n1793611140|GARÇON|0|3\n"
-              "1793611200|STRAßE|1|3\n1793697300|MAISON|0|1\n1793697360|MAISON|1|3\n1793783700|CHAT|0|1\n"
-              "1793783760|CAFÉ &amp; THÉ|0|3\n");
+              "1793610900|MAISON|0|4\n1793611020|ÊTRE|0|3\n1793611080|ÊTRE|1|1\n1793611140|GARÇON|0|4\n"
+              "1793611200|STRAßE|1|4\n1793697300|MAISON|0|1\n1793697360|MAISON|1|4\n1793783700|CHAT|0|1\n"
+              "1793783760|CAFÉ &amp; THÉ|0|4\n");
     EXPECT_EQ(query("SELECT count(*) FROM cards c WHERE c.did NOT IN (SELECT CAST(key AS INTEGER) FROM col, json_each(col.decks))"),
               "0\n");
 }
@@ -98,23 +81,32 @@ TEST_F(AnkiExport, HoldsTheCollectionAnkiReads) {
 TEST_F(AnkiExport, MnemosynesAnkiImporterReadsEveryWordAndAnswer) {
     REQUIRE_PEER(mnemosyne);
     std::filesystem::create_directory(dir / "scratch");
-    const auto run = interop::run({"/usr/bin/python3", (fixtures / "import-into-mnemosyne.py").string(), (dir / "out.apkg").string(),
-                                   (dir / "scratch").string()});
+    const auto [run, facts, answers] = import_into_mnemosyne(dir / "out.apkg", dir / "scratch");
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string facts, answers;
-    for (size_t at = 0; at < run.out.size();) {
-        const size_t end = run.out.find('\n', at);
-        const std::string line = run.out.substr(at, end - at);
-        if (line.starts_with("fact\t")) facts += line.substr(5) + "\n";
-        if (line.starts_with("answer\t")) answers += line.substr(7) + "\n";
-        at = end == std::string::npos ? run.out.size() : end + 1;
-    }
-    // Mnemosyne keeps a field's HTML, and makes Anki's ease its grade less one.
+    // Mnemosyne keeps a field's HTML, and makes Anki's ease its grade less one
+    // (ease 4 its 5, 3 its 4, 1 its 2).
     EXPECT_EQ(facts, "MAISON\tHOUSE\nÊTRE\tTO BE\nGARÇON\tBOY\nSTRAßE\tSTREET\nNAÏVE\tNAIVE\nŒUVRE\tWORK\nCHAT\tCAT\n"
                      "DÉJÀ VU\tALREADY SEEN\n日本\tJAPAN\nCAFÉ &amp; THÉ\tCOFFEE &amp; TEA\nΕΛΛΆΔΑ\tGREECE\nÜBER\tOVER\n");
-    EXPECT_EQ(answers, "1793610900\t4\t.0\tMAISON\n1793611020\t4\t.0\tÊTRE\n1793611080\t2\t.1\tÊTRE\n"
-                       "1793611140\t4\t.0\tGARÇON\n1793611200\t4\t.1\tSTRAßE\n1793697300\t2\t.0\tMAISON\n"
-                       "1793697360\t4\t.1\tMAISON\n1793783700\t2\t.0\tCHAT\n1793783760\t4\t.0\tCAFÉ &amp; THÉ\n");
+    EXPECT_EQ(answers, "1793610900\t5\t.0\tMAISON\n1793611020\t4\t.0\tÊTRE\n1793611080\t2\t.1\tÊTRE\n"
+                       "1793611140\t5\t.0\tGARÇON\n1793611200\t5\t.1\tSTRAßE\n1793697300\t2\t.0\tMAISON\n"
+                       "1793697360\t5\t.1\tMAISON\n1793783700\t2\t.0\tCHAT\n1793783760\t5\t.0\tCAFÉ &amp; THÉ\n");
+}
+
+// A log of the layout before GRADE: its right answers ease 3, its wrong ones 1.
+TEST(AnkiExportGrades, AnOlderLogsAnswersAreRightThreeAndWrongOne) {
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", word_table({{"HAUS", "HOUSE"}, {"BAUM", "TREE"}}));
+    const std::vector<int> widths = {24, 24, 8, 5, 1, 1};
+    testing_tables::write_table(
+        dir / "t.log.d",
+        {.fields = {{"WORD", 'C', 24}, {"MEANING", 'C', 24}, {"DATE", 'D', 8}, {"TIME", 'N', 5}, {"DIRECTION", 'C', 1}, {"RIGHT", 'L', 1}},
+         .records = {testing_tables::record(widths, {"HAUS", "HOUSE", "20261225", "   10", "W", "T"}),
+                     testing_tables::record(widths, {"BAUM", "TREE", "20261225", "   20", "M", "F"})}});
+    const auto exported = run_words(dir.path(), {"export", "--apkg", "out.apkg", "t.d"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(sql_on(collection_of(dir / "out.apkg", dir / "collection.anki2"),
+                     "SELECT n.sfld, c.ord, r.ease FROM revlog r JOIN cards c ON c.id = r.cid JOIN notes n ON n.id = c.nid ORDER BY r.id"),
+              "HAUS|0|3\nBAUM|1|1\n");
 }
 
 TEST(AnkiExportRefusals, NeedsAWritablePlaceAndNoListFormat) {

@@ -234,4 +234,68 @@ TEST(CheckTexts, JudgesTheOptionAsAClaim) {
                      "UTF-8\n");
 }
 
+// A table of many pieces of records exported: its lines in record order,
+// the texts with ? named in that order, the first hundred, and the rest
+// counted; cells that need quotes in some pieces only, where the others'
+// cells go out as they are.
+TEST(Export, WritesALargeTableInRecordOrder) {
+    constexpr int records = 300000, every = 2000;
+    std::vector<std::vector<std::string>> words;
+    std::string expected = "WORD,MEANING\r\n", warnings;
+    for (int n = 1; n <= records; ++n) {
+        std::string word = "W" + std::to_string(n), meaning = n % 70001 == 0 ? "A, B" : "M" + std::to_string(n);
+        std::string shown = n % 70001 == 0 ? "\"A, B\"" : meaning;
+        if (n % every == 0) {
+            meaning = "A\x81" + std::to_string(n);
+            shown = "A?" + std::to_string(n);
+            if (n / every <= 100)
+                warnings += "words: warning: cp.d: record " + std::to_string(n) + ", field 2 is not cp1252 throughout: \"A\\x81" +
+                            std::to_string(n) + "\", exported with ? for what is not\n";
+        }
+        expected += word + "," + shown + "\r\n";
+        words.push_back({word, meaning});
+    }
+    warnings += "words: warning: cp.d: 50 more texts with ? for what is not cp1252\n";
+    ScratchDir dir;
+    testing_tables::write_table(dir / "cp.d", word_table(words));
+    testing_tables::write_file(dir / "cp.cpg", "1252");
+    const interop::RunResult r = run_words(dir.path(), {"export", "--csv", "cp.d"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.out == expected) << "the lines differ";
+    EXPECT_EQ(r.err, warnings);
+}
+
+// A table large enough to be checked in parts, a thread each where the
+// machine has the processors: what the parts find is named as one pass in
+// record order would name it, the first ten of each kind and the counts of
+// all (the same report on a machine of one processor).
+TEST(CheckTexts, NamesWhatALargeTableHoldsInRecordOrder) {
+    constexpr int records = 600000, every = 50000;
+    auto words = std::vector<std::vector<std::string>>();
+    words.reserve(records);
+    for (int n = 1; n <= records; ++n) words.push_back({"W" + std::to_string(n), "M" + std::to_string(n)});
+    std::string deleted = "12 records marked deleted (the trainer shows them): ";
+    std::string controls = "12 texts hold control characters, which the trainer shows as ?: ";
+    for (int k = 0; k < 12; ++k) {
+        const int gone = 7 + k * every, tabbed = every - 1 + k * every;
+        words[static_cast<size_t>(tabbed - 1)][1] = "M\t" + std::to_string(tabbed);
+        if (k < 10) {
+            deleted += (k > 0 ? ", " : "") + std::to_string(gone);
+            controls += (k > 0 ? "; " : "") + std::string("record ") + std::to_string(tabbed) + ", field 2 \"M\\t" +
+                        std::to_string(tabbed) + "\"";
+        }
+    }
+    words[19][0] = ete_utf8;
+    words[500000 - 1][0] = "\xc9T\xc9";  // latin-1, far after it
+    testing_tables::TableSpec spec = word_table(words);
+    for (int k = 0; k < 12; ++k) spec.records[static_cast<size_t>(6 + k * every)][0] = '*';
+    ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", spec);
+    const interop::RunResult r = run_words(dir.path(), {"check", "t.d"});
+    EXPECT_EQ(r.out, "t.d: " + deleted + ", ...\nt.d: " + controls + "; ...\n" +
+                         "t.d: the texts mix encodings: 1 text is UTF-8 (the first: record 20, field 1) and 1 text is not "
+                         "(the first: record 500000, field 1)\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace

@@ -134,6 +134,30 @@ TEST(Import, FindsPairsAlreadyThereAllThroughALargeTable) {
     EXPECT_EQ(records.back(), (std::vector<std::string>{"SUN", "SOLEIL"}));
 }
 
+// A table past 2 GiB, a sparse file made by `words new` and grown to its
+// count (holes but for its last word): a word already there out past 2 GiB
+// is found, and a new one goes after it.
+TEST(Import, IntoATablePast2GiB) {
+    ScratchDir dir;
+    ASSERT_EQ(run_words(dir.path(), {"new", "t.d"}).status, 0);
+    constexpr int64_t first = 32 + 2 * 32 + 1, width = 1 + 24 + 24;
+    constexpr auto count = static_cast<int32_t>(((int64_t{1} << 31) - first) / width + 2);  // the last begins past 2 GiB
+    std::string why;
+    if (!testing_tables::grow_sparse(dir / "t.d", count, {testing_tables::record({24, 24}, {"APPLE", "POMME"})}, why))
+        GTEST_SKIP() << "the file system cannot hold " << why;
+    write_list(dir.path(), "l.tsv", "apple\tpomme\ntree\tarbre\n");
+    const interop::RunResult r = run_words(dir.path(), {"import", "l.tsv", "t.d"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "added 1 word to t.d (1 already there)\n"
+                     "the first line was taken as a word: APPLE = POMME (--header if it names the columns)\n");
+    DBF d{};
+    ASSERT_EQ(db_open_read((dir / "t.d").c_str(), &d), &d);
+    EXPECT_EQ(db_lastrec(&d), count + 1);
+    EXPECT_EQ(db_goto(&d, count + 1), first + int64_t{count} * width);
+    EXPECT_EQ(std::string(d.record, static_cast<size_t>(width)), testing_tables::record({24, 24}, {"TREE", "ARBRE"}));
+    EXPECT_EQ(db_close(&d), 0);
+}
+
 TEST(Import, SpreadsheetCsvWithMarkHeaderAndCrlfIntoANewTable) {
     ScratchDir dir;
     write_list(dir.path(), "sheet.csv", "\xEF\xBB\xBFWord,Meaning\r\n\"to run, fast\",\"\"\"quick\"\"\"\r\nice cream,glace\r\n");

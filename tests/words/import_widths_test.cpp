@@ -174,11 +174,7 @@ TEST(Dictionary, ASmallOneGoesInWholeItsLongSideRefusedOrCut) {
 // counts the entries and the long ones itself, from the file.
 TEST(Dictionary, TheRealOneGoesInButItsOverlongEntries) {
     const std::filesystem::path real = "/usr/share/trans/de-en";
-    if (!std::filesystem::exists(real)) {
-        const std::string why = real.string() + " is missing: install the package trans-de-en";
-        if (interop::peers_required()) FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_PACKAGE_FILE(real, "trans-de-en");
     std::ifstream in(real);
     int64_t entries = 0, overlong = 0;
     for (std::string line; std::getline(in, line);) {

@@ -203,21 +203,13 @@ TEST(Fix, StoresTheNewTextAsWordEntryDoes) {
 // The log's records of the fixed pair follow it, cut to the log's narrower
 // fields as review mode logs them; the others, and the other fields of the
 // records changed, stay. `words stats` then finds the history under the new pair.
-class FixWithALog : public testing::Test {
+class FixWithALog : public logged_answers::TableWithALog {
 protected:
-    void SetUp() override {
-        testing_tables::write_table(dir / "t.d", {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
-                                                  {record({24, 24}, {"ELEPHANTINE", "HUGE"}), record({24, 24}, {"CAT", "CHAT"})},
-                                                  true});
-        logged_answers::write_log(dir / "t.log.d", 8, 8, answers);
-    }
-    std::vector<Kept> logged() { return logged_answers::read_log(dir / "t.log.d"); }
-    const review::Day today = *review::day_of(2026, 12, 25);
+    void SetUp() override { write({{"ELEPHANTINE", "HUGE"}, {"CAT", "CHAT"}}, answers); }
     const std::vector<Kept> answers{{"ELEPHANT", "HUGE", today - 3, 10, Direction::word_to_meaning, true},
                                     {"CAT", "CHAT", today - 2, 20, Direction::word_to_meaning, false},
                                     {"ELEPHANT", "HUGE", today - 1, 30, Direction::meaning_to_word, false},
                                     {"ELEPHANT", "BIG", today - 1, 40, Direction::word_to_meaning, true}};
-    ScratchDir dir;
 };
 
 TEST_F(FixWithALog, TheLogsRecordsOfThePairFollowIt) {
@@ -335,10 +327,9 @@ TEST(FixKilled, AtEveryCallIsFinishedByRunningItAgain) {
         {"t.d", "t.log.d"},
         [&](const ScratchDir &dir) {
             testing_tables::write_table(dir / "t.d", word_table({{"CAT", "CHAT"}, {"DOG", "CHIEN"}}));
-            auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
-            ASSERT_NE(log, nullptr);
-            logged_answers::append_all(*log, {{"CAT", "CHAT", today, 10, Direction::word_to_meaning, true},
-                                              {"DOG", "CHIEN", today, 20, Direction::word_to_meaning, false}});
+            logged_answers::write_log(dir / "t.log.d", 24, 24,
+                                      {{"CAT", "CHAT", today, 10, Direction::word_to_meaning, true},
+                                       {"DOG", "CHIEN", today, 20, Direction::word_to_meaning, false}});
         },
         [](const std::filesystem::path &folder) {
             return words::fix_records(folder / "t.d", {"cat", "chat"}, "kitten", std::nullopt, std::nullopt);
@@ -463,11 +454,7 @@ TEST(FixInACodePageTable, TheLogsRecordsFollowInTheTablesBytes) {
     const review::Day today = *review::day_of(2026, 12, 25);
     const std::vector<Kept> answers{{"\x82t\x82", "summer", today, 10, Direction::word_to_meaning, false},
                                     {"ETE", "SUMMER", today, 20, Direction::word_to_meaning, true}};
-    {
-        auto log = review::ReviewLog::open_or_create(dir / "t.log.d", 24, 24);
-        ASSERT_NE(log, nullptr);
-        logged_answers::append_all(*log, answers);
-    }
+    logged_answers::write_log(dir / "t.log.d", 24, 24, answers);
     const interop::RunResult r =
         run_words(dir.path(), {"fix", "--table", "t.d", "\xc3\xa9t\xc3\xa9", "summer", "--word", "\xc3\xa9t\xc3\xa9s"});
     EXPECT_EQ(r.err, "");

@@ -91,23 +91,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidenRefuses, testing::ValuesIn(refusals),
 
 // A table of 24-byte fields and a log of 8-byte texts, as review mode made
 // it for an older table.
-class WidenWithALog : public testing::Test {
+class WidenWithALog : public logged_answers::TableWithALog {
 protected:
-    void SetUp() override {
-        testing_tables::write_table(dir / "t.d", {{{"WORD", 'C', 24}, {"MEANING", 'C', 24}},
-                                                  {record({24, 24}, {"ELEPHANT", "HUGE"}), record({24, 24}, {"CAT", "CHAT"})},
-                                                  true});
-        logged_answers::write_log(dir / "t.log.d", 8, 8, answers);
-    }
-    std::vector<Kept> logged() { return logged_answers::read_log(dir / "t.log.d"); }
+    void SetUp() override { write({{"ELEPHANT", "HUGE"}, {"CAT", "CHAT"}}, answers); }
     std::pair<size_t, size_t> log_widths() {
         auto log = review::ReviewLog::open_to_read(dir / "t.log.d");
         return log ? std::pair{log->word_width(), log->meaning_width()} : std::pair<size_t, size_t>{};
     }
-    const review::Day today = *review::day_of(2026, 12, 25);
     const std::vector<Kept> answers{{"ELEPHANT", "HUGE", today - 3, 10, Direction::word_to_meaning, true},
                                     {"CAT", "CHAT", today - 2, 20, Direction::meaning_to_word, false}};
-    ScratchDir dir;
 };
 
 TEST_F(WidenWithALog, TheLogsTextFieldsBecomeAsWideAsTheTables) {

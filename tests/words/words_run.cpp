@@ -11,6 +11,21 @@
 
 namespace words_run {
 
+const interop::Peer mnemosyne{"Mnemosyne", "mnemosyne", "/usr/bin/python3", {"-c", "import mnemosyne.libmnemosyne"}};
+
+MnemosyneImport import_into_mnemosyne(const std::filesystem::path &file, const std::filesystem::path &scratch) {
+    MnemosyneImport made{interop::run({"/usr/bin/python3", MNEMOSYNE_IMPORTER, file.string(), scratch.string()}), "", ""};
+    const std::string &out = made.run.out;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        if (line.starts_with("fact\t")) made.facts += line.substr(5) + "\n";
+        if (line.starts_with("answer\t")) made.answers += line.substr(7) + "\n";
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return made;
+}
+
 interop::RunResult run_words(const std::filesystem::path &folder, const std::vector<std::string> &args,
                              const std::string &input) {
     const std::filesystem::path in = folder / ".standard-input";

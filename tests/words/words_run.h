@@ -16,6 +16,33 @@
 
 namespace words_run {
 
+// Skips the running test when `path`, a file of the Debian package
+// `package`, is missing, or fails it when peers are required
+// (REQUIRE_PEERS=1). A macro, as REQUIRE_PEER is.
+#define REQUIRE_PACKAGE_FILE(path, package)                                                              \
+    do {                                                                                                 \
+        if (!std::filesystem::exists(path)) {                                                            \
+            const std::string why = std::string(path) + " is missing: install the package " + (package); \
+            if (::interop::peers_required()) FAIL() << why;                                              \
+            GTEST_SKIP() << why;                                                                         \
+        }                                                                                                \
+    } while (0)
+
+// Mnemosyne 2.9's own Python modules, which the tests drive without its
+// window (fixtures/formats/import-into-mnemosyne.py).
+extern const interop::Peer mnemosyne;
+
+// What Mnemosyne's own importer made of `file` (an Anki package, its name
+// ending in .apkg, or else a tab-separated list) in a new collection in the
+// folder `scratch`: its facts, a line "WORD\tMEANING" each, and its
+// repetitions, a line "UNIX_TIME\tGRADE\tVIEW\tWORD" each.
+struct MnemosyneImport {
+    interop::RunResult run;
+    std::string facts;
+    std::string answers;
+};
+MnemosyneImport import_into_mnemosyne(const std::filesystem::path &file, const std::filesystem::path &scratch);
+
 // Runs `words ARGS...` in `folder`, `input` on its standard input.
 interop::RunResult run_words(const std::filesystem::path &folder, const std::vector<std::string> &args,
                              const std::string &input = "");

@@ -8,6 +8,7 @@
 #include "encoding_decision.h"
 #include "language_driver.h"
 #include "peers.h"
+#include "table_text.h"
 #include "table_file.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -288,6 +290,42 @@ TEST(TableEncoding, WhatTheTextsSayAgainstTheClaims) {
         for (const wordtable::EncodingProblem &p : wordtable::encoding_problems(c.claims, census_of(c.claims, c.texts)))
             said.push_back(p.sentence);
         EXPECT_EQ(said, c.sentences);
+    }
+}
+
+// The texts of a table in a single-byte code page, upper-cased by the table
+// of each byte's upper case and converted into UTF-8, against the same
+// through iconv text by text: every byte alone, pairs, random texts (bytes
+// the page leaves undefined among them). Prints its seed.
+TEST(TableTexts, ByteTablesOfSingleByteCodePagesGiveWhatIconvGives) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (const std::string page : {"cp850", "cp437", "cp1252", "ISO-8859-1", "ISO-8859-15", "KOI8-R", "cp1251"}) {
+        SCOPED_TRACE(page);
+        wordtable::TableTexts fast(page), slow(page, wordtable::Casing::upper, text::Converter::Lookup::iconv_only);
+        ASSERT_TRUE(fast.byte_by_byte());
+        ASSERT_FALSE(slow.byte_by_byte());
+        std::vector<std::string> texts;
+        for (int first = 0; first < 256; ++first) {
+            texts.push_back(std::string(1, static_cast<char>(first)));
+            for (int second = 0; second < 256; second += 5) texts.push_back({static_cast<char>(first), static_cast<char>(second)});
+        }
+        for (int n = 0; n < 5000; ++n) {
+            std::string stored;
+            for (int k = static_cast<int>(random() % 12); k > 0; --k)
+                stored += static_cast<char>(random() % 3 == 0 ? 'a' + random() % 26 : random() % 256);
+            texts.push_back(stored);
+        }
+        for (const std::string &stored : texts) {
+            SCOPED_TRACE(testing::PrintToString(stored));
+            std::string fast_upper = "x", slow_upper = "x", fast_utf8 = "x", slow_utf8 = "x";
+            fast.append_upper(stored, fast_upper);
+            slow.append_upper(stored, slow_upper);
+            ASSERT_EQ(fast_upper, slow_upper);
+            ASSERT_EQ(fast.append_utf8(stored, fast_utf8), slow.append_utf8(stored, slow_utf8));
+            ASSERT_EQ(fast_utf8, slow_utf8);
+        }
     }
 }
 

@@ -4,6 +4,8 @@ the command line every peer takes:
 
   PEER write JOBS.json   writes each table the jobs describe
   PEER read FILE...      prints the live records of each table as JSON
+  PEER tail FILE N       prints the header's count and the last N records, each
+                         read at its place, as JSON (a large table is not read through)
 """
 import datetime
 import json
@@ -20,10 +22,12 @@ def text_of(value):
     return str(value)
 
 
-def serve(read, write=None):
+def serve(read, write=None, tail=None):
     if sys.argv[1] == "write" and write is not None:
         with open(sys.argv[2], encoding="utf-8") as jobs:
             for job in json.load(jobs)["jobs"]:
                 write(job)
+    elif sys.argv[1] == "tail" and tail is not None:
+        print(json.dumps(tail(sys.argv[2], int(sys.argv[3]))))
     else:
         print(json.dumps({"tables": [read(p) for p in sys.argv[2:]]}))

@@ -2,6 +2,7 @@
 
   pyshp_peer.py write JOBS.json   writes every table the job file describes
   pyshp_peer.py read FILE...      prints the live records of each table as JSON
+  pyshp_peer.py tail FILE N       prints the count and the last N records as JSON
 
 pyshp writes the table alone, without the shape files it usually goes with.
 Texts are latin-1 throughout; values arrive as the texts described in ../table_jobs.h.
@@ -35,4 +36,12 @@ def read(path):
     return {"path": path, "rows": rows}
 
 
-serve(read, write)
+def tail(path, last):
+    with open(path, "rb") as table:
+        reader = shapefile.Reader(dbf=table, encoding="latin-1")
+        count = reader.numRecords
+        rows = [[text_of(v) for v in reader.record(n)] for n in range(max(count - last, 0), count)]
+    return {"count": count, "rows": rows}
+
+
+serve(read, write, tail)

@@ -2,6 +2,7 @@
 #
 #   xbase_peer.pl write JOBS.json   writes every table the job file describes
 #   xbase_peer.pl read FILE...      prints the live records of each table as JSON
+#   xbase_peer.pl tail FILE N       prints the count and the last N records as JSON
 #
 # Texts are latin-1 bytes throughout; values arrive as the texts described in ../table_jobs.h.
 use strict;
@@ -48,6 +49,21 @@ sub read_table {
     return { path => $path, rows => \@rows };
 }
 
+# Each of the last records read at its place: a large table is not read through.
+sub tail_of {
+    my ($path, $last) = @_;
+    my $table = XBase->new(name => $path, ignorememo => 1, ChopBlanks => 1) or die XBase->errstr;
+    my $count = $table->last_record + 1;
+    my @rows;
+    for my $n (($count > $last ? $count - $last : 0) .. $count - 1) {
+        my ($deleted, @values) = $table->get_record($n);
+        die $table->errstr unless defined $deleted;
+        push @rows, [ map { defined $_ ? "$_" : '' } @values ];
+    }
+    $table->close;
+    return { count => $count, rows => \@rows };
+}
+
 my $json = JSON::PP->new->ascii;
 my $command = shift @ARGV;
 if ($command eq 'write') {
@@ -55,6 +71,8 @@ if ($command eq 'write') {
     local $/;
     my $jobs = JSON::PP->new->utf8->decode(<$in>);
     write_table($_) for @{ $jobs->{jobs} };
+} elsif ($command eq 'tail') {
+    print $json->encode(tail_of(@ARGV)), "\n";
 } else {
     print $json->encode({ tables => [ map { read_table($_) } @ARGV ] }), "\n";
 }
