@@ -2,6 +2,7 @@
 // day as the scheduler makes the words due.
 #include "simulated_learner.h"
 
+#include "grading.h"
 #include "log.h"
 #include "table_file.h"
 
@@ -16,35 +17,57 @@ namespace simulated {
 
 using review::fsrs::Grade;
 
-Simulation::Simulation(const Learner &learner, uint64_t seed) : learner_(learner), random_(seed) {
+namespace {
+
+bool chance(std::mt19937_64 &random, double p) {
+    return std::bernoulli_distribution(std::clamp(p, 0.0, 1.0))(random);
+}
+
+std::vector<Memory> new_memories(int32_t words, std::mt19937_64 &random) {
     std::lognormal_distribution<double> difficulty(0, 0.35);
-    words_.resize(static_cast<size_t>(learner.words));
-    for (Word &w : words_) w.difficulty = std::clamp(difficulty(random_), 0.5, 2.0);
+    std::vector<Memory> memories(static_cast<size_t>(words), Memory{1});
+    for (Memory &m : memories) m.difficulty = std::clamp(difficulty(random), 0.5, 2.0);
+    return memories;
+}
+
+// The learner's chance of recalling the word on `today`; for a word never
+// asked, of knowing it at first sight.
+double recall_of(const Memory &m, review::Day today) {
+    if (!m.started) return 0.35 / m.difficulty;
+    return std::exp(-static_cast<double>(today - m.last) / m.half_life);
+}
+
+// What an answer on `today` does to the memory: the word `recalled` or
+// not, whose chance of recall was `recall`.
+void learn(Memory &m, const Learner &learner, bool recalled, double recall, review::Day today) {
+    if (!m.started) {
+        m.half_life = learner.rate * 2.5 / m.difficulty;
+        if (recalled) m.half_life *= 3;
+    } else if (today == m.last && !learner.same_day_counts) {
+        return;
+    } else if (recalled) {
+        m.half_life *= 1 + learner.rate * 3 / m.difficulty * (0.3 + (1 - recall));
+    } else {
+        m.half_life = std::max(0.5, m.half_life * 0.4);
+    }
+    m.started = true;
+    m.last = today;
+}
+
+}  // namespace
+
+Simulation::Simulation(const Learner &learner, uint64_t seed) : learner_(learner), random_(seed) {
+    for (Memory &m : new_memories(learner.words, random_)) words_.push_back({m});
 }
 
 Grade Simulation::answer(Word &word) {
-    const auto chance = [&](double p) { return std::bernoulli_distribution(std::clamp(p, 0.0, 1.0))(random_); };
-    double recall = 0;
-    if (!word.started) {
-        recall = 0.35 / word.difficulty;  // known at first sight
-        word.half_life = learner_.rate * 2.5 / word.difficulty;
-    } else {
-        recall = std::exp(-static_cast<double>(today_ - word.last) / word.half_life);
-    }
-    const bool right = chance(recall);
-    if (!word.started) {
-        if (right) word.half_life *= 3;
-    } else if (right) {
-        word.half_life *= 1 + learner_.rate * 3 / word.difficulty * (0.3 + (1 - recall));
-    } else {
-        word.half_life = std::max(0.5, word.half_life * 0.4);
-    }
-    word.started = true;
-    word.last = today_;
+    const double recall = recall_of(word.memory, today_);
+    const bool right = chance(random_, recall);
+    learn(word.memory, learner_, right, recall, today_);
     if (!right) return Grade::again;
     if (!learner_.all_grades) return Grade::good;
-    if (recall > 0.9 && chance(0.5)) return Grade::easy;
-    if (recall < 0.6 && chance(0.5)) return Grade::hard;
+    if (recall > 0.9 && chance(random_, 0.5)) return Grade::easy;
+    if (recall < 0.6 && chance(random_, 0.5)) return Grade::hard;
     return Grade::good;
 }
 
@@ -54,9 +77,10 @@ void Simulation::run(int32_t days, const review::fsrs::Model &model) {
         int32_t new_today = 0;
         for (size_t i = 0; i < words_.size(); ++i) {
             Word &w = words_[i];
-            if (w.started ? w.due > today_ : (new_today >= learner_.new_per_day)) continue;
-            if (!w.started) ++new_today;
-            const double predicted = w.started ? model.recall_on(w.card, today_) : 1.0;
+            const bool started = w.memory.started;
+            if (started ? w.due > today_ : (new_today >= learner_.new_per_day)) continue;
+            if (!started) ++new_today;
+            const double predicted = started ? model.recall_on(w.card, today_) : 1.0;
             const Grade grade = answer(w);
             model.answer(w.card, today_, grade);
             const double days_on = model.interval(w.card.stability) * (1 + stretch(random_));
@@ -64,6 +88,124 @@ void Simulation::run(int32_t days, const review::fsrs::Model &model) {
             answers_.push_back({static_cast<int32_t>(i), today_, grade, predicted});
         }
     }
+}
+
+namespace {
+
+std::vector<review::Pair> pairs_of(int32_t words) {
+    std::vector<review::Pair> pairs;
+    for (int32_t w = 1; w <= words; ++w) pairs.push_back({"W" + std::to_string(w), "M" + std::to_string(w)});
+    return pairs;
+}
+
+}  // namespace
+
+ReviewSimulation::ReviewSimulation(const Learner &learner, const Asking &asking, uint64_t seed)
+    : learner_(learner), asking_(asking), random_(seed), memories_(new_memories(learner.words, random_)),
+      pairs_(pairs_of(learner.words)), deck_(pairs_) {}
+
+void ReviewSimulation::run(int32_t days) {
+    for (int32_t d = 0; d < days; ++d, ++today_) {
+        const int32_t day = today_ - first_day;
+        if (day >= learner_.break_from && day < learner_.break_from + learner_.break_days) continue;
+        test(review::review_questions(deck_, direction, today_, learner_.questions_a_day, learner_.new_per_day));
+    }
+}
+
+void ReviewSimulation::test(std::vector<int32_t> words) {
+    constexpr size_t relearn_after = 3;
+    constexpr int32_t eight_o_clock = 8 * 3600;
+    std::vector<bool> again(words.size());  // whether the question is a second asking
+    for (size_t k = 0; k < words.size(); ++k) {
+        if (answer(words[k], eight_o_clock + static_cast<int32_t>(k)) != Grade::again || again[k]) continue;
+        const auto at = static_cast<ptrdiff_t>(std::min(words.size(), k + 1 + relearn_after));
+        words.insert(words.begin() + at, words[k]);
+        again.insert(again.begin() + at, true);
+    }
+}
+
+Grade ReviewSimulation::answer(int32_t word, int32_t second) {
+    const review::fsrs::Card &card = deck_.card(word, direction);
+    const bool first = card.reviews == 0;
+    const double predicted = first ? 0 : deck_.model().recall_on(card, today_);
+    Memory &memory = memories_[static_cast<size_t>(word)];
+    const double recall = recall_of(memory, today_);
+    const bool recalled = chance(random_, recall);
+    review::Verdict verdict = review::Verdict::wrong;
+    if (asking_.choices == 0) {
+        if (recalled) verdict = recall < 0.6 && chance(random_, 0.5) ? review::Verdict::almost : review::Verdict::right;
+    } else if (recalled || chance(random_, 1.0 / asking_.choices)) {
+        verdict = review::Verdict::right;
+    }
+    if (!first && card.last_review < today_) {
+        ++measured_.due_reviews;
+        measured_.predicted += predicted;
+        measured_.recall += recall;
+        measured_.squared_error += (predicted - recall) * (predicted - recall);
+    }
+    learn(memory, learner_, recalled, recall, today_);
+
+    const bool pick_taken_as_known = verdict == review::Verdict::right && asking_.choices > 0 &&
+                                     (first ? asking_.first_pick_good : asking_.later_pick_good);
+    const Grade grade = pick_taken_as_known ? Grade::good : review::grade_for(verdict, asking_.choices, predicted);
+    if (verdict == review::Verdict::right && grade == Grade::again)
+        ++(first ? measured_.first_picks_again : measured_.later_picks_again);
+    deck_.take(logged(word, {today_, second}, verdict != review::Verdict::wrong, grade));
+    ++measured_.questions;
+    return grade;
+}
+
+void ReviewSimulation::schedule_with(const review::fsrs::Model &model) {
+    review::Deck deck(pairs_, model);
+    for (const review::Deck::Taken &t : deck_.answers()) deck.take(logged(t.word, t.moment, t.right, t.grade));
+    deck_ = std::move(deck);
+}
+
+review::Answer ReviewSimulation::logged(int32_t word, review::Moment moment, bool right, Grade grade) const {
+    const review::Pair &pair = pairs_[static_cast<size_t>(word)];
+    return {pair.word, pair.meaning, moment, direction, right, static_cast<uint8_t>(grade),
+            static_cast<uint8_t>(asking_.choices), false};
+}
+
+std::vector<Answer> ReviewSimulation::answers() const {
+    std::vector<Answer> answers;
+    for (const review::Deck::Taken &t : deck_.answers()) answers.push_back({t.word, t.moment.day, t.grade, 0});
+    return answers;
+}
+
+int32_t ReviewSimulation::started() const {
+    return static_cast<int32_t>(std::count_if(memories_.begin(), memories_.end(), [](const Memory &m) { return m.started; }));
+}
+
+double ReviewSimulation::mean_recall_today() const {
+    double sum = 0;
+    for (const Memory &m : memories_)
+        if (m.started) sum += recall_of(m, today_);
+    return sum / std::max(1, started());
+}
+
+Year year_of_review(const Learner &learner, const Asking &asking, uint64_t seed, int32_t days, int32_t tuned_on_day) {
+    ReviewSimulation s(learner, asking, seed);
+    bool fit_kept = false;
+    if (tuned_on_day > 0) {
+        s.run(tuned_on_day);
+        const review::optimiser::Outcome fit = review::optimiser::tune(histories_of(s.answers()));
+        s.schedule_with(review::fsrs::Model(fit.kept));
+        fit_kept = fit.fitted_kept;
+    }
+    s.run(days - s.days());
+    const Measured &m = s.measured();
+    const auto reviews = static_cast<double>(m.due_reviews);
+    return {s.mean_recall_today(),
+            s.mean_recall_today() * s.started(),
+            s.started(),
+            static_cast<double>(m.questions) / s.days(),
+            m.predicted / reviews,
+            m.recall / reviews,
+            std::sqrt(m.squared_error / reviews),
+            m.first_picks_again,
+            m.later_picks_again,
+            fit_kept};
 }
 
 review::optimiser::Histories histories_of(const std::vector<Answer> &answers) {
