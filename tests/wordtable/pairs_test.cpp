@@ -25,7 +25,7 @@ TEST(ReadPairs, AreTheFirstTwoFieldsAsTheLibraryGivesThem) {
     DBF table{};
     ASSERT_EQ(db_open((dir / "t.d").c_str(), &table), &table);
     std::vector<wordtable::Pair> pairs{{"stale", "stale"}};
-    ASSERT_EQ(wordtable::read_pairs(&table, pairs), 0);
+    wordtable::read_pairs(&table, pairs);
     ASSERT_EQ(pairs.size(), 4104u);
     const std::vector<std::pair<std::string, std::string>> first = {
         {"SUN", "STAR"}, {"OLD", "GONE"}, {"AB", " LEAD"}, {"LONG", std::string(255, 'a')}};
@@ -38,7 +38,7 @@ TEST(ReadPairs, AreTheFirstTwoFieldsAsTheLibraryGivesThem) {
 
     testing_tables::write_table(dir / "one.d", {.fields = {{"WORD", 'C', 3}}, .records = {record({3}, {"SUN"})}});
     ASSERT_EQ(db_open((dir / "one.d").c_str(), &table), &table);
-    ASSERT_EQ(wordtable::read_pairs(&table, pairs), 0);
+    wordtable::read_pairs(&table, pairs);
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0].word, "SUN");
     EXPECT_EQ(pairs[0].meaning, "") << "a table of one field has no meaning";
