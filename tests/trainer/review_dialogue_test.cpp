@@ -461,6 +461,7 @@ TEST_F(ReviewDialogue, AClockOrSettingsItCannotReadStopReviewModeBeforeTheMenu) 
     setenv(review::clock_variable, "Christmas", 1);
     EXPECT_EQ(review("2\n1\n0\n4\n"), "\n\t\t\tReview mode stops: clock: cannot tell today's date: Invalid argument\n");
     EXPECT_EQ(status_, EXIT_FAILURE);
+    close_demo();  // the program leaves its table open; the second run opens it again
 
     setenv(review::clock_variable, "2026-12-25T10:00:00", 1);
     write_file(dir() / "data.settings.d", table_bytes(word_table({{"SUN", "STAR"}})));
