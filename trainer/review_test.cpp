@@ -25,6 +25,7 @@
 #include "session.h"
 #include "settings.h"
 #include "side_file.h"
+#include "table_error.h"
 #include "text.h"
 #include "trainer.h"
 #include "trainer_error.h"
@@ -134,7 +135,11 @@ std::unique_ptr<ReviewTest> ReviewTest::start(review::Direction direction, const
 // Reads the table and the log again into a new deck.
 void ReviewTest::load() {
     std::vector<review::Pair> pairs;
-    if (wordtable::read_pairs(session::table(), pairs) != 0) stop(table_name, "cannot read its words", errno);
+    try {
+        wordtable::read_pairs(session::table(), pairs);
+    } catch (const wordtable::TableError &e) {
+        stop(table_name, "cannot read its words", e.error);
+    }
     index_choices(pairs);
     review::keep_as_logged(pairs, *log_);
     // The settings beside the table (words tune's parameters, the desired

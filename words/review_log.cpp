@@ -84,8 +84,11 @@ bool report_skipped(const Progress &progress) {
 
 std::vector<review::Pair> table_pairs(const wordtable::Table &table) {
     std::vector<review::Pair> pairs;
-    if (wordtable::read_pairs(table.library_handle(), pairs) != 0)
-        throw wordtable::TableError{table.path() + ": cannot read: " + std::strerror(errno)};
+    try {
+        wordtable::read_pairs(table.library_handle(), pairs);
+    } catch (const wordtable::TableError &e) {
+        throw wordtable::TableError{table.path() + ": cannot read: " + std::strerror(e.error), e.error};
+    }
     return pairs;
 }
 

@@ -10,7 +10,7 @@
 
 namespace wordtable {
 
-int read_pairs(DBF *table, std::vector<Pair> &pairs) {
+void read_pairs(DBF *table, std::vector<Pair> &pairs) {
     static constexpr int32_t text_limit = 255;  // what db_getd gives at most
     const auto text_of = [table](std::string_view record, int16_t field) {
         char text[text_limit + 1];
@@ -19,7 +19,7 @@ int read_pairs(DBF *table, std::vector<Pair> &pairs) {
     };
     pairs.clear();
     pairs.reserve(static_cast<size_t>(records_in_file(table)));
-    return for_each_record(table, [&](int32_t, std::string_view record) {
+    for_each_record(table, [&](int32_t, std::string_view record) {
         pairs.push_back({text_of(record, 0), text_of(record, 1)});
     });
 }

@@ -23,8 +23,8 @@ struct Pair {
 // deleted too, as the trainer asks and lists them): each field's bytes up to
 // a zero byte and at most 255 of them, as db_getd gives them, without
 // trailing spaces; a field the table lacks gives the empty text. Read in
-// large pieces (records.h). 0, or -1 with errno from the read that failed.
-int read_pairs(DBF *table, std::vector<Pair> &pairs);
+// large pieces (records.h); a read that fails throws TableError with its errno.
+void read_pairs(DBF *table, std::vector<Pair> &pairs);
 
 }  // namespace wordtable
 

@@ -6,11 +6,15 @@
 #define WORDTABLE_RECORDS_H
 
 #include "dbf.h"
+#include "table_error.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <future>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -36,38 +40,41 @@ inline int32_t records_in_file(DBF *d) {
 // Calls `take(first, count, bytes)` for pieces of counted records `from`
 // to `to` (from 1) of `d` that its file holds, in file order: records
 // `first` to `first` + `count` - 1, whole, each db_record_width bytes, its
-// flag byte first; `take` gives false to stop. 0, or -1 with errno from the
-// read that failed, after the pieces before it. Threads may read parts of
-// one table at once: db_read_records changes nothing in the handle.
+// flag byte first; `take` gives false to stop. A read that fails throws
+// TableError with its errno, after the pieces before it (what `take` throws
+// passes as it is). Threads may read parts of one table at once:
+// db_read_records changes nothing in the handle.
 template <typename Take>
-int for_each_piece(DBF *d, int32_t from, int32_t to, Take take) {
+void for_each_piece(DBF *d, int32_t from, int32_t to, Take take) {
     to = std::min(to, records_in_file(d));
     const auto width = static_cast<size_t>(db_record_width(d));
     const int32_t per_piece = std::max<int32_t>(1, static_cast<int32_t>(piece_bytes / static_cast<int64_t>(width)));
     std::vector<char> buffer(width * static_cast<size_t>(std::clamp(to - from + 1, 0, per_piece)));
     for (int32_t first = from; first <= to;) {
         const int32_t count = std::min(per_piece, to - first + 1);
-        if (db_read_records(d, first, count, buffer.data()) != count) return -1;
+        if (db_read_records(d, first, count, buffer.data()) != count) {
+            const int error = errno;
+            throw TableError("cannot read record " + std::to_string(first) + ": " + std::strerror(error), error);
+        }
         if (!take(first, count, std::string_view(buffer.data(), width * static_cast<size_t>(count))) || count == to - first + 1)
             break;
         first += count;
     }
-    return 0;
 }
 
 // The same for every counted record of `d` that its file holds.
 template <typename Take>
-int for_each_piece(DBF *d, Take take) {
-    return for_each_piece(d, 1, db_lastrec(d), take);
+void for_each_piece(DBF *d, Take take) {
+    for_each_piece(d, 1, db_lastrec(d), take);
 }
 
 // Calls `take(number, bytes)` for every counted record of `d` that its file
 // holds, in file order, `number` from 1 and `bytes` the whole record, its flag byte first.
-// 0, or -1 with errno from the read that failed, after the records before it.
+// A read that fails throws TableError, after the records before it.
 template <typename Take>
-int for_each_record(DBF *d, Take take) {
+void for_each_record(DBF *d, Take take) {
     const auto width = static_cast<size_t>(db_record_width(d));
-    return for_each_piece(d, [&](int32_t first, int32_t count, std::string_view bytes) {
+    for_each_piece(d, [&](int32_t first, int32_t count, std::string_view bytes) {
         for (int32_t k = 0; k < count; ++k) take(first + k, bytes.substr(static_cast<size_t>(k) * width, width));
         return true;
     });

@@ -1,8 +1,14 @@
 // The pairs of a word table, read whole through the one piece reader.
 #include "pairs.h"
+#include "table_error.h"
 #include "table_file.h"
+#include "word_table.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -25,7 +31,7 @@ TEST(ReadPairs, AreTheFirstTwoFieldsAsTheLibraryGivesThem) {
     DBF table{};
     ASSERT_EQ(db_open((dir / "t.d").c_str(), &table), &table);
     std::vector<wordtable::Pair> pairs{{"stale", "stale"}};
-    ASSERT_EQ(wordtable::read_pairs(&table, pairs), 0);
+    wordtable::read_pairs(&table, pairs);
     ASSERT_EQ(pairs.size(), 4104u);
     const std::vector<std::pair<std::string, std::string>> first = {
         {"SUN", "STAR"}, {"OLD", "GONE"}, {"AB", " LEAD"}, {"LONG", std::string(255, 'a')}};
@@ -38,11 +44,51 @@ TEST(ReadPairs, AreTheFirstTwoFieldsAsTheLibraryGivesThem) {
 
     testing_tables::write_table(dir / "one.d", {.fields = {{"WORD", 'C', 3}}, .records = {record({3}, {"SUN"})}});
     ASSERT_EQ(db_open((dir / "one.d").c_str(), &table), &table);
-    ASSERT_EQ(wordtable::read_pairs(&table, pairs), 0);
+    wordtable::read_pairs(&table, pairs);
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0].word, "SUN");
     EXPECT_EQ(pairs[0].meaning, "") << "a table of one field has no meaning";
     ASSERT_EQ(db_close(&table), 0);
+}
+
+// A read that fails (the table's descriptor made a folder's, which no read
+// can read) throws TableError with the read's errno, and each caller says it
+// in its own words; what a piece's taker throws passes as it is.
+TEST(ReadPairs, AFailedReadThrowsItsErrnoAndATakersErrorPassesAsItIs) {
+    using testing_tables::record;
+    testing_tables::ScratchDir dir;
+    testing_tables::write_table(dir / "t.d", {.fields = {{"WORD", 'C', 3}}, .records = {record({3}, {"SUN"})}});
+    const auto unreadable = [&](DBF *d) {
+        const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(dup2(folder, d->handle), d->handle);
+        close(folder);
+    };
+    wordtable::Table table((dir / "t.d").string(), wordtable::Access::read);
+    const auto take_none = [](int32_t, const char *, int32_t) { return true; };
+    try {
+        table.read_records(1, 1, [](int32_t, const char *, int32_t) -> bool { throw wordtable::TableError("taker", EPIPE); });
+        ADD_FAILURE() << "the taker's error was lost";
+    } catch (const wordtable::TableError &e) {
+        EXPECT_STREQ(e.what(), "taker");
+        EXPECT_EQ(e.error, EPIPE);
+    }
+    unreadable(table.library_handle());
+    std::vector<wordtable::Pair> pairs;
+    try {
+        wordtable::read_pairs(table.library_handle(), pairs);
+        ADD_FAILURE() << "read_pairs read a folder";
+    } catch (const wordtable::TableError &e) {
+        EXPECT_STREQ(e.what(), "cannot read record 1: Is a directory");
+        EXPECT_EQ(e.error, EISDIR);
+    }
+    try {
+        table.read_records(1, 1, take_none);
+        ADD_FAILURE() << "read_records read a folder";
+    } catch (const wordtable::TableError &e) {
+        EXPECT_EQ(e.what(), (dir / "t.d").string() + ": cannot read record 1: Is a directory");
+        EXPECT_EQ(e.error, EISDIR);
+    }
 }
 
 }  // namespace
