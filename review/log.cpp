@@ -220,24 +220,18 @@ int32_t rewrite_pairs(DBF *d, const PairRewrite &rewrite) {
     };
     std::vector<Rewritten> changed;
     std::string new_word, new_meaning;
-    bool rewriting = false;  // what `rewrite` throws passes as it is
-    try {
-        wordtable::for_each_record(d, [&](int32_t n, std::string_view record) {
+    wordtable::for_each_record(
+        d,
+        [&](int32_t n, std::string_view record) {
             const std::string_view word = text_in_place(d, fields, word_field, record.data()),
                                    meaning = text_in_place(d, fields, meaning_field, record.data());
             new_word.assign(word);
             new_meaning.assign(meaning);
-            rewriting = true;
-            const bool rewrote = rewrite(word, meaning, new_word, new_meaning);
-            rewriting = false;
-            if (!rewrote) return;
+            if (!rewrite(word, meaning, new_word, new_meaning)) return;
             std::string kept_word = logged_text(new_word, word_width), kept_meaning = logged_text(new_meaning, meaning_width);
             if (kept_word != word || kept_meaning != meaning) changed.push_back({n, std::move(kept_word), std::move(kept_meaning)});
-        });
-    } catch (const wordtable::TableError &e) {
-        if (rewriting) throw;
-        fail("", "cannot read", e.error);
-    }
+        },
+        [](int32_t, int error) { fail("", "cannot read", error); });
     int32_t rewritten = 0;
     for (const Rewritten &r : changed) {
         if (db_goto(d, r.record) < 0 || db_store(d, static_cast<int16_t>(fields.at[word_field]), r.word.c_str()) != 0 ||
@@ -553,20 +547,15 @@ void ReviewLog::read_pieces(const std::function<void(std::span<const Answer>)> &
     };
     const auto width = static_cast<size_t>(db_record_width(d));
     std::vector<Answer> piece;
-    bool taking = false;  // what `take` throws passes as it is
-    try {
-        wordtable::for_each_piece(d_.get(), [&](int32_t first, int32_t count, std::string_view bytes) {
+    wordtable::for_each_piece(
+        d_.get(),
+        [&](int32_t first, int32_t count, std::string_view bytes) {
             piece.clear();
             for (int32_t k = 0; k < count; ++k) parse(first + k, bytes.substr(static_cast<size_t>(k) * width, width), piece);
-            taking = true;
             take(piece);
-            taking = false;
             return true;
-        });
-    } catch (const wordtable::TableError &e) {
-        if (taking) throw;
-        fail(path_, "cannot read", e.error);
-    }
+        },
+        [&](int32_t, int error) { fail(path_, "cannot read", error); });
 }
 
 void ReviewLog::read(const std::function<void(const Answer &)> &take, std::vector<SkippedRecord> *skipped) {

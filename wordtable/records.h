@@ -37,15 +37,22 @@ inline int32_t records_in_file(DBF *d) {
     return static_cast<int32_t>(std::min<int64_t>(count, layout.records_held + (layout.partial_size > 0 ? 1 : 0)));
 }
 
+// What a read of the piece from record `first` that failed with `error`
+// throws unless the caller says otherwise.
+[[noreturn]] inline void throw_read_failure(int32_t first, int error) {
+    throw TableError("cannot read record " + std::to_string(first) + ": " + std::strerror(error), error);
+}
+
 // Calls `take(first, count, bytes)` for pieces of counted records `from`
 // to `to` (from 1) of `d` that its file holds, in file order: records
 // `first` to `first` + `count` - 1, whole, each db_record_width bytes, its
-// flag byte first; `take` gives false to stop. A read that fails throws
-// TableError with its errno, after the pieces before it (what `take` throws
-// passes as it is). Threads may read parts of one table at once:
-// db_read_records changes nothing in the handle.
-template <typename Take>
-void for_each_piece(DBF *d, int32_t from, int32_t to, Take take) {
+// flag byte first; `take` gives false to stop. A read that fails, after the
+// pieces before it, calls `failed(first, errno)` with the first record of the
+// piece it could not read, which throws: the caller's own error, or by default
+// TableError with the errno (what `take` throws passes as it is). Threads may
+// read parts of one table at once: db_read_records changes nothing in the handle.
+template <typename Take, typename Failed = void (*)(int32_t, int)>
+void for_each_piece(DBF *d, int32_t from, int32_t to, Take take, Failed failed = throw_read_failure) {
     to = std::min(to, records_in_file(d));
     const auto width = static_cast<size_t>(db_record_width(d));
     const int32_t per_piece = std::max<int32_t>(1, static_cast<int32_t>(piece_bytes / static_cast<int64_t>(width)));
@@ -54,7 +61,8 @@ void for_each_piece(DBF *d, int32_t from, int32_t to, Take take) {
         const int32_t count = std::min(per_piece, to - first + 1);
         if (db_read_records(d, first, count, buffer.data()) != count) {
             const int error = errno;
-            throw TableError("cannot read record " + std::to_string(first) + ": " + std::strerror(error), error);
+            failed(first, error);
+            throw_read_failure(first, error);  // a `failed` that returned
         }
         if (!take(first, count, std::string_view(buffer.data(), width * static_cast<size_t>(count))) || count == to - first + 1)
             break;
@@ -63,21 +71,21 @@ void for_each_piece(DBF *d, int32_t from, int32_t to, Take take) {
 }
 
 // The same for every counted record of `d` that its file holds.
-template <typename Take>
-void for_each_piece(DBF *d, Take take) {
-    for_each_piece(d, 1, db_lastrec(d), take);
+template <typename Take, typename Failed = void (*)(int32_t, int)>
+void for_each_piece(DBF *d, Take take, Failed failed = throw_read_failure) {
+    for_each_piece(d, 1, db_lastrec(d), take, failed);
 }
 
 // Calls `take(number, bytes)` for every counted record of `d` that its file
 // holds, in file order, `number` from 1 and `bytes` the whole record, its flag byte first.
-// A read that fails throws TableError, after the records before it.
-template <typename Take>
-void for_each_record(DBF *d, Take take) {
+// A read that fails calls `failed` as for_each_piece does.
+template <typename Take, typename Failed = void (*)(int32_t, int)>
+void for_each_record(DBF *d, Take take, Failed failed = throw_read_failure) {
     const auto width = static_cast<size_t>(db_record_width(d));
     for_each_piece(d, [&](int32_t first, int32_t count, std::string_view bytes) {
         for (int32_t k = 0; k < count; ++k) take(first + k, bytes.substr(static_cast<size_t>(k) * width, width));
         return true;
-    });
+    }, failed);
 }
 
 // Records a thread takes at least when a table is read in parts, and the

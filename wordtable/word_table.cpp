@@ -231,20 +231,12 @@ std::string Table::date() const {
 }
 
 void Table::read_records(int32_t first, int32_t last, const Piece &take) const {
-    int32_t next = first;  // the first record of the piece read next
-    bool taking = false;   // what `take` throws passes as it is
-    try {
-        for_each_piece(d_, first, last, [&](int32_t at, int32_t count, std::string_view records) {
-            next = at + count;
-            taking = true;
-            const bool more = take(at, records.data(), count);
-            taking = false;
-            return more;
+    for_each_piece(
+        d_, first, last,
+        [&](int32_t at, int32_t count, std::string_view records) { return take(at, records.data(), count); },
+        [&](int32_t failed, int error) {
+            throw TableError{path_ + ": cannot read record " + std::to_string(failed) + ": " + reason(error), error};
         });
-    } catch (const TableError &e) {
-        if (taking) throw;
-        throw TableError{path_ + ": cannot read record " + std::to_string(next) + ": " + reason(e.error), e.error};
-    }
 }
 
 std::string_view Table::text(const char *record, uint16_t field) const {
